@@ -80,18 +80,16 @@ void DriveState::refreshExternalDrives()
     const QStringList cloud = m_services.cloudFolders ? m_services.cloudFolders() : QStringList();
     const auto volumes = m_services.volumes;
     const QStringList prefixes = m_services.mountPrefixes;
-    QPointer<DriveState> self(this);
-    QThreadPool::globalInstance()->start([self, volumes, cloud, prefixes] {
-        const QList<DriveInfo> drives = DriveList::externalDrives(volumes(), cloud, prefixes);
-        if (self)
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, drives] {
-                    if (self)
-                        self->publishDrives(drives);
-                },
-                Qt::QueuedConnection);
-    });
+    m_drivesRead.start(
+        executor(), this, [volumes, cloud, prefixes] { return DriveList::externalDrives(volumes(), cloud, prefixes); },
+        [this](const QList<DriveInfo>& drives) { publishDrives(drives); });
+}
+
+SearchExecutor& DriveState::executor()
+{
+    if (!m_services.executor)
+        m_services.executor = SearchExecutor::threadPool();
+    return *m_services.executor;
 }
 
 void DriveState::publishDrives(const QList<DriveInfo>& drives)
@@ -128,18 +126,12 @@ void DriveState::refreshOptimizeStats()
         return;
     }
     const auto count = m_services.indexedCount;
-    QPointer<DriveState> self(this);
-    QThreadPool::globalInstance()->start([self, count, drive] {
-        const qint64 n = count(drive);
-        if (self)
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, drive, n] {
-                    if (self && self->optimizeDrive() == drive)
-                        self->setOptimizeIndexedCount(n);
-                },
-                Qt::QueuedConnection);
-    });
+    m_statsRead.start(
+        executor(), this, [count, drive] { return count(drive); },
+        [this, drive](qint64 n) {
+            if (optimizeDrive() == drive)
+                setOptimizeIndexedCount(n);
+        });
 }
 
 void DriveState::refreshDriveManifest()
@@ -157,28 +149,23 @@ void DriveState::refreshDriveManifest()
         return;
     }
     const auto archived = m_services.archivedPaths;
-    QPointer<DriveState> self(this);
-    QThreadPool::globalInstance()->start([self, archived, drive] {
-        const DriveManifestStore::Loaded loaded = DriveManifestStore::read(drive);
-        const QStringList paths = archived ? archived(drive) : QStringList();
-        if (!self)
-            return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, drive, loaded, paths] {
-                if (!self || self->optimizeDrive() != drive)
-                    return;
-                const bool present = loaded.status != DriveManifestStore::Status::missing;
-                self->m_manifest = present ? std::optional<DriveManifest>(loaded.manifest) : std::nullopt;
-                self->m_archived = QSet<QString>(paths.begin(), paths.end());
-                self->setDriveManifestUnreadable(loaded.status == DriveManifestStore::Status::unreadable);
-                self->setDriveManifestState(present ? DriveManifest::stateName(loaded.manifest.state) : QString());
-                self->setDriveMovesRecorded(present ? loaded.manifest.reorg.size() : 0);
-                self->setDriveArchiveCount(present ? loaded.manifest.archives.size() : 0);
-                self->setArchivedCount(self->m_archived.size());
-            },
-            Qt::QueuedConnection);
-    });
+    using Reading = std::pair<DriveManifestStore::Loaded, QStringList>;
+    m_manifestRead.start(
+        executor(), this,
+        [archived, drive] { return Reading{DriveManifestStore::read(drive), archived ? archived(drive) : QStringList()}; },
+        [this, drive](const Reading& reading) {
+            if (optimizeDrive() != drive)
+                return;
+            const DriveManifestStore::Loaded& loaded = reading.first;
+            const bool present = loaded.status != DriveManifestStore::Status::missing;
+            m_manifest = present ? std::optional<DriveManifest>(loaded.manifest) : std::nullopt;
+            m_archived = QSet<QString>(reading.second.begin(), reading.second.end());
+            setDriveManifestUnreadable(loaded.status == DriveManifestStore::Status::unreadable);
+            setDriveManifestState(present ? DriveManifest::stateName(loaded.manifest.state) : QString());
+            setDriveMovesRecorded(present ? loaded.manifest.reorg.size() : 0);
+            setDriveArchiveCount(present ? loaded.manifest.archives.size() : 0);
+            setArchivedCount(m_archived.size());
+        });
 }
 
 // -- Reorganise and restore
@@ -672,14 +659,12 @@ void DriveState::refreshDriveArchives()
 {
     const QString local = m_services.glacierRoot();
     const QList<DriveInfo> drives = m_drives;
-    const auto send = sender();
-    QThreadPool::globalInstance()->start([local, drives, send] {
-        const QList<DriveArchive> found = DriveArchives::find(local, drives);
-        send([found](DriveState& s) {
-            s.m_archives->setRows(found);
-            emit s.driveArchivesRefreshed();
+    m_archivesRead.start(
+        executor(), this, [local, drives] { return DriveArchives::find(local, drives); },
+        [this](const QList<DriveArchive>& found) {
+            m_archives->setRows(found);
+            emit driveArchivesRefreshed();
         });
-    });
 }
 
 void DriveState::browseArchive(const QString& archivePath)

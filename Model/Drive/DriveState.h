@@ -17,6 +17,7 @@
 #include "Model/Models/FeatureContext.h"
 #include "Model/Models/Published.h"
 #include "Model/Models/RowListModel.h"
+#include "Model/Search/LatestRun.h"
 
 #include <QObject>
 #include <QPointer>
@@ -92,6 +93,9 @@ public:
         std::function<QString()> glacierRoot;
         // Shows a file selected in the file manager (default: FileOpener::reveal).
         std::function<void(const QString& path)> reveal;
+        // Where the drive list, the chosen drive's counts and record, and the
+        // cold archives are read (default: the thread pool).
+        std::shared_ptr<SearchExecutor> executor;
     };
 
     DriveState(FeatureContext context, Services services, QObject* parent = nullptr);
@@ -234,6 +238,8 @@ private:
     void post(std::function<void(DriveState&)> fn);
     // Hands a function over to this object's thread, for work on other threads.
     std::function<void(std::function<void(DriveState&)>)> sender();
+    // Where the readings run (the services' executor, or the thread pool).
+    SearchExecutor& executor();
     QString driveName(const QString& drive) const;
     // The listed drive that holds `path`; empty when none.
     QString driveHolding(const QString& path) const;
@@ -250,6 +256,13 @@ private:
     std::shared_ptr<std::atomic_bool> m_cancel;
     std::shared_ptr<std::atomic_bool> m_glacierCancel;
     DriveArchiveModel* m_archives = nullptr;
+    // Readings run away from the UI thread and may end in any order: only
+    // the newest of each kind is shown, or one that ends last would bring
+    // back what was there before.
+    LatestRun m_drivesRead;
+    LatestRun m_statsRead;
+    LatestRun m_manifestRead;
+    LatestRun m_archivesRead;
     QString m_browsePath;
     QStringList m_browseAll;
 };

@@ -10,6 +10,7 @@
 
 #include "tests/Drive/DriveTree.h"
 #include "tests/Drive/ScriptedPrompter.h"
+#include "tests/Search/SearchTestSupport.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QRegularExpression>
@@ -169,6 +170,8 @@ protected:
     QStringList cleared;
     QHash<QString, QPair<QString, QString>> marks;
     ScriptedPrompter prompter;
+    // Where the readings run; the thread pool unless a test sets it.
+    std::shared_ptr<SearchExecutor> executor;
     std::unique_ptr<DriveState> state;
 
     QString mount(const QString& name) const { return tmp.path() + "/media/" + name; }
@@ -197,6 +200,7 @@ protected:
         };
         s.indexFile = [this](const QString& p) { indexed << p + "=" + QString::fromUtf8(get(p)); };
         s.trash = [](const QString& p) { return QFileInfo(p).isDir() ? QDir(p).removeRecursively() : QFile::remove(p); };
+        s.executor = executor;
         state = std::make_unique<DriveState>(context, s);
         return *state;
     }
@@ -226,6 +230,36 @@ protected:
         QObject::disconnect(c);
     }
 };
+
+// Readings of the archives run on other threads and can end in any order:
+// the result of one that began before the newest shows nothing, or a reading
+// that ends last would bring back an archive that is gone.
+TEST_F(DriveArchivesStateTest, AReadingOfTheArchivesOlderThanTheNewestShowsNothing)
+{
+    put(local() + "/a.tar.zst", "a");
+    auto manual = std::make_shared<ManualExecutor>();
+    executor = manual;
+    DriveState& s = make();
+    int refreshed = 0;
+    QObject::connect(&s, &DriveState::driveArchivesRefreshed, [&] { ++refreshed; });
+    s.refreshDriveArchives();
+    manual->drain();
+    ASSERT_EQ(s.driveArchives()->count(), 1);
+
+    put(local() + "/b.tar.zst", "b");
+    s.refreshDriveArchives();
+    const size_t older = manual->jobs.size() - 1;
+    manual->jobs.at(older)(); // finds a and b
+    ASSERT_TRUE(QFile::remove(local() + "/b.tar.zst"));
+    s.refreshDriveArchives();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.driveArchives()->count(), 1) << "the older reading's result was shown";
+    manual->next = older + 1;
+    manual->drain();
+    ASSERT_EQ(s.driveArchives()->count(), 1);
+    EXPECT_EQ(s.driveArchives()->get(0).value("path"), local() + "/a.tar.zst");
+    EXPECT_EQ(refreshed, 2);
+}
 
 TEST_F(DriveArchivesStateTest, ListsBrowsesCappedAndRestoresOneEntryIntoAChosenFolder)
 {

@@ -7,6 +7,7 @@
 
 #include "Model/Store/SQLiteStore.h"
 #include "tests/Drive/DriveTree.h"
+#include "tests/Search/SearchTestSupport.h"
 #include "tests/support/WaitUntil.h"
 
 using namespace DriveTree;
@@ -65,6 +66,12 @@ protected:
     std::unique_ptr<DriveState> state;
     QStringList marked;
     std::atomic_int trashCount{0}; // the run trashes from several threads
+    // Added to each drive's indexed count, and archived paths besides its
+    // one a.jpg: what a later reading of the drive finds.
+    std::atomic<qint64> moreIndexed{0};
+    std::atomic_int moreArchived{0};
+    // Where the readings run; the thread pool unless a test sets it.
+    std::shared_ptr<SearchExecutor> executor;
 
     QString mount(const QString& name) const { return tmp.path() + "/media/" + name; }
 
@@ -82,8 +89,13 @@ protected:
         DriveState::Services s;
         s.volumes = [this] { return volumes; };
         s.mountPrefixes = {tmp.path() + "/media"};
-        s.indexedCount = [](const QString& path) { return qint64(path.size()); };
-        s.archivedPaths = [](const QString& path) { return QStringList({path + "/a.jpg"}); };
+        s.indexedCount = [this](const QString& path) { return qint64(path.size()) + moreIndexed; };
+        s.archivedPaths = [this](const QString& path) {
+            QStringList out{path + "/a.jpg"};
+            for (int i = 0; i < moreArchived; ++i)
+                out << path + QString("/more%1.jpg").arg(i);
+            return out;
+        };
         s.scanning = [this] { return scanning; };
         s.indexFolder = [this](const QString& p) { indexed << p; };
         s.optimizeShowing = [this] { return optimizeShowing; };
@@ -94,6 +106,7 @@ protected:
             QDir().mkpath(tmp.path() + "/trash");
             return QFile::rename(p, tmp.path() + "/trash/" + QString::number(trashCount++));
         };
+        s.executor = executor;
         state = std::make_unique<DriveState>(context, s);
         return *state;
     }
@@ -139,6 +152,60 @@ TEST_F(DriveStateTest, WithoutCountsHandedInTheContextsIndexAnswers)
     ASSERT_EQ(state->optimizeDrive(), mount("Backup"));
     EXPECT_TRUE(waitUntil([&] { return state->optimizeIndexedCount() == 2; }, 2000)) << state->optimizeIndexedCount();
     EXPECT_TRUE(waitUntil([&] { return state->archivedCount() == 1; }, 2000)) << state->archivedCount();
+}
+
+// The drive list and the chosen drive's counts are read on other threads and
+// those readings can end in any order: the result of one that began before
+// the newest shows nothing, or a reading that ends last would bring back a
+// drive that is gone or a count that is out of date.
+TEST_F(DriveStateTest, AReadingOlderThanTheNewestShowsNothing)
+{
+    addDrive("Alpha");
+    addDrive("Beta");
+    auto manual = std::make_shared<ManualExecutor>();
+    executor = manual;
+    DriveState& s = make();
+    s.refreshExternalDrives();
+    manual->drain(); // the list, then the chosen drive's count and record
+    ASSERT_EQ(s.externalDrives().size(), 2);
+    const QString alpha = mount("Alpha");
+    ASSERT_EQ(s.optimizeDrive(), alpha);
+    ASSERT_EQ(s.optimizeIndexedCount(), alpha.size());
+    ASSERT_EQ(s.archivedCount(), 1);
+
+    // A reading runs and finds what is there then; what it read changes, and
+    // a newer reading begins before the first one's result is shown.
+    struct Case {
+        const char* what;
+        std::function<void()> refresh;
+        std::function<void()> beforeOlder, beforeNewer;
+        std::function<qint64()> shown;
+        qint64 newer;
+    };
+    const QList<Case> cases{
+        {"drive list", [&] { s.refreshExternalDrives(); }, [&] { addDrive("Gamma"); },
+         [&] { volumes = volumes.mid(0, 1); }, [&] { return qint64(s.externalDrives().size()); }, 1},
+        {"indexed count", [&] { s.refreshOptimizeStats(); }, [&] { moreIndexed = 5; }, [&] { moreIndexed = 9; },
+         [&] { return s.optimizeIndexedCount(); }, alpha.size() + 9},
+        {"drive record", [&] { s.refreshDriveManifest(); }, [&] { moreArchived = 2; }, [&] { moreArchived = 3; },
+         [&] { return s.archivedCount(); }, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint64 before = c.shown();
+        c.beforeOlder();
+        c.refresh();
+        const size_t older = manual->jobs.size() - 1;
+        manual->jobs.at(older)();
+        c.beforeNewer();
+        c.refresh();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(c.shown(), before) << "the older reading's result was shown";
+        manual->next = older + 1;
+        manual->drain();
+        EXPECT_EQ(c.shown(), c.newer);
+        EXPECT_EQ(s.optimizeDrive(), alpha);
+    }
 }
 
 TEST_F(DriveStateTest, TheChosenDriveFollowsTheList)
