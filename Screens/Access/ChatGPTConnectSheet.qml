@@ -58,6 +58,7 @@ Rectangle {
         property string value
         property string key
         objectName: "copy:" + key
+        Accessible.name: "Copy " + key
         width: 32; height: 32
         hoverEnabled: true
         ToolTip.visible: hovered
@@ -183,6 +184,7 @@ Rectangle {
             }
             AbstractButton {
                 objectName: "sheetClose"
+                Accessible.name: "Close"
                 anchors.right: parent.right; anchors.rightMargin: 20
                 anchors.verticalCenter: parent.verticalCenter
                 width: 26; height: 26
@@ -264,6 +266,7 @@ Rectangle {
                     AbstractButton {
                         id: start
                         objectName: "bridgeStart"
+                        Accessible.name: "Start"
                         visible: !sheet.running
                         anchors.right: parent.right; anchors.rightMargin: 12
                         anchors.verticalCenter: parent.verticalCenter
@@ -388,6 +391,7 @@ Rectangle {
             AbstractButton {
                 id: openApp
                 objectName: "openChatGPT"
+                Accessible.name: "Open ChatGPT"
                 x: 20
                 anchors.verticalCenter: parent.verticalCenter
                 leftPadding: 13; rightPadding: 13; topPadding: 8; bottomPadding: 8
@@ -424,6 +428,7 @@ Rectangle {
             AbstractButton {
                 id: done
                 objectName: "sheetDone"
+                Accessible.name: "Done"
                 anchors.right: parent.right; anchors.rightMargin: 20
                 anchors.verticalCenter: parent.verticalCenter
                 leftPadding: 16; rightPadding: 16; topPadding: 8; bottomPadding: 8

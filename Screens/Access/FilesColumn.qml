@@ -99,12 +99,14 @@ Column {
                 x: 1; y: 1
                 SegBtn {
                     objectName: "segList"
+                    Accessible.name: "List"
                     symbol: "list.bullet"
                     on: !column.grid
                     onClicked: column.access.aiAccessGrid = false
                 }
                 SegBtn {
                     objectName: "segGrid"
+                    Accessible.name: "Grid"
                     symbol: "square.grid.2x2"
                     on: column.grid
                     onClicked: column.access.aiAccessGrid = true

@@ -47,6 +47,7 @@ Item {
         AbstractButton {
             id: clearButton
             objectName: box.objectName + ":clear"
+            Accessible.name: "Clear"
             visible: field.text !== ""
             anchors.right: parent.right; anchors.rightMargin: 9
             anchors.verticalCenter: parent.verticalCenter

@@ -66,6 +66,7 @@ AbstractButton {
             AbstractButton {
                 id: revokeButton
                 objectName: "revokeButton"
+                Accessible.name: "Revoke AI access for " + (row.entry.name || "this file")
                 visible: row.sharedRow
                 width: 16; height: 16
                 anchors.verticalCenter: parent.verticalCenter

@@ -102,6 +102,7 @@ Rectangle {
                         id: swatch
                         required property var modelData
                         objectName: "swatch:" + modelData.name
+                        Accessible.name: modelData.name
                         width: 24; height: 24
                         readonly property bool chosen: modelData.hex === sheet.hex
                         ToolTip.visible: hovered

@@ -68,6 +68,7 @@ Rectangle {
             AbstractButton {
                 id: closeButton
                 objectName: "slackPickerClose"
+                Accessible.name: "Close"
                 x: parent.width - 24 - width
                 y: 24
                 width: 30
@@ -229,6 +230,7 @@ Rectangle {
                 AbstractButton {
                     id: clearSearch
                     objectName: "slackClearSearch"
+                    Accessible.name: "Clear search"
                     visible: picker.channels.searching
                     x: parent.width - 12 - width
                     anchors.verticalCenter: parent.verticalCenter

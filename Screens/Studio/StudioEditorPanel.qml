@@ -60,6 +60,7 @@ Item {
             AbstractButton {
                 id: closeButton
                 objectName: "studioEditorClose"
+                Accessible.name: "Discard manual edits"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 width: 18; height: 18

@@ -230,6 +230,7 @@ Rectangle {
         AbstractButton {
             id: closeButton
             objectName: "mapStyleClose"
+            Accessible.name: "Close"
             anchors.right: parent.right
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter

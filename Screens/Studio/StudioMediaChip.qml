@@ -83,6 +83,7 @@ FileDragArea {
         AbstractButton {
             id: styleButton
             objectName: "studioMapStyle"
+            Accessible.name: "Map style"
             visible: chip.info.styleable
             width: 10; height: 10
             anchors.verticalCenter: parent.verticalCenter
@@ -96,6 +97,7 @@ FileDragArea {
         AbstractButton {
             id: removeButton
             objectName: "studioRemoveMedia"
+            Accessible.name: "Remove " + chip.info.name
             width: 10; height: 10
             anchors.verticalCenter: parent.verticalCenter
             background: Item {}

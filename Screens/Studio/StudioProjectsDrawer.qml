@@ -89,6 +89,7 @@ Item {
             }
             AbstractButton {
                 objectName: "studioDrawerClose"
+                Accessible.name: "Close"
                 width: 18; height: 18
                 anchors.verticalCenter: parent.verticalCenter
                 background: Item {}

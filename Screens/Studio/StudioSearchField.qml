@@ -42,6 +42,7 @@ Rectangle {
     AbstractButton {
         id: clearButton
         objectName: box.objectName + ":clear"
+        Accessible.name: "Clear"
         visible: field.text !== ""
         anchors.right: parent.right; anchors.rightMargin: 9
         anchors.verticalCenter: parent.verticalCenter

@@ -96,6 +96,7 @@ Item {
                             }
                             AbstractButton {
                                 objectName: "studioRemoveShot"
+                                Accessible.name: "Remove shot"
                                 width: 10; height: 10
                                 anchors.verticalCenter: parent.verticalCenter
                                 background: Item {}

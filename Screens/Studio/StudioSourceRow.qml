@@ -48,6 +48,7 @@ FileDragArea {
         AbstractButton {
             id: removeButton
             objectName: "studioRemoveSource"
+            Accessible.name: "Remove " + (row.file.name || "source")
             width: 15; height: 15
             anchors.verticalCenter: parent.verticalCenter
             hoverEnabled: true

@@ -62,6 +62,7 @@ Rectangle {
                 AbstractButton {
                     id: back
                     objectName: "startBack"
+                    Accessible.name: "Back"
                     visible: sheet.browsing
                     width: 24; height: 24
                     anchors.verticalCenter: parent.verticalCenter
@@ -109,6 +110,7 @@ Rectangle {
             AbstractButton {
                 id: closeButton
                 objectName: "startClose"
+                Accessible.name: "Close"
                 anchors.right: parent.right
                 anchors.rightMargin: 16
                 anchors.verticalCenter: parent.verticalCenter

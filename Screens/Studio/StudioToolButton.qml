@@ -11,6 +11,7 @@ AbstractButton {
     property string symbol
     property string help
 
+    Accessible.name: help
     hoverEnabled: true
     ToolTip.visible: hovered && help !== ""
     ToolTip.text: help

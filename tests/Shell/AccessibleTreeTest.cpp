@@ -480,6 +480,13 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
          [&] { state->compression()->openCompressSheetFor(QVariantList{files.first().path}); },
          [&] { state->compression()->setProperty("compressSheetOpen", false); }, QAccessible::Dialog,
          "Compress 1 file"},
+        {"the ChatGPT connection guide",
+         [&] {
+             state->shell()->goScreen("access");
+             settle(300);
+             state->bridge()->setChatGPTGuideOpen(true);
+         },
+         [&] { state->bridge()->setChatGPTGuideOpen(false); }, QAccessible::Button, "Copy mcp server url"},
         {"free disk space with the Bin's list",
          [&] {
              state->shell()->goScreen("cleanup");
