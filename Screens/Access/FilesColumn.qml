@@ -30,6 +30,8 @@ Column {
         AbstractButton {
             id: clearAll
             objectName: "clearAll"
+            Accessible.name: "Clear all"
+            Accessible.description: ToolTip.text
             visible: column.sharedCount > 0
             hoverEnabled: true
             ToolTip.visible: hovered

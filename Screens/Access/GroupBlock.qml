@@ -165,6 +165,7 @@ Rectangle {
             AbstractButton {
                 id: more
                 objectName: "showMore:" + block.groupId
+                Accessible.name: block.page.moreText
                 anchors.horizontalCenter: parent.horizontalCenter
                 contentItem: Text {
                     text: block.page.moreText

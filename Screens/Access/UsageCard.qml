@@ -28,6 +28,7 @@ Rectangle {
 
         AbstractButton {
             objectName: "usageHeader"
+            Accessible.name: headTitle.text
             width: parent.width
             height: Math.max(headTitle.implicitHeight, 16)
             contentItem: Item {

@@ -286,6 +286,9 @@ FocusScope {
     Popup {
         id: addTypePopup
         objectName: "addTypePopup"
+        // Qt 6.4 attaches no Accessible to a Popup: the frame around the
+        // content is what a screen reader announces as the dialog.
+        Component.onCompleted: contentItem.parent.Accessible.name = "New type group"
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: 460

@@ -121,6 +121,10 @@ Item {
                         required property string help
                         required property bool on
                         objectName: "engineChip:" + key
+                        Accessible.name: engineChip.title
+                        Accessible.description: engineChip.help
+                        Accessible.checkable: true
+                        Accessible.checked: engineChip.on
                         hoverEnabled: true
                         ToolTip.visible: hovered
                         ToolTip.text: help
@@ -157,6 +161,8 @@ Item {
         AbstractButton {
             id: clearChip
             objectName: "insightsClear"
+            Accessible.name: "Clear"
+            Accessible.description: ToolTip.text
             visible: header.insights.insightsMessages.count > 0
             anchors.verticalCenter: parent.verticalCenter
             hoverEnabled: true

@@ -105,6 +105,8 @@ Rectangle {
                 AbstractButton {
                     id: clearPicks
                     objectName: "insightsClearPicks"
+                    Accessible.name: "Clear"
+                    Accessible.description: ToolTip.text
                     visible: side.picked > 0
                     anchors.verticalCenter: parent.verticalCenter
                     hoverEnabled: true

@@ -16,6 +16,11 @@ AbstractButton {
     property string help
     signal revoke()
 
+    Accessible.name: row.entry.name || ""
+    Accessible.description: row.detail
+    Accessible.checkable: true
+    Accessible.checked: row.picked
+
     implicitHeight: content.implicitHeight + 10
     hoverEnabled: true
     ToolTip.visible: hovered && row.help !== "" && !revokeButton.hovered

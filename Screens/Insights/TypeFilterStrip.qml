@@ -36,6 +36,9 @@ Flickable {
                 required property bool on
                 required property bool hasDot
                 objectName: "typeChip:" + (key === "" ? "All" : key)
+                Accessible.name: chip.title
+                Accessible.checkable: true
+                Accessible.checked: chip.on
                 implicitWidth: label.implicitWidth + 16
                 implicitHeight: label.implicitHeight + 8
                 onClicked: strip.chosen(chip.key)

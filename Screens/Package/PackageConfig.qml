@@ -63,6 +63,9 @@ Column {
         id: chip
         property string label
         property bool on
+        Accessible.name: chip.label
+        Accessible.checkable: true
+        Accessible.checked: chip.on
         implicitWidth: chipText.implicitWidth + 22
         implicitHeight: chipText.implicitHeight + 12
         background: Rectangle {

@@ -91,6 +91,7 @@ Column {
         AbstractButton {
             id: reveal
             objectName: "revealBundle"
+            Accessible.name: "Reveal bundle"
             anchors.verticalCenter: parent.verticalCenter
             implicitWidth: revealRow.implicitWidth + 24
             implicitHeight: revealRow.implicitHeight + 12

@@ -122,6 +122,7 @@ Column {
                     AbstractButton {
                         id: modelsButton
                         objectName: "cloudModelsMenuButton"
+                        Accessible.name: panel.cloud.models.length + " models"
                         visible: panel.cloud.modelsPhase === "loaded"
                         implicitWidth: modelsLabel.implicitWidth + 14
                         implicitHeight: 22

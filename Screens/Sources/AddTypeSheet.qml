@@ -78,6 +78,7 @@ Rectangle {
             FieldBox {
                 TextField {
                     objectName: "groupNameField"
+                    Accessible.name: "Name"
                     anchors.fill: parent
                     anchors.leftMargin: 10; anchors.rightMargin: 10
                     background: null
@@ -103,6 +104,8 @@ Rectangle {
                         required property var modelData
                         objectName: "swatch:" + modelData.name
                         Accessible.name: modelData.name
+                        Accessible.checkable: true
+                        Accessible.checked: swatch.chosen
                         width: 24; height: 24
                         readonly property bool chosen: modelData.hex === sheet.hex
                         ToolTip.visible: hovered
@@ -129,6 +132,7 @@ Rectangle {
             FieldBox {
                 TextField {
                     objectName: "groupExtsField"
+                    Accessible.name: "Extensions"
                     anchors.fill: parent
                     anchors.leftMargin: 10; anchors.rightMargin: 10
                     background: null
@@ -186,6 +190,7 @@ Rectangle {
                 spacing: 10
                 AbstractButton {
                     objectName: "cancelAddType"
+                    Accessible.name: "Cancel"
                     height: createButton.height
                     width: cancelText.implicitWidth + 20
                     contentItem: Text {
@@ -202,6 +207,7 @@ Rectangle {
                 AbstractButton {
                     id: createButton
                     objectName: "createGroupButton"
+                    Accessible.name: "Create group"
                     width: createText.implicitWidth + 28
                     height: createText.implicitHeight + 16
                     contentItem: Text {

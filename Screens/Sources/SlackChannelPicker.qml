@@ -180,6 +180,7 @@ Rectangle {
             SlackMenuPicker {
                 id: frequency
                 objectName: "slackFrequency"
+                title: "Auto sync"
                 x: parent.width - 24 - width
                 anchors.verticalCenter: parent.verticalCenter
                 width: 130
@@ -214,6 +215,7 @@ Rectangle {
                 TextField {
                     id: search
                     objectName: "slackSearch"
+                    Accessible.name: search.placeholderText
                     x: glass.x + glass.width + 9
                     width: parent.width - x - 12 - (clearSearch.visible ? clearSearch.width + 9 : 0)
                     anchors.verticalCenter: parent.verticalCenter
@@ -279,6 +281,7 @@ Rectangle {
     component TextLink: AbstractButton {
         id: link
         property color ink
+        Accessible.name: link.text
         hoverEnabled: true
         contentItem: Text {
             text: link.text

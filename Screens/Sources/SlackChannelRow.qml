@@ -14,6 +14,11 @@ AbstractButton {
     property bool archived: false
     property bool selected: false
 
+    Accessible.name: row.name
+    Accessible.description: (row.archived ? "Archived" : "Live") + (row.badge !== "" ? ", " + row.badge : "")
+    Accessible.checkable: true
+    Accessible.checked: row.selected
+
     implicitHeight: content.implicitHeight + 22
     hoverEnabled: true
 

@@ -8,6 +8,8 @@ import Korvane.Slack
 Row {
     id: field
     property date date
+    // Which date it is ("From", "Through"), for its menus' names.
+    property string label
     signal picked(date value)
 
     readonly property bool valid: !isNaN(date.getTime())
@@ -41,6 +43,7 @@ Row {
 
     SlackMenuPicker {
         objectName: "dayMenu"
+        title: field.label + " day"
         width: 54
         choices: field.dayChoices
         currentIndex: field.valid ? field.day - 1 : -1
@@ -48,6 +51,7 @@ Row {
     }
     SlackMenuPicker {
         objectName: "dayMonthMenu"
+        title: field.label + " month"
         width: 66
         choices: SlackDateFilter.shortMonths()
         currentIndex: field.valid ? field.month - 1 : -1
@@ -55,6 +59,7 @@ Row {
     }
     SlackMenuPicker {
         objectName: "dayYearMenu"
+        title: field.label + " year"
         width: 72
         choices: field.years
         currentIndex: field.valid ? field.years.indexOf(field.year) : -1

@@ -134,7 +134,7 @@ Column {
             color: Vesperin.fgMuted
             font.family: Vesperin.sans; font.pixelSize: 12
         }
-        SlackDateField { objectName: "fromDay"; date: controls.startDate; onPicked: (v) => controls.writeStart(v) }
+        SlackDateField { objectName: "fromDay"; label: "From"; date: controls.startDate; onPicked: (v) => controls.writeStart(v) }
         Item { width: 6; height: 1 }
         Text {
             anchors.verticalCenter: parent.verticalCenter
@@ -142,7 +142,7 @@ Column {
             color: Vesperin.fgMuted
             font.family: Vesperin.sans; font.pixelSize: 12
         }
-        SlackDateField { objectName: "throughDay"; date: controls.endDate; onPicked: (v) => controls.writeEnd(v) }
+        SlackDateField { objectName: "throughDay"; label: "Through"; date: controls.endDate; onPicked: (v) => controls.writeEnd(v) }
     }
 
     // A year menu with its title before it.
@@ -162,6 +162,7 @@ Column {
         }
         SlackMenuPicker {
             objectName: "yearMenu"
+            title: yearPicker.title
             width: yearPicker.width - yearTitle.width - yearPicker.spacing
             choices: yearPicker.years
             currentIndex: (yearPicker.years, SlackDateFilter.yearIndexOf(yearPicker.date))
@@ -186,6 +187,7 @@ Column {
         }
         SlackMenuPicker {
             objectName: "monthMenu"
+            title: monthPicker.title + " month"
             width: (monthPicker.width - monthTitle.width - 2 * monthPicker.spacing) * 0.58
             choices: SlackDateFilter.months()
             currentIndex: isNaN(monthPicker.date.getTime()) ? -1 : monthPicker.date.getMonth()
@@ -193,6 +195,7 @@ Column {
         }
         SlackMenuPicker {
             objectName: "monthYearMenu"
+            title: monthPicker.title + " year"
             width: (monthPicker.width - monthTitle.width - 2 * monthPicker.spacing) * 0.42
             choices: monthPicker.years
             currentIndex: (monthPicker.years, SlackDateFilter.yearIndexOf(monthPicker.date))

@@ -250,6 +250,7 @@ Column {
                     AbstractButton {
                         id: more
                         objectName: "slackMore"
+                        Accessible.name: "More for " + workspace.teamName
                         anchors.verticalCenter: parent.verticalCenter
                         width: 30
                         height: 30
@@ -277,6 +278,7 @@ Column {
                                 id: disconnect
                                 objectName: "slackDisconnect"
                                 text: "Disconnect " + workspace.teamName
+                                Accessible.name: disconnect.text
                                 implicitHeight: 30
                                 implicitWidth: Math.max(230, disconnectRow.implicitWidth + 16)
                                 onTriggered: section.slack.disconnectSlack(workspace.teamID)

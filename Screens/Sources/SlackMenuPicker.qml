@@ -12,6 +12,8 @@ AbstractButton {
     id: picker
     property var choices: []
     property int currentIndex: -1
+    // What it chooses (the title shown beside it), read out before the choice.
+    property string title
     readonly property string currentText: currentIndex >= 0 && currentIndex < choices.length ? String(choices[currentIndex]) : ""
     signal chosen(int index)
 
@@ -21,6 +23,8 @@ AbstractButton {
             picker.chosen(index);
     }
 
+    Accessible.name: picker.title === "" ? (picker.currentText !== "" ? picker.currentText : "Choose")
+                                         : picker.title + ", " + (picker.currentText !== "" ? picker.currentText : "none")
     implicitWidth: 130
     implicitHeight: 28
     leftPadding: 10
@@ -69,6 +73,9 @@ AbstractButton {
                 required property var modelData
                 objectName: "menuEntry:" + String(modelData)
                 text: String(modelData)
+                Accessible.name: entry.text
+                Accessible.checkable: true
+                Accessible.checked: entry.index === picker.currentIndex
                 implicitHeight: 30
                 implicitWidth: Math.max(120, check.width + entryLabel.implicitWidth + 30)
                 onTriggered: picker.choose(index)

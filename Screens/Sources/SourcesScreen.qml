@@ -119,6 +119,8 @@ Flickable {
             AbstractButton {
                 id: showHidden
                 objectName: "showHiddenButton"
+                Accessible.name: "Show " + Format.groupedText(screen.hiddenCount) + " hidden"
+                Accessible.description: ToolTip.text
                 visible: screen.hiddenCount >= 1
                 anchors.right: parent.right; y: 28
                 ToolTip.visible: hovered; ToolTip.text: "Bring back the suggestions you dismissed"
@@ -150,6 +152,9 @@ Flickable {
     Popup {
         id: slackSheet
         objectName: "slackPickerSheet"
+        // Qt 6.4 attaches no Accessible to a Popup: the frame around the
+        // content is what a screen reader announces as the dialog.
+        Component.onCompleted: contentItem.parent.Accessible.name = "Slack channels"
         readonly property string teamID: AppState.slack.pickerTeamID
         parent: Overlay.overlay
         anchors.centerIn: parent

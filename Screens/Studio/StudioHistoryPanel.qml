@@ -142,6 +142,8 @@ Rectangle {
                 AbstractButton {
                     id: restore
                     objectName: "studioHistoryRestore:" + row.versionIx
+                    Accessible.name: "Restore " + row.label
+                    Accessible.description: row.restoreHelp
                     visible: !row.showing
                     anchors.right: parent.right
                     anchors.rightMargin: 6

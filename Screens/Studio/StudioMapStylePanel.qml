@@ -103,6 +103,7 @@ Rectangle {
 
     component SmallCheck: CheckBox {
         id: check
+        Accessible.name: check.text
         padding: 0
         spacing: 6
         font.family: Vesperin.sans
@@ -150,6 +151,9 @@ Rectangle {
                     required property var modelData
                     readonly property bool on: seg.current === modelData.value
                     objectName: "segment:" + modelData.value
+                    Accessible.name: segment.modelData.label
+                    Accessible.checkable: true
+                    Accessible.checked: segment.on
                     width: (seg.width - 4) / seg.options.length
                     height: 22
                     contentItem: Text {
@@ -299,6 +303,9 @@ Rectangle {
                             required property var modelData
                             required property int index
                             objectName: "gradient:" + modelData.name + ":" + index
+                            Accessible.name: chip.modelData.name
+                            Accessible.checkable: true
+                            Accessible.checked: chip.modelData.selected
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             Layout.minimumWidth: 10
@@ -510,6 +517,8 @@ Rectangle {
         AbstractButton {
             id: applyButton
             objectName: "mapStyleApply"
+            Accessible.name: "Apply"
+            Accessible.description: ToolTip.text
             anchors.right: parent.right
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter

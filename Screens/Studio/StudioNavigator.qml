@@ -124,6 +124,8 @@ Rectangle {
                 required property real frac
                 required property string image
                 objectName: "studioPage:" + caption
+                Accessible.name: entry.caption
+                Accessible.description: entry.help
                 width: list.width
                 hoverEnabled: true
                 ToolTip.visible: hovered

@@ -63,6 +63,9 @@ Rectangle {
         property string symbol
         property string title
         property bool on
+        Accessible.name: chip.title
+        Accessible.checkable: true
+        Accessible.checked: chip.on
         height: 24
         width: chipRow.implicitWidth + 16
         contentItem: Item {
@@ -182,6 +185,7 @@ Rectangle {
                 TextField {
                     id: nameField
                     objectName: "newDocName"
+                    Accessible.name: "Name"
                     anchors.fill: parent
                     anchors.leftMargin: 10
                     anchors.rightMargin: 10
@@ -242,6 +246,10 @@ Rectangle {
                         readonly property bool selected: form.selected === modelData.id
                         readonly property size picture: form.previewSize(modelData.id, form.landscape)
                         objectName: "format:" + modelData.id
+                        Accessible.name: card.modelData.title
+                        Accessible.description: card.modelData.subtitle
+                        Accessible.checkable: true
+                        Accessible.checked: card.selected
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         Layout.preferredHeight: 104
@@ -379,6 +387,7 @@ Rectangle {
             AbstractButton {
                 id: cancel
                 objectName: "newDocCancel"
+                Accessible.name: "Cancel"
                 anchors.left: parent.left
                 anchors.leftMargin: 20
                 anchors.verticalCenter: parent.verticalCenter

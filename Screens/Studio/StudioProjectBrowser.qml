@@ -90,6 +90,9 @@ Item {
                         required property var modelData
                         readonly property bool on: browser.dateFilter === modelData.raw
                         objectName: "period:" + modelData.raw
+                        Accessible.name: chip.modelData.label
+                        Accessible.checkable: true
+                        Accessible.checked: chip.on
                         width: chipText.implicitWidth + 16
                         height: 24
                         contentItem: Item {
@@ -164,6 +167,8 @@ Item {
                 required property bool isTemplate
                 required property string tooltip
                 objectName: "projectRow:" + projectId
+                Accessible.name: row.isTemplate ? "New from " + row.name : row.name
+                Accessible.description: row.meta
                 width: ListView.view.width
                 height: 48
                 hoverEnabled: true

@@ -62,6 +62,8 @@ Item {
             AbstractButton {
                 id: newButton
                 objectName: "studioDrawerNew"
+                Accessible.name: "New"
+                Accessible.description: ToolTip.text
                 height: 18
                 width: newLabel.implicitWidth
                 anchors.verticalCenter: parent.verticalCenter

@@ -20,6 +20,10 @@ FileDragArea {
 
     AbstractButton {
         id: button
+        Accessible.name: row.file.name || ""
+        Accessible.description: row.file.path || ""
+        Accessible.checkable: true
+        Accessible.checked: row.selected
         anchors.fill: parent
         hoverEnabled: true
         ToolTip.visible: hovered

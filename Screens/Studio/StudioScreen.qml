@@ -159,6 +159,9 @@ FocusScope {
     Popup {
         id: newDocSheet
         objectName: "studioNewDocSheet"
+        // Qt 6.4 attaches no Accessible to a Popup: the frame around the
+        // content is what a screen reader announces as the dialog.
+        Component.onCompleted: contentItem.parent.Accessible.name = "New document"
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true

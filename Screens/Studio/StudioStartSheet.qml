@@ -183,6 +183,8 @@ Rectangle {
         property string symbol
         property string title
         property string subtitle
+        Accessible.name: card.title
+        Accessible.description: card.subtitle
         height: cardColumn.implicitHeight + 40
         hoverEnabled: true
         background: Rectangle {

@@ -42,6 +42,8 @@ Item {
             AbstractButton {
                 id: stopButton
                 objectName: "studioStopButton"
+                Accessible.name: "Stop"
+                Accessible.description: ToolTip.text
                 anchors.verticalCenter: parent.verticalCenter
                 hoverEnabled: true
                 contentItem: Row {

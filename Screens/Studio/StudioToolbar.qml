@@ -150,6 +150,7 @@ Rectangle {
             AbstractButton {
                 id: history
                 objectName: "studioVersionHistory"
+                Accessible.name: "Version history, " + bar.controller.versionLabel
                 anchors.verticalCenter: parent.verticalCenter
                 enabled: bar.controller.canHistory
                 hoverEnabled: true

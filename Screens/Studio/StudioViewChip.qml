@@ -11,6 +11,10 @@ AbstractButton {
     property string symbol
     property bool on: false
 
+    Accessible.name: chip.title
+    Accessible.checkable: true
+    Accessible.checked: chip.on
+
     opacity: enabled ? 1 : 0.45
     implicitWidth: row.implicitWidth + 18
     implicitHeight: row.implicitHeight + 8
