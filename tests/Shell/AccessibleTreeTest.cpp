@@ -5,17 +5,24 @@
 // a button's press action does what its click does.
 #include "tests/Shell/ShellWindowFixture.h"
 
+#include "Model/Access/AccessState.h"
+#include "Model/Assistant/InsightsState.h"
 #include "Model/Cleanup/CleanupState.h"
 #include "Model/Collections/PromptHost.h"
+#include "Model/Engines/AgentTools.h"
 #include "Model/Enrichment/EnrichmentState.h"
 #include "Model/Search/PaletteState.h"
 #include "Model/Models/TypeGroups.h"
 #include "Model/Search/FindState.h"
+#include "Model/Slack/SlackState.h"
+#include "tests/Slack/SlackSamples.h"
 
 #include <QAccessible>
 #include <QQuickItem>
 #include <QTest>
 #include <QThreadPool>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -176,6 +183,12 @@ void unreachable(QQuickItem* from, QStringList& out, bool insideStop = false)
 
 class AccessibleTreeTest : public ShellWindowTest {
 protected:
+    void TearDown() override
+    {
+        AgentTools::setFixedFoldersForTest(std::nullopt);
+        AgentTools::clearCacheForTest();
+        ShellWindowTest::TearDown();
+    }
 
     // The shown objects of the window's tree.
     QList<AccessibleEntry> tree()
@@ -412,7 +425,9 @@ TEST_F(AccessibleTreeTest, EveryScreenNamesItsControlsAndTabReachesThem)
 
 // The views within the screens, and what comes up over them: Browse in its
 // three layouts, the selection panel, the Bin's list, the folder tree, the
-// quick search, the tour, a prompt and a sheet.
+// quick search, the tour, a prompt and sheets, AI Insights with its engine
+// chips, the studio's new-document sheet, the Slack channel picker and the
+// new type group sheet. A chip or row that shows it is chosen reads so.
 TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
 {
     const QString trash = home.dataHome() + "/Trash";
@@ -443,13 +458,15 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
     };
     const auto screenItem = [&] { return find("screenBody") ? find("screenBody")->property("item").value<QQuickItem*>() : nullptr; };
 
-    // Each view, and an object that shows only while it is up.
+    // Each view, an object that shows only while it is up, and the name of
+    // a choice in it that must read as the chosen one (none: no such check).
     struct View {
         const char* name;
         std::function<void()> open;
         std::function<void()> close;
         QAccessible::Role role;
         QString shows;
+        QString chosen = {};
     };
     const std::vector<View> views{
         {"find, a ticked result and the selection panel",
@@ -487,6 +504,87 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
              state->bridge()->setChatGPTGuideOpen(true);
          },
          [&] { state->bridge()->setChatGPTGuideOpen(false); }, QAccessible::Button, "Copy mcp server url"},
+        // Two engines (on-device and an agent tool) bring up the engine
+        // chips; the shared files are rows to pick, one picked.
+        {"AI Insights with two engines and a picked file",
+         [&] {
+             const QString bin = home.home() + "/.local/bin";
+             ASSERT_TRUE(writeFile(bin + "/codex", "#!/bin/sh\nexit 0\n"));
+             ASSERT_EQ(::chmod(QFile::encodeName(bin + "/codex").constData(), 0755), 0);
+             AgentTools::setFixedFoldersForTest(QStringList{});
+             AgentTools::clearCacheForTest();
+             llm->isAvailable = true;
+             QStringList paths;
+             for (const ScannedFile& f : files)
+                 paths << f.path;
+             state->access()->nominatePaths(paths);
+             state->shell()->goScreen("insights");
+             settle(600);
+             QQuickItem* row = item("sharedRow:invoice-1.pdf");
+             ASSERT_TRUE(row);
+             QTest::mouseClick(w, Qt::LeftButton, {}, row->mapToScene(QPointF(40, row->height() / 2)).toPoint());
+         },
+         [&] {
+             state->insights()->clearInsightsSelection();
+             QFile::remove(home.home() + "/.local/bin/codex");
+             AgentTools::clearCacheForTest();
+             llm->isAvailable = false;
+         },
+         QAccessible::Button, "Codex CLI", "invoice-1.pdf"},
+        {"the studio's new-document sheet",
+         [&] {
+             state->shell()->goScreen("studio");
+             settle(400);
+             QQuickItem* screen = item("studioScreen");
+             ASSERT_TRUE(screen);
+             QObject* controller = screen->property("controller").value<QObject*>();
+             ASSERT_TRUE(controller);
+             controller->setProperty("showNewDoc", true);
+         },
+         [&] { item("studioScreen")->property("controller").value<QObject*>()->setProperty("showNewDoc", false); },
+         QAccessible::Button, "Landscape", "Portrait"},
+        // A workspace with conversations of each kind, a folder and dates to the day.
+        {"the Slack channel picker",
+         [&] {
+             using namespace SlackSamples;
+             // (Sources reads the stored accounts as it shows: published after that.)
+             state->shell()->goScreen("locations");
+             settle(400);
+             SlackWorkspaceSettings acme;
+             acme.teamID = "T1";
+             acme.teamName = "Acme Corp";
+             acme.selectedChannelIDs = {"C1", "D1"};
+             acme.downloadDestinationPath = home.home() + "/Downloads/Slack";
+             acme.datePrecision = SlackDatePrecision::day;
+             acme.dateStart = QDateTime(QDate(2025, 3, 10), QTime(9, 30), Qt::LocalTime);
+             acme.dateEnd = QDateTime(QDate(2026, 3, 10), QTime(9, 30), Qt::LocalTime);
+             SlackState& slack = *state->slack();
+             slack.setConnections({{"T1", connection("T1", "Acme Corp")}});
+             slack.setWorkspaces({{"T1", acme}});
+             slack.setChannelsByTeam({{"T1",
+                                       {channel("C1", "general", SlackConversationKind::publicChannel),
+                                        channel("C2", "design-reviews", SlackConversationKind::privateChannel),
+                                        channel("D1", "Ada Lovelace", SlackConversationKind::directMessage),
+                                        channel("C3", "launch-2024", SlackConversationKind::publicChannel, true)}}});
+             slack.setPickerTeamID("T1");
+         },
+         [&] {
+             SlackState& slack = *state->slack();
+             slack.setPickerTeamID("");
+             settle(300);
+             slack.setChannelsByTeam({});
+             slack.setWorkspaces({});
+             slack.setConnections({});
+         },
+         QAccessible::Button, "design-reviews", "Ada Lovelace"},
+        {"the new type group sheet",
+         [&] {
+             state->shell()->goScreen("find");
+             settle(400);
+             ASSERT_TRUE(screenItem());
+             screenItem()->setProperty("showAddType", true);
+         },
+         [&] { screenItem()->setProperty("showAddType", false); }, QAccessible::Button, "Create group"},
         {"free disk space with the Bin's list",
          [&] {
              state->shell()->goScreen("cleanup");
@@ -537,6 +635,22 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
         EXPECT_TRUE(entry(view.role, view.shows)) << view.name << ": no \"" << view.shows.toStdString() << "\"\n"
                                                   << describe(tree()).toStdString();
         EXPECT_TRUE(faults.isEmpty()) << view.name << ":\n  " << faults.join("\n  ").toStdString();
+        if (!view.chosen.isEmpty()) {
+            QAccessibleInterface* choice = nullptr;
+            QStringList seen;
+            for (const AccessibleEntry& e : tree())
+                if (e.name == view.chosen) {
+                    if (!choice && actedOn(e.role))
+                        choice = e.iface;
+                    seen << QString("%1 %2 checkable %3 checked %4")
+                                .arg(roleText(e.role), objectText(e.iface))
+                                .arg(e.iface->state().checkable)
+                                .arg(e.iface->state().checked);
+                }
+            EXPECT_TRUE(choice && choice->state().checkable && choice->state().checked)
+                << view.name << ": \"" << view.chosen.toStdString() << "\" does not read as chosen:\n  "
+                << seen.join("\n  ").toStdString();
+        }
         view.close();
         settle(300);
     }
