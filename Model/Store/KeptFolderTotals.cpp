@@ -9,15 +9,29 @@ namespace KeptFolderTotals {
 
 namespace {
 
-// Which layout the bytes are in: a build whose structures differ, or another
-// byte order, writes another tag and never reads these bytes.
-constexpr char kTag[8] = {'K', 'F', 'T', '1', char(sizeof(void*)), char(sizeof(qsizetype)), 0x01, 0x02};
+// Which layout the bytes are in: a build whose structures differ (another
+// hash of the files that define them, another width of pointers or sizes),
+// or another byte order, writes another tag and never reads these bytes.
+#ifndef KORVANE_KEPT_TOTALS_LAYOUT
+#error "the build names the kept totals' layout"
+#endif
+constexpr char kLayout[] = KORVANE_KEPT_TOTALS_LAYOUT;
+constexpr size_t kTagSize = 4 + sizeof kLayout - 1 + 2;
+
+std::string tag()
+{
+    std::string out("KFT2");
+    out.append(kLayout, sizeof kLayout - 1);
+    out.push_back(char(sizeof(void*)));
+    out.push_back(char(sizeof(qsizetype)));
+    return out;
+}
 
 } // namespace
 
 std::string encode(const FolderTotals& totals, const FolderListings& listings)
 {
-    std::string out(kTag, sizeof kTag);
+    std::string out = tag();
     const quint32 order = 0x01020304;
     out.append(reinterpret_cast<const char*>(&order), sizeof order);
     totals.writeTo(out);
@@ -28,10 +42,10 @@ std::string encode(const FolderTotals& totals, const FolderListings& listings)
 bool decode(std::string_view body, FolderTotals& totals, FolderListings& listings)
 {
     const quint32 order = 0x01020304;
-    if (body.size() < sizeof kTag + sizeof order || std::memcmp(body.data(), kTag, sizeof kTag) != 0
-        || std::memcmp(body.data() + sizeof kTag, &order, sizeof order) != 0)
+    if (body.size() < kTagSize + sizeof order || body.substr(0, kTagSize) != tag()
+        || std::memcmp(body.data() + kTagSize, &order, sizeof order) != 0)
         return false;
-    body.remove_prefix(sizeof kTag + sizeof order);
+    body.remove_prefix(kTagSize + sizeof order);
     FolderTotals readTotals;
     FolderListings readListings;
     if (!readTotals.readFrom(body) || !readListings.readFolderRowsFrom(body) || !body.empty())

@@ -149,6 +149,9 @@ TEST_F(KeptFolderTotalsTest, BytesCutShortOrOfAnotherLayoutAreRefused)
     freshPass(&body);
     std::string otherTag = body;
     otherTag[3] = '0';
+    // Written by a build whose structures differ: another hash of their files.
+    std::string otherLayout = body;
+    otherLayout[10] = otherLayout[10] == 'a' ? 'b' : 'a';
     std::string longer = body;
     longer.push_back('\0');
     // A folder that is its own parent: "/x" (the second folder, after the
@@ -157,7 +160,9 @@ TEST_F(KeptFolderTotalsTest, BytesCutShortOrOfAnotherLayoutAreRefused)
     badParent.addFile("/x/y.bin", 1, 1);
     badParent.finish();
     std::string orphan = KeptFolderTotals::encode(badParent, FolderListings());
-    const size_t secondParent = 12 + 8 + 44; // tag and byte order, the folders' number, the root
+    // The tag (4 letters, the layout's 16, two widths) and the byte order, the
+    // folders' number, the root.
+    const size_t secondParent = 22 + 4 + 8 + 44;
     const qint32 itself = 1;
     std::memcpy(orphan.data() + secondParent, &itself, sizeof itself);
     const struct {
@@ -165,6 +170,7 @@ TEST_F(KeptFolderTotalsTest, BytesCutShortOrOfAnotherLayoutAreRefused)
         std::string bytes;
     } cases[] = {{"empty", std::string()},
                  {"another tag", otherTag},
+                 {"another layout", otherLayout},
                  {"a byte more", longer},
                  {"a folder its own parent", orphan}};
     for (const auto& c : cases) {
