@@ -5,9 +5,12 @@
 //   - Korvane: the folder-size tree's index query for every indexed folder
 //     of the tree (SQLiteStore::directoryChildren, the children of each
 //     folder with the totals at or below each, with the 30-day cut-off the
-//     screen uses), from a store opened afresh each round, so the one pass
-//     that sums the totals is in every round; and the same walk with each
-//     folder's disk listing merged in, as the screen opens a folder
+//     screen uses), from a store opened afresh each round: the first store
+//     of a run sums the totals in one pass over the file rows and keeps them
+//     in the index, every later one reads them kept, as a process that opens
+//     the unchanged index does (the pass and its keeping: the first
+//     --screen-only run over an index just made with --index-into); and the
+//     same walk with each folder's disk listing merged in, as the screen opens a folder
 //     (FolderTree::mergeChildren, disk-only folders not measured);
 //   - `ncdu -x -o /dev/null <tree>` (walks the tree and sums every folder);
 //   - `du -sb <tree>` (apparent sizes), whole and under the scan's skip rules.

@@ -33,6 +33,12 @@ public:
     // at or below it.
     void finish(const std::function<bool(std::string_view)>& holdsFiles);
 
+    // The folder rows added so far as bytes (appended to `out`), and back into
+    // a FolderListings with none yet (false for bytes that hold no such rows;
+    // `in` moves past them). What the scan listed whole is not among them.
+    void writeFolderRowsTo(std::string& out) const;
+    bool readFolderRowsFrom(std::string_view& in);
+
     // The folder's listing when a scan listed it whole and its folder row is
     // in the index; none otherwise.
     std::optional<FolderListing> of(std::string_view path) const;

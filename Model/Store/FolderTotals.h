@@ -60,6 +60,13 @@ public:
     bool holdsFiles(std::string_view folder) const;
     qsizetype entriesIn(std::string_view folder) const;
 
+    // The finished totals as bytes (appended to `out`), and back: readFrom
+    // takes what writeTo wrote into an empty FolderTotals, finished as the
+    // pass left it, and moves `in` past it. It refuses bytes that do not hold
+    // totals of this layout (false, nothing kept): the bytes come from a file.
+    void writeTo(std::string& out) const;
+    bool readFrom(std::string_view& in);
+
 private:
     struct Folder {
         std::string path; // "" for the root

@@ -132,6 +132,11 @@ int read(sqlite3* conn, const StoreSql::TableMark& mark, qint64 maxRowid, int sl
         slice.folders = {};
     }
 
+    return finishWithListed(conn, totals, false, listings);
+}
+
+int finishWithListed(sqlite3* conn, FolderTotals& totals, bool totalsFinished, FolderListings& listings)
+{
     // The folders the last scan listed whole (few next to the files).
     int rc = SQLITE_DONE;
     sqlite3_stmt* d = nullptr;
@@ -149,13 +154,18 @@ int read(sqlite3* conn, const StoreSql::TableMark& mark, qint64 maxRowid, int sl
     sqlite3_finalize(d);
     if (rc != SQLITE_DONE)
         return rc;
+    const auto holdsFiles = [&totals](std::string_view folder) { return totals.holdsFiles(folder); };
+    if (totalsFinished) {
+        listings.finish(holdsFiles);
+        return SQLITE_DONE;
+    }
     // The two are independent (holdsFiles reads only what adding made), so
     // they finish side by side.
     SplitWork::runTasks(2, [&](size_t task) {
         if (task == 0)
             totals.finish();
         else
-            listings.finish([&totals](std::string_view folder) { return totals.holdsFiles(folder); });
+            listings.finish(holdsFiles);
     });
     return SQLITE_DONE;
 }

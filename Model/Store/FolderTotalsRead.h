@@ -37,4 +37,11 @@ int slicesFor(qint64 maxRowid);
 int read(sqlite3* conn, const StoreSql::TableMark& mark, qint64 maxRowid, int slices,
          const std::function<sqlite3*()>& openReader, FolderTotals& totals, FolderListings& listings);
 
+// The part of `read` after the file rows: the folders of `dir_index` the last
+// scan listed whole into `listings`, then both finished (`totals` left as it
+// is when `totalsFinished`, as totals kept from an earlier pass come). Read on
+// `conn` in the caller's read transaction; SQLite's code of a failed step, or
+// SQLITE_DONE.
+int finishWithListed(sqlite3* conn, FolderTotals& totals, bool totalsFinished, FolderListings& listings);
+
 } // namespace FolderTotalsRead

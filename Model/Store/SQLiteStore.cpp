@@ -1,4 +1,5 @@
 #include "Model/Store/SQLiteStore.h"
+#include "Model/Store/KeptFolderTotals.h"
 #include "Model/Store/StoreSql.h"
 #include "Model/Store/FileSecondaryIndexes.h"
 
@@ -158,6 +159,9 @@ constexpr SchemaStatement kSchema[] = {
     {"CREATE TRIGGER IF NOT EXISTS analysis_count_delete AFTER DELETE ON analysis BEGIN "
      "UPDATE change_count SET n = n + 1 WHERE name = 'analysis'; END;",
      false},
+    // The folder totals of the file rows at one change count of them, kept
+    // for the next process that opens the index unchanged (KeptFolderTotals.h).
+    {KeptFolderTotals::kSchema, false},
     {"CREATE TABLE IF NOT EXISTS glacier(id INTEGER PRIMARY KEY AUTOINCREMENT, orig_path TEXT, "
      "glacier_path TEXT, codec TEXT, name TEXT, ext TEXT, orig_size INTEGER, comp_size INTEGER, "
      "archived_at INTEGER);",
@@ -278,6 +282,8 @@ std::optional<QString> SQLiteStore::setAside(const QString& dbPath)
 
 SQLiteStore::~SQLiteStore()
 {
+    // Folder totals on their way into the index are written first, on the write queue.
+    waitForKeptFolderTotals();
     // Saves still queued are written first, while everything they touch is there.
     stopSaveWriter();
     // The read-only connections of the kept rows and the pool close first, so

@@ -712,6 +712,21 @@ private:
     sqlite3_stmt* folderTotalsVersionStmt = nullptr; // prepared on bgq's connection
     // The folder totals brought up to date on bgq's connection; null when they cannot be read.
     FolderTotals* currentFolderTotals(sqlite3* c);
+    // Totals summed afresh on bgq and not yet kept in the index, with the
+    // file table's change count they were summed at. keepFolderTotals writes
+    // them on a thread of its own once the rows asked for are built, so no
+    // caller waits for the write; the store joins that thread before it closes.
+    struct FolderTotalsToKeep {
+        std::shared_ptr<const FolderTotals> totals;
+        std::shared_ptr<const FolderListings> listings;
+        qint64 fileChanges = 0;
+    };
+    std::optional<FolderTotalsToKeep> folderTotalsToKeep; // used only on bgq
+    void keepFolderTotals(FolderTotalsToKeep what);
+    // Returns once the totals handed to keepFolderTotals so far are written (or refused).
+    void waitForKeptFolderTotals();
+    std::mutex folderTotalsKeeperMutex;
+    std::thread folderTotalsKeeper;
     Queue scanWriteQueue{"korvane.store.scan-write"};
     Queue ftsQueue{"korvane.store.fts"};
     // While a scan runs, the log its batches leave is copied into the database

@@ -12,6 +12,7 @@
 #include "Model/Store/FolderListings.h"
 #include "Model/Store/FolderTotals.h"
 #include "Model/Store/FolderTotalsRead.h"
+#include "Model/Store/KeptFolderTotals.h"
 #include "Model/Store/StoreSql.h"
 #include "Model/Store/TableMark.h"
 
@@ -21,6 +22,7 @@
 
 #include <limits>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -79,9 +81,11 @@ std::vector<QList<DirChild>> SQLiteStore::directoryChildrenOf(const QStringList&
         listings->assign(size_t(folders.size()), std::nullopt);
     // Below 1 no file counts as recent.
     const qint64 recent = recentSince < 1 ? std::numeric_limits<qint64>::max() : recentSince;
-    return onQueue(bgq, [&](sqlite3* c) {
+    std::optional<FolderTotalsToKeep> toKeep;
+    std::vector<QList<DirChild>> children = onQueue(bgq, [&](sqlite3* c) {
         std::vector<QList<DirChild>> out(size_t(folders.size()));
         FolderTotals* totals = currentFolderTotals(c);
+        toKeep = std::exchange(folderTotalsToKeep, std::nullopt);
         if (!totals)
             return out;
         // Each folder's rows are built on their own (names and paths made
@@ -100,6 +104,38 @@ std::vector<QList<DirChild>> SQLiteStore::directoryChildrenOf(const QStringList&
         });
         return out;
     });
+    // Kept once the rows are built, on a thread of their own.
+    if (toKeep)
+        keepFolderTotals(std::move(*toKeep));
+    return children;
+}
+
+void SQLiteStore::keepFolderTotals(FolderTotalsToKeep what)
+{
+    // A scan or maintenance changes the rows again soon: nothing is kept meanwhile.
+    {
+        std::lock_guard<std::mutex> lock(lifecycleMutex);
+        if (scanInProgress || maintenanceInProgress)
+            return;
+    }
+    std::lock_guard<std::mutex> lock(folderTotalsKeeperMutex);
+    // At most one write at a time; an earlier one is long done by now.
+    if (folderTotalsKeeper.joinable())
+        folderTotalsKeeper.join();
+    // The totals are shared with bgq, which goes on reading children from
+    // them meanwhile: encode reads only what the pass made (paths, parents,
+    // sums, the files), never the recent sums that bgq moves.
+    folderTotalsKeeper = std::thread([this, what = std::move(what)] {
+        const std::string body = KeptFolderTotals::encode(*what.totals, *what.listings);
+        onQueue(wq, [&](sqlite3* c) { return c ? KeptFolderTotals::save(c, what.fileChanges, body) : false; });
+    });
+}
+
+void SQLiteStore::waitForKeptFolderTotals()
+{
+    std::lock_guard<std::mutex> lock(folderTotalsKeeperMutex);
+    if (folderTotalsKeeper.joinable())
+        folderTotalsKeeper.join();
 }
 
 FolderTotals* SQLiteStore::currentFolderTotals(sqlite3* c)
@@ -129,13 +165,24 @@ FolderTotals* SQLiteStore::currentFolderTotals(sqlite3* c)
         folderTotalsMark.reset();
         auto totals = std::make_shared<FolderTotals>();
         auto listed = std::make_shared<FolderListings>();
-        // The highest row id bounds the rows' number and splits the table
-        // into the slices read side by side (FolderTotalsRead.h).
-        const qint64 maxRowid = scalarOn(c, QStringLiteral("SELECT max(rowid) FROM file"));
-        // Without a mark the rows are still read, in one slice.
-        const int rc = FolderTotalsRead::read(
-            c, mark.value_or(StoreSql::TableMark{}), maxRowid, FolderTotalsRead::slicesFor(maxRowid),
-            [this] { return StoreSql::openConnection(m_dbPath, SQLITE_OPEN_READONLY, 5000); }, *totals, *listed);
+        // Totals kept at this very count of the file rows are those a pass
+        // would sum now; only the folders listed whole are read again.
+        const bool counted = mark && mark->counted && mark->values.size() == 1;
+        const bool kept = counted && KeptFolderTotals::load(c, mark->values.front(), *totals, *listed);
+        int rc = SQLITE_DONE;
+        if (kept) {
+            rc = FolderTotalsRead::finishWithListed(c, *totals, true, *listed);
+        } else {
+            // The highest row id bounds the rows' number and splits the table
+            // into the slices read side by side (FolderTotalsRead.h).
+            const qint64 maxRowid = scalarOn(c, QStringLiteral("SELECT max(rowid) FROM file"));
+            // Without a mark the rows are still read, in one slice.
+            rc = FolderTotalsRead::read(
+                c, mark.value_or(StoreSql::TableMark{}), maxRowid, FolderTotalsRead::slicesFor(maxRowid),
+                [this] { return StoreSql::openConnection(m_dbPath, SQLITE_OPEN_READONLY, 5000); }, *totals, *listed);
+            if (rc == SQLITE_DONE && counted)
+                folderTotalsToKeep = FolderTotalsToKeep{totals, listed, mark->values.front()};
+        }
         if (rc == SQLITE_DONE) {
             folderTotals = std::move(totals);
             folderListings = std::move(listed);

@@ -12,7 +12,7 @@
 namespace {
 
 const QStringList kTables = {"analysis",     "audit_event", "backlog_settled", "change_count", "chunk",           "content_digest", "content_text",
-                             "dir_index",    "embedding",   "embedding_q8", "file",         "file_collection", "file_collection_item", "glacier",
+                             "dir_index",    "embedding",   "embedding_q8", "file",         "file_collection", "file_collection_item", "folder_totals_kept", "glacier",
                              "image_meta",   "mcp_exposure", "mcp_shared_folder", "meta", "source_filesystem", "user_tags"};
 const QStringList kIndexes = {"idx_chunk_path", "idx_collection_item_path", "idx_file_ext",
                               "idx_file_grp",   "idx_file_is_dir",          "idx_file_modified",

@@ -21,6 +21,8 @@ struct StoreTestPeer {
     }
     static QSet<qint64> ids(SQLiteStore& s, const QString& sql) { return s.ids(sql); }
     static sqlite3* db(SQLiteStore& s) { return s.db; }
+    // Returns once the folder totals the store is keeping in the index are written.
+    static void waitForKeptFolderTotals(SQLiteStore& s) { s.waitForKeptFolderTotals(); }
     static sqlite3* readDB(SQLiteStore& s) { return s.readDB; }
     // The memory the scan writer holds for the rows it compares entries with.
     static size_t knownRowsHeldBytes(SQLiteStore& s) { return s.knownRows.heldBytes(); }
