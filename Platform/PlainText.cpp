@@ -203,15 +203,70 @@ std::optional<QString> readUtf8Prefix(int fd, qint64 maxBytes)
     return utf8PrefixOf(f, maxBytes);
 }
 
+namespace {
+
+// Whether `c` is a grapheme of its own beside any other such character: Latin
+// letters with their accents precomposed, the controls, the general
+// punctuation. Of these only CR before LF make one grapheme together. Any
+// other character (a combining mark, a joiner, a surrogate, Hangul) may join
+// its neighbours, and a text holding one goes to QTextBoundaryFinder.
+bool standsAlone(char16_t c)
+{
+    return c < 0x0300 || (c >= 0x2010 && c <= 0x2027) || (c >= 0x2030 && c <= 0x205E);
+}
+
+bool crlfAt(const QChar* d, qsizetype i, qsizetype n)
+{
+    return d[i] == QLatin1Char('\r') && i + 1 < n && d[i + 1] == QLatin1Char('\n');
+}
+
+// Whether every character of `text` stands alone.
+bool allStandAlone(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return standsAlone(c.unicode()); });
+}
+
+} // namespace
+
 qsizetype graphemeCount(const QString& text)
 {
     if (text.isEmpty())
         return 0;
+    if (allStandAlone(text)) {
+        const QChar* d = text.constData();
+        const qsizetype n = text.size();
+        qsizetype pairs = 0;
+        for (qsizetype i = 0; i + 1 < n; ++i)
+            pairs += crlfAt(d, i, n);
+        return n - pairs;
+    }
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype count = 0;
     while (finder.toNextBoundary() != -1)
         ++count;
     return count;
+}
+
+std::vector<qsizetype> graphemeBoundaries(const QString& text)
+{
+    std::vector<qsizetype> b{0};
+    if (text.isEmpty())
+        return b;
+    const qsizetype n = text.size();
+    if (allStandAlone(text)) {
+        b.reserve(size_t(n) + 1);
+        const QChar* d = text.constData();
+        for (qsizetype i = 0; i < n;) {
+            i += crlfAt(d, i, n) ? 2 : 1;
+            b.push_back(i);
+        }
+        return b;
+    }
+    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, text);
+    qsizetype p;
+    while ((p = f.toNextBoundary()) != -1)
+        b.push_back(p);
+    return b;
 }
 
 namespace {
@@ -227,6 +282,21 @@ qsizetype endOfGraphemes(const QString& text, qsizetype count)
 {
     if (count <= 0)
         return 0;
+    // Characters that stand alone are counted directly, as far as they go: the
+    // answer holds when the character after the last one counted stands
+    // alone too (or the text ends there), since then it starts a grapheme.
+    const QChar* d = text.constData();
+    const qsizetype n = text.size();
+    qsizetype pos = 0;
+    qsizetype seen = 0;
+    while (pos < n && seen < count && standsAlone(d[pos].unicode())) {
+        pos += crlfAt(d, pos, n) ? 2 : 1;
+        ++seen;
+    }
+    if (seen == count && (pos == n || standsAlone(d[pos].unicode())))
+        return pos;
+    if (seen < count && pos == n)
+        return -1;
     for (qsizetype k = std::min(text.size(), 2 * count + 16);; k = std::min(text.size(), 2 * k)) {
         QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData(), k);
         qsizetype seen = 0;

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace PlainText {
 
@@ -46,6 +47,9 @@ std::optional<QString> readUtf8Prefix(int fd, qint64 maxBytes);
 
 // Number of user-perceived characters (extended grapheme clusters).
 qsizetype graphemeCount(const QString& text);
+// Offsets (in UTF-16 units) of every grapheme boundary of `text`, 0 and its
+// size included.
+std::vector<qsizetype> graphemeBoundaries(const QString& text);
 // Whether `text` has at least `count` of them (graphemeCount(text) >= count),
 // reading no further into it than that takes.
 bool hasGraphemes(const QString& text, qsizetype count);

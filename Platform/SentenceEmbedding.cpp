@@ -43,9 +43,16 @@ const std::vector<Detachment> kDetachments[4] = {
 
 // Function words: they carry little meaning, so they count only in a text made
 // of nothing else.
-const std::unordered_set<std::string>& stopWords()
+// Hashed by std::string_view, so a word's UTF-8 is looked up without a copy.
+struct StopWordHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using StopWordSet = std::unordered_set<std::string, StopWordHash, std::equal_to<>>;
+
+const StopWordSet& stopWords()
 {
-    static const std::unordered_set<std::string> words = {
+    static const StopWordSet words = {
         "a", "about", "above", "after", "again", "against", "all", "am", "an", "and", "any", "are", "as", "at",
         "be", "because", "been", "before", "being", "below", "between", "both", "but", "by", "can", "could",
         "did", "do", "does", "doing", "down", "during", "each", "few", "for", "from", "further", "had", "has",
@@ -115,7 +122,7 @@ public:
                         m_slots[i] = quint32(s);
                         break;
                     }
-                    if (keyAt(m_slots[i]) == key)
+                    if (startsWithKey(m_slots[i], key))
                         break;
                 }
             }
@@ -129,10 +136,11 @@ public:
     Line find(QByteArrayView key) const
     {
         if (m_indexed) {
-            if (key.isEmpty())
+            // No line's first field is empty or holds a blank or a line feed.
+            if (key.isEmpty() || key.contains(' ') || key.contains('\n'))
                 return {};
             for (size_t i = slotOf(key); m_slots[i] != kEmpty; i = (i + 1) & m_mask)
-                if (keyAt(m_slots[i]) == key)
+                if (startsWithKey(m_slots[i], key))
                     return lineAt(m_slots[i]);
             return {};
         }
@@ -187,6 +195,15 @@ private:
     {
         const char* nl = static_cast<const char*>(std::memchr(m_data + s, '\n', size_t(m_size - s)));
         return keyAt(s, nl ? nl - m_data : m_size);
+    }
+    // Whether the first field of the line at `s` is `key` (which holds no
+    // blank and no line feed): its bytes, then a blank, a line feed or the
+    // end. Unlike keyAt, it reads no further into the line than the key.
+    bool startsWithKey(qint64 s, QByteArrayView key) const
+    {
+        const qint64 e = s + key.size();
+        return e <= m_size && std::memcmp(m_data + s, key.data(), size_t(key.size())) == 0
+            && (e == m_size || m_data[e] == ' ' || m_data[e] == '\n');
     }
     Line lineAt(qint64 s) const
     {
@@ -552,15 +569,18 @@ struct SentenceEmbedding::Lexicon {
     }
 
     // Two neighbouring words that WordNet knows as one term ("new york").
-    bool isCollocation(const QString& joined) const
+    bool isCollocation(const QByteArray& joinedUtf8) const
     {
-        const QByteArray utf8 = joined.toUtf8();
-        return inIndex(0, utf8) || inIndex(1, utf8);
+        return inIndex(0, joinedUtf8) || inIndex(1, joinedUtf8);
     }
 };
 
 SentenceEmbedding::SentenceEmbedding(const QString& wordnetFolder)
     : m_folder(wordnetFolder)
+    , m_serial([] {
+        static std::atomic<quint64> made{0};
+        return ++made;
+    }())
 {
 }
 
@@ -622,15 +642,23 @@ std::vector<float> SentenceEmbedding::vector(const QString& text) const
         QString text;
         bool collocation;
     };
-    std::vector<Term> content;
     const auto& stops = stopWords();
+    std::vector<char> stop(all.size());
+    std::vector<QByteArray> utf8(all.size());
     for (size_t i = 0; i < all.size(); ++i) {
-        if (stops.count(all[i].toStdString()))
+        utf8[i] = all[i].toUtf8();
+        stop[i] = stops.count(std::string_view(utf8[i].constData(), size_t(utf8[i].size()))) != 0;
+    }
+    std::vector<Term> content;
+    QByteArray joined; // reused: most neighbouring pairs are no term
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (stop[i])
             continue;
-        if (i + 1 < all.size() && !stops.count(all[i + 1].toStdString())) {
-            const QString joined = all[i] + QLatin1Char('_') + all[i + 1];
+        if (i + 1 < all.size() && !stop[i + 1]) {
+            joined.clear();
+            joined.append(utf8[i]).append('_').append(utf8[i + 1]);
             if (lex->isCollocation(joined)) {
-                content.push_back({joined, true});
+                content.push_back({all[i] + QLatin1Char('_') + all[i + 1], true});
                 ++i;
                 continue;
             }
@@ -662,7 +690,23 @@ std::vector<float> SentenceEmbedding::vector(const QString& text) const
 
 std::vector<float> SentenceEmbedding::storedVector(const QString& text) const
 {
-    return vector(PlainText::leftGraphemes(text, kStoredTextChars));
+    // A file's vector is of its text's first characters, and so is its first
+    // passage's, which the same worker asks for next: each thread keeps its
+    // last text and vector and hands that back for the same text.
+    struct Last {
+        quint64 by = 0;
+        QString text;
+        std::vector<float> vector;
+    };
+    thread_local Last last;
+    QString head = PlainText::leftGraphemes(text, kStoredTextChars);
+    if (last.by == m_serial && last.text == head)
+        return last.vector;
+    std::vector<float> v = vector(head);
+    last.by = m_serial;
+    last.text = std::move(head);
+    last.vector = v;
+    return v;
 }
 
 QByteArray SentenceEmbedding::toBlob(const std::vector<float>& vector)

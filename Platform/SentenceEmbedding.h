@@ -78,4 +78,7 @@ private:
     mutable std::once_flag m_loadOnce;
     mutable std::unique_ptr<Lexicon> m_lexicon;
     mutable std::atomic<bool> m_loaded{false}; // m_lexicon is set (it is never reset)
+    // Tells this embedder's vectors from another's in the threads' last-vector
+    // memos (an address can be reused by a later embedder).
+    const quint64 m_serial;
 };

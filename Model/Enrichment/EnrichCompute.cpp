@@ -40,10 +40,10 @@ namespace {
 // The first line with something on it, trimmed of blanks other than line feeds.
 QString firstNonBlankLine(const QString& text)
 {
-    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QString t = line.trimmed();
+    for (const QStringView line : QStringView(text).tokenize(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringView t = line.trimmed();
         if (!t.isEmpty())
-            return t;
+            return t.toString();
     }
     return {};
 }

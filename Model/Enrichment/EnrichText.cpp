@@ -8,24 +8,10 @@
 
 #include <QRegularExpression>
 #include <QSet>
-#include <QTextBoundaryFinder>
 
 namespace EnrichText {
 
 namespace {
-
-// Offsets (in UTF-16 units) of every grapheme boundary of `text`, 0 and size included.
-std::vector<qsizetype> graphemeBounds(const QString& text)
-{
-    std::vector<qsizetype> b{0};
-    if (text.isEmpty())
-        return b;
-    QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, text);
-    qsizetype p;
-    while ((p = f.toNextBoundary()) != -1)
-        b.push_back(p);
-    return b;
-}
 
 const QStringList kNotSceneWords = {"people", "person", "adult", "face", "portrait",
                                     "group photo", "dog", "cat", "pet", "animal"};
@@ -35,7 +21,7 @@ const QStringList kNotSceneWords = {"people", "person", "adult", "face", "portra
 std::vector<Passage> makeChunks(const QString& text)
 {
     const QString t = text.trimmed();
-    const std::vector<qsizetype> b = graphemeBounds(t);
+    const std::vector<qsizetype> b = PlainText::graphemeBoundaries(t);
     const int n = int(b.size()) - 1;
     std::vector<Passage> out;
     if (n < kMinPassageChars)
@@ -131,8 +117,15 @@ QString listPhrase(const QStringList& items)
 
 int wordCount(const QString& text)
 {
-    static const QRegularExpression separators(QStringLiteral("[ \\n\\t]+"));
-    return int(text.split(separators, Qt::SkipEmptyParts).size());
+    // The runs of characters between blanks, tabs and line feeds.
+    int words = 0;
+    bool inWord = false;
+    for (const QChar c : text) {
+        const bool separator = c == QLatin1Char(' ') || c == QLatin1Char('\n') || c == QLatin1Char('\t');
+        words += !separator && !inWord;
+        inWord = !separator;
+    }
+    return words;
 }
 
 QString imageBriefing(const Content::ImageVision& vision, const std::optional<QString>& ocr,

@@ -274,8 +274,8 @@ public:
     // waiting for a save makes it write what it has at once. waitForSave
     // blocks until the save is written and tells whether it was.
     struct QueuedSave;
-    static constexpr size_t kMaxQueuedSaves = 64;
-    static constexpr size_t kSaveGatherCount = 48;
+    static constexpr size_t kMaxQueuedSaves = 128;
+    static constexpr size_t kSaveGatherCount = 96;
     static constexpr int kSaveGatherMs = 40;
     // The log's length (pages) past which the writer starts it again.
     static constexpr int kSaveLogRestartPages = 4096;

@@ -70,6 +70,25 @@ TEST(Passages, CountsCharactersNotCodeUnits)
     EXPECT_TRUE(EnrichText::makeChunks(emoji.left(78)).empty());
 }
 
+TEST(TextBuilders, WordsAreRunsBetweenBlanksTabsAndLineFeeds)
+{
+    struct Case {
+        QString text;
+        int words;
+    };
+    const std::vector<Case> cases = {
+        {"", 0},
+        {" \n\t  \n", 0},
+        {"one", 1},
+        {"  one  two\tthree\n\nfour ", 4},
+        {"a\r\nb", 2},                            // the CR stays with the word before it
+        {QString::fromUtf8("a\u00A0b\u2003c"), 1}, // other blanks join words
+        {"re-read, twice.", 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EnrichText::wordCount(c.text), c.words) << c.text.toStdString();
+}
+
 TEST(TextBuilders, MergeTagsParseExtsListPhrase)
 {
     EXPECT_EQ(EnrichText::mergeTags({"Invoice"}, {"invoice", "", "Paid"}), (QStringList{"Invoice", "Paid"}));

@@ -75,6 +75,57 @@ TEST(PlainText, CutsAndCountsOfLongTextsAreThoseOfTheWholeText)
     EXPECT_FALSE(PlainText::hasGraphemes(QString(), 1));
 }
 
+TEST(PlainText, BoundariesAreTheBoundaryFindersForEveryPairOfCharacters)
+{
+    // Latin letters, controls and general punctuation are counted without the
+    // boundary finder: every pair of them (and of them with the characters
+    // just outside those ranges, which may join a neighbour) is cut as it cuts.
+    std::vector<char16_t> chars;
+    for (char16_t c = 0; c < 0x0310; ++c)
+        chars.push_back(c);
+    for (char16_t c = 0x2000; c < 0x2070; ++c)
+        chars.push_back(c);
+    for (const char16_t c : {u'\uFE0F', u'\u1100', u'\u1161', u'\uAC00', char16_t(0xD83D), char16_t(0xDC4D)})
+        chars.push_back(c);
+    const auto finderBounds = [](const QString& text) {
+        std::vector<qsizetype> b{0};
+        QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, text);
+        qsizetype p;
+        while ((p = f.toNextBoundary()) != -1)
+            b.push_back(p);
+        return b;
+    };
+    for (const char16_t a : chars) {
+        QString text;
+        for (const char16_t b : chars)
+            text.append(QChar(a)).append(QChar(b));
+        const std::vector<qsizetype> expected = finderBounds(text);
+        ASSERT_EQ(PlainText::graphemeBoundaries(text), expected) << int(a);
+        ASSERT_EQ(PlainText::graphemeCount(text), qsizetype(expected.size()) - 1) << int(a);
+        for (const qsizetype count : {qsizetype(1), qsizetype(2), qsizetype(101), qsizetype(expected.size()) - 1})
+            ASSERT_EQ(PlainText::leftGraphemes(text, count), text.left(expected[size_t(count)])) << int(a) << " " << count;
+    }
+
+    // A cut after plain letters takes what joins the last of them.
+    struct Cut {
+        QString text;
+        qsizetype count;
+        QString left;
+    };
+    const std::vector<Cut> cuts = {
+        {QString::fromUtf8("abc\u0301d"), 3, QString::fromUtf8("abc\u0301")},
+        {"ab\r\ncd", 3, "ab\r\n"},
+        {"ab\r", 3, "ab\r"},
+        {QString::fromUtf8("ab\u200D"), 2, QString::fromUtf8("ab\u200D")},
+    };
+    for (const Cut& c : cuts) {
+        EXPECT_EQ(PlainText::leftGraphemes(c.text + QString(2000, 'x'), c.count), c.left) << c.text.toStdString();
+        EXPECT_EQ(PlainText::hasGraphemes(c.text, c.count + 1), c.text != c.left) << c.text.toStdString();
+    }
+    EXPECT_EQ(PlainText::graphemeBoundaries(""), std::vector<qsizetype>{0});
+    EXPECT_EQ(PlainText::graphemeBoundaries("a\r\nb"), (std::vector<qsizetype>{0, 1, 3, 4}));
+}
+
 TEST(PlainText, OnlyRegularFilesAreReadAndWithinTheirCaps)
 {
     QTemporaryDir dir;

@@ -99,6 +99,27 @@ TEST(SentenceEmbedding, StoredVectorsUseTheFirstThousandCharacters)
         << "the words after the first 1,000 characters count for nothing";
 }
 
+TEST(SentenceEmbedding, AThreadsLastStoredVectorIsOnlyForTheSameTextAndEmbedder)
+{
+    // A worker asks for a file's vector and then its first passage's, mostly of
+    // the same characters: the last one is kept, but only for those.
+    const SentenceEmbedding& e = SentenceEmbedding::shared();
+    const QString invoice = "Unpaid invoice for the consulting work";
+    const QString garden = "Tomatoes and beans in the garden";
+    const std::vector<float> alone = SentenceEmbedding().vector(invoice);
+    ASSERT_EQ(alone.size(), 512u);
+    EXPECT_EQ(e.storedVector(invoice), alone);
+    EXPECT_EQ(e.storedVector(invoice), alone);
+    EXPECT_EQ(e.storedVector(invoice + " "), e.vector(invoice + " "));
+    EXPECT_EQ(e.storedVector(garden), e.vector(garden));
+    EXPECT_EQ(e.storedVector(invoice), alone);
+
+    QTemporaryDir empty;
+    const SentenceEmbedding missing(empty.path()); // no WordNet: no vector
+    EXPECT_TRUE(missing.storedVector(invoice).empty());
+    EXPECT_EQ(e.storedVector(invoice), alone);
+}
+
 TEST(SentenceEmbedding, BlobsAreLittleEndianFloatsWithoutHeader)
 {
     const std::vector<float> v = {1.0f, -0.5f, 0.25f};
