@@ -1,6 +1,7 @@
 #include "Model/Store/SQLiteStore.h"
 #include "Model/Store/StoreSql.h"
 #include "Model/Store/FileSecondaryIndexes.h"
+#include "Model/Store/NameIndexSchema.h"
 
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
@@ -173,9 +174,7 @@ constexpr SchemaStatement kSchema[] = {
     // times makes) is another file. Rows from before these columns never match.
     {"ALTER TABLE content_digest ADD COLUMN inode INTEGER;", true},
     {"ALTER TABLE content_digest ADD COLUMN device INTEGER;", true},
-    {"CREATE VIRTUAL TABLE IF NOT EXISTS file_fts USING fts5(name, content='file', content_rowid='rowid', "
-     "tokenize='trigram');",
-     false},
+    {NameIndexSchema::kCreate, false},
     // The words of each file's text for the content search: its passages'
     // text, or the text of a file too short for passages (SQLiteStoreContentText.cpp).
     {"CREATE TABLE IF NOT EXISTS content_text(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, "
@@ -322,6 +321,10 @@ void SQLiteStore::openAll()
                 continue;
             execSchema(s.sql, s.ignoreFailure);
         }
+        // A name index made before it dropped its column sizes is brought to
+        // the current definition once (a copy of its segments); when that
+        // fails it keeps working as it is, and the next start tries again.
+        NameIndexSchema::convert(db);
     }
     readDB = StoreSql::openConnection(m_dbPath, ro, 2000);
     if (readDB) {
