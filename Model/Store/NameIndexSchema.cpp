@@ -53,8 +53,10 @@ bool NameIndexSchema::isCurrent(sqlite3* conn)
 
 bool NameIndexSchema::convert(sqlite3* conn)
 {
+    // Only FTS5's own index of the names; anything else by that name is left alone.
     const QString sql = definition(conn);
-    if (sql.isEmpty() || sql.contains(QLatin1String("columnsize=0")))
+    if (!sql.startsWith(QLatin1String("CREATE VIRTUAL TABLE")) || !sql.contains(QLatin1String("fts5("))
+        || sql.contains(QLatin1String("columnsize=0")))
         return true;
     if (!run(conn, "BEGIN IMMEDIATE TRANSACTION;"))
         return false;
