@@ -321,10 +321,6 @@ void SQLiteStore::openAll()
                 continue;
             execSchema(s.sql, s.ignoreFailure);
         }
-        // A name index made before it dropped its column sizes is brought to
-        // the current definition once (a copy of its segments); when that
-        // fails it keeps working as it is, and the next start tries again.
-        NameIndexSchema::convert(db);
     }
     readDB = StoreSql::openConnection(m_dbPath, ro, 2000);
     if (readDB) {

@@ -1,7 +1,8 @@
 // The name index's definition: a library whose index was made when it still
-// kept column sizes opens, is converted once without losing a name or a
-// setting, and keeps working when the conversion cannot be made; a first
-// scan's index built beside it goes only into an index of its own definition.
+// kept column sizes opens and answers, is converted once when the start sets
+// the name index up, without losing a name or a setting, and keeps working when
+// the conversion cannot be made; a first scan's index built beside it goes only
+// into an index of its own definition.
 #include "Model/Store/NameIndexSchema.h"
 #include "tests/Store/StoreFixture.h"
 #include "tests/support/LogCapture.h"
@@ -94,11 +95,15 @@ TEST_F(NameIndexSchemaTest, NewLibraryIndexKeepsNoColumnSizes)
 }
 
 // A built index (triggers, marker, its own merge setting) and one never built
-// (no triggers, no marker) are each converted at the next open: the same
-// segments, settings and triggers, the same answers, and later changes of
-// `file` reach it as before. The open after that changes nothing.
-TEST_F(NameIndexSchemaTest, SizedIndexIsConvertedAtOpenWithEveryNameAndSetting)
+// (no triggers, no marker) each open as before (the built one answers), and
+// are converted when the start sets the name index up (installFTSTriggers for
+// the built one, buildFTS for the other): the built one keeps the same
+// segments, settings and triggers; both give the same answers, and later
+// changes of `file` reach them as before. The start after that changes nothing.
+TEST_F(NameIndexSchemaTest, SizedIndexIsConvertedAtSetUpWithEveryNameAndSetting)
 {
+    const QStringList reports{"/h/b0/Report-17-0.txt", "/h/b1/Report-17-2.txt", "/h/b2/Report-17-4.txt",
+                              "/h/b3/Report-17-1.txt"};
     for (const bool built : {true, false}) {
         SCOPED_TRACE(built ? "built" : "never built");
         reopen();
@@ -109,25 +114,30 @@ TEST_F(NameIndexSchemaTest, SizedIndexIsConvertedAtOpenWithEveryNameAndSetting)
         makeSized(built);
         const QStringList before = contents();
         const QStringList triggersBefore = triggers();
-        const QStringList reportsBefore = viaIndex("ort-17-");
-        ASSERT_EQ(reportsBefore.size(), built ? 4 : 0);
+        ASSERT_EQ(viaIndex("ort-17-"), built ? reports : QStringList{});
 
         LogCapture log;
         reopen();
+        EXPECT_TRUE(hasSizes());
+        EXPECT_EQ(store->ftsBuilt(), built);
+        if (built) {
+            EXPECT_EQ(found("ort-17-"), reports);
+            ASSERT_TRUE(store->installFTSTriggers());
+            EXPECT_EQ(contents(), before);
+            EXPECT_EQ(triggers(), triggersBefore);
+        } else {
+            ASSERT_TRUE(store->buildFTS());
+            EXPECT_EQ(triggers().size(), 3);
+        }
         EXPECT_EQ(definition(), "CREATE VIRTUAL TABLE file_fts USING fts5(name, content='file', "
                                 "content_rowid='rowid', tokenize='trigram', columnsize=0)");
         EXPECT_FALSE(hasSizes());
-        EXPECT_EQ(count("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'file_fts_sized%'"), 0);
-        EXPECT_EQ(contents(), before);
-        EXPECT_EQ(triggers(), triggersBefore);
-        EXPECT_EQ(viaIndex("ort-17-"), reportsBefore);
-        EXPECT_EQ(store->ftsBuilt(), built);
-        if (!built)
-            ASSERT_TRUE(store->buildFTS());
+        EXPECT_EQ(read("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'file_fts_sized%'"), "0");
+        EXPECT_TRUE(store->ftsBuilt());
         exec("INSERT INTO file_fts(file_fts, rank) VALUES('integrity-check', 1)");
-        EXPECT_EQ(found("ort-17-"), (QStringList{"/h/b0/Report-17-0.txt", "/h/b1/Report-17-2.txt",
-                                                "/h/b2/Report-17-4.txt", "/h/b3/Report-17-1.txt"}));
-        EXPECT_EQ(text("SELECT v FROM file_fts_config WHERE k='automerge'"), built ? "7" : "");
+        EXPECT_EQ(viaIndex("ort-17-"), reports);
+        EXPECT_EQ(found("ort-17-"), reports);
+        EXPECT_EQ(read("SELECT v FROM file_fts_config WHERE k='automerge'"), built ? "7" : "");
 
         // New, renamed and removed rows through the triggers.
         add({entry("/h/new/holiday-new.png")});
@@ -141,13 +151,14 @@ TEST_F(NameIndexSchemaTest, SizedIndexIsConvertedAtOpenWithEveryNameAndSetting)
 
         const qint64 schema = count("PRAGMA schema_version");
         reopen();
+        ASSERT_TRUE(store->installFTSTriggers());
         EXPECT_EQ(count("PRAGMA schema_version"), schema);
     }
 }
 
 // When the conversion fails (here a table in the way of its rename) nothing of
 // it stays: the index of the earlier definition answers and follows changes
-// as before, and the next open converts it.
+// as before, and the next start's set-up converts it.
 TEST_F(NameIndexSchemaTest, FailedConversionLeavesTheSizedIndexWorking)
 {
     ASSERT_TRUE(store->installFTSTriggers());
@@ -155,9 +166,10 @@ TEST_F(NameIndexSchemaTest, FailedConversionLeavesTheSizedIndexWorking)
     addNames();
     makeSized(true, {"CREATE TABLE file_fts_sized(x);"});
     const QStringList before = contents();
+    reopen();
     {
         LogCapture log;
-        reopen();
+        EXPECT_TRUE(store->installFTSTriggers());
         EXPECT_EQ(log.lines().size(), 1) << log.lines().join('\n').toStdString();
     }
     EXPECT_EQ(definition(), kSizedDefinition);
@@ -172,6 +184,7 @@ TEST_F(NameIndexSchemaTest, FailedConversionLeavesTheSizedIndexWorking)
     exec("DROP TABLE file_fts_sized");
     LogCapture log;
     reopen();
+    EXPECT_TRUE(store->installFTSTriggers());
     EXPECT_FALSE(hasSizes());
     EXPECT_EQ(found("liday-new"), QStringList{"/h/new/holiday-new.png"});
     exec("INSERT INTO file_fts(file_fts, rank) VALUES('integrity-check', 1)");
@@ -185,13 +198,12 @@ TEST_F(NameIndexSchemaTest, FailedConversionLeavesTheSizedIndexWorking)
 TEST_F(NameIndexSchemaTest, FirstScanIntoASizedIndexRebuildsItFromTheTable)
 {
     makeSized(true, {"CREATE TABLE file_fts_sized(x);"});
+    reopen();
     {
         LogCapture log; // the failed conversion's one line
-        reopen();
+        ASSERT_TRUE(store->installFTSTriggers());
     }
     ASSERT_TRUE(hasSizes());
-    ASSERT_TRUE(store->installFTSTriggers());
-    ASSERT_TRUE(store->markFTSBuilt());
     store->beginScan({"/first"}, 1);
     for (int i = 0; i < 21000; ++i) // the first batch commits at 20,000 rows
         store->write(entry(QString("/first/report-%1.txt").arg(i), i, 1000 + i));
