@@ -3,12 +3,14 @@
 // the conversion of an index made before the definition changed.
 //
 // External content (the names stay in `file` alone), and no column sizes
-// (`columnsize=0`): FTS5's per-row token counts (its `_docsize` table) serve
-// only ranking (bm25, `rank`, the auxiliary functions), and names are never
-// ranked; every name search orders by the file columns. Without them a first
-// scan writes and copies about a fifth fewer name-index rows, and each later
-// change of a name one row less. The segments themselves are the same bytes
-// with or without the sizes, so an older index converts by copying them.
+// (`columnsize=0`): FTS5's per-row token counts (its `_docsize` table, one
+// row per name) serve only ranking (bm25, `rank`, the auxiliary functions),
+// and names are never ranked; every name search orders by the file columns.
+// For 807,831 files they were 7.7 MB beside the segments' 42 MB, written
+// by the index's thread during a first scan and copied again at its end
+// (NameIndexBuilder.h); each later change of a name writes one row less. The
+// segments are the same bytes with or without the sizes, so an older index
+// converts by copying them.
 #pragma once
 
 struct sqlite3;
