@@ -54,17 +54,22 @@ bool NameIndexSchema::isCurrent(sqlite3* conn)
 bool NameIndexSchema::convert(sqlite3* conn)
 {
     // Only FTS5's own index of the names; anything else by that name is left alone.
-    const QString sql = definition(conn);
-    if (!sql.startsWith(QLatin1String("CREATE VIRTUAL TABLE")) || !sql.contains(QLatin1String("fts5("))
-        || sql.contains(QLatin1String("columnsize=0")))
+    const auto due = [conn] {
+        const QString sql = definition(conn);
+        return sql.startsWith(QLatin1String("CREATE VIRTUAL TABLE")) && sql.contains(QLatin1String("fts5("))
+            && !sql.contains(QLatin1String("columnsize=0"));
+    };
+    // Looked at once without the write lock (every start), and again under it.
+    if (!due())
         return true;
     if (!run(conn, "BEGIN IMMEDIATE TRANSACTION;"))
         return false;
-    bool ok = true;
+    if (!due())
+        return run(conn, "COMMIT;");
     QByteArrayList names;
     QByteArrayList triggers;
     sqlite3_stmt* stmt = nullptr;
-    ok = sqlite3_prepare_v2(conn, kTriggers, -1, &stmt, nullptr) == SQLITE_OK;
+    bool ok = sqlite3_prepare_v2(conn, kTriggers, -1, &stmt, nullptr) == SQLITE_OK;
     int rc = SQLITE_DONE;
     while (ok && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         names << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
