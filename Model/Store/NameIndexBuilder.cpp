@@ -1,5 +1,6 @@
 #include "Model/Store/NameIndexBuilder.h"
 
+#include "Model/Store/NameIndexSchema.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Model/Store/StoreSql.h"
 
@@ -10,10 +11,10 @@
 
 namespace {
 
-// The index's own definition (SQLiteStore.cpp's schema), so the copied
-// tables are what an index built in place holds.
-constexpr const char* kScratchTable = "CREATE VIRTUAL TABLE file_fts USING fts5(name, content='file', "
-                                      "content_rowid='rowid', tokenize='trigram');";
+// The index's own definition (NameIndexSchema.h), so the copied tables are
+// what an index built in place holds. install copies only into an index of
+// that definition.
+constexpr const char* kScratchTable = NameIndexSchema::kCreate;
 // The scratch index merges no segments as they arrive (FTS5's automerge, 4 by
 // default): only its crisis merge runs, when a level reaches 16 segments, as
 // in the index itself while a first scan holds its merging. Merging four at a
@@ -30,8 +31,6 @@ constexpr const char* kCopy[] = {
     "INSERT INTO main.file_fts_data SELECT * FROM names.file_fts_data;",
     "DELETE FROM main.file_fts_idx;",
     "INSERT INTO main.file_fts_idx SELECT * FROM names.file_fts_idx;",
-    "DELETE FROM main.file_fts_docsize;",
-    "INSERT INTO main.file_fts_docsize SELECT * FROM names.file_fts_docsize;",
 };
 constexpr int kBusyMs = 5000;
 
@@ -203,8 +202,10 @@ bool NameIndexBuilder::installWith(const std::function<bool(sqlite3*)>& finishTr
     const bool attached = ok;
     ok = ok && run(conn, "BEGIN IMMEDIATE TRANSACTION;");
     const bool inTransaction = ok;
-    // Unchanged since the build began, and every row of the table indexed.
-    ok = ok && structureRecord(conn) == m_structure;
+    // Of the scratch index's definition (an older one that kept column sizes
+    // would be left without them), unchanged since the build began, and
+    // every row of the table indexed.
+    ok = ok && NameIndexSchema::isCurrent(conn) && structureRecord(conn) == m_structure;
     if (ok) {
         sqlite3_stmt* last = nullptr;
         ok = sqlite3_prepare_v2(conn, "SELECT COALESCE(MAX(rowid), 0) FROM main.file", -1, &last, nullptr) == SQLITE_OK

@@ -2,6 +2,7 @@
 #include "Model/Store/KeptFolderTotals.h"
 #include "Model/Store/StoreSql.h"
 #include "Model/Store/FileSecondaryIndexes.h"
+#include "Model/Store/NameIndexSchema.h"
 
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
@@ -177,9 +178,7 @@ constexpr SchemaStatement kSchema[] = {
     // times makes) is another file. Rows from before these columns never match.
     {"ALTER TABLE content_digest ADD COLUMN inode INTEGER;", true},
     {"ALTER TABLE content_digest ADD COLUMN device INTEGER;", true},
-    {"CREATE VIRTUAL TABLE IF NOT EXISTS file_fts USING fts5(name, content='file', content_rowid='rowid', "
-     "tokenize='trigram');",
-     false},
+    {NameIndexSchema::kCreate, false},
     // The words of each file's text for the content search: its passages'
     // text, or the text of a file too short for passages (SQLiteStoreContentText.cpp).
     {"CREATE TABLE IF NOT EXISTS content_text(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, "

@@ -1,6 +1,7 @@
 // Full-text name index: the trigram table file_fts, the triggers that keep it
 // in step with `file`, the one-time build and its marker, and the merge
 // setting a first scan holds back.
+#include "Model/Store/NameIndexSchema.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Model/Store/StoreSql.h"
 
@@ -129,7 +130,13 @@ bool SQLiteStore::installFTSTriggers()
     // One transaction, so a failed re-creation never leaves the update trigger dropped.
     // The merge setting a first scan left held (the process ended mid-scan) is
     // put back here, at every start.
+    // A name index made when it kept column sizes is brought to the current
+    // definition first (NameIndexSchema.h): here, off the window's thread,
+    // rather than while the store opens, as the copy of its segments takes
+    // about 2 s for a million files. When that fails the index keeps working
+    // as it is, and the next start tries again.
     const bool ok = onQueue(ftsQueue, [&](sqlite3* c) {
+        NameIndexSchema::convert(c);
         return inTransaction(c, [&] {
             const bool installed = installFTSTriggersLocked(c);
             releaseNameIndexMerges(c);
@@ -150,7 +157,11 @@ bool SQLiteStore::buildFTS()
     // Rebuild, triggers and marker commit together: the marker never claims a
     // build that failed, and no change of `file` can fall between the rebuild
     // and the triggers.
-    const bool ok = onQueue(ftsQueue, [&](sqlite3* c) { return rebuildNameIndexLocked(c); });
+    // An index of the earlier definition is converted first, as in installFTSTriggers.
+    const bool ok = onQueue(ftsQueue, [&](sqlite3* c) {
+        NameIndexSchema::convert(c);
+        return rebuildNameIndexLocked(c);
+    });
     leaveMaintenance();
     return ok;
 }

@@ -52,7 +52,7 @@ TEST(SQLiteStoreSchema, FirstStartCreatesFolderDatabaseAndCompleteSchema)
               "tokenize='unicode61 remove_diacritics 2')");
     EXPECT_EQ(SqliteFile::queryText(db, "SELECT sql FROM sqlite_master WHERE name='file_fts'"),
               "CREATE VIRTUAL TABLE file_fts USING fts5(name, content='file', content_rowid='rowid', "
-              "tokenize='trigram')");
+              "tokenize='trigram', columnsize=0)");
     const QStringList indexes = SqliteFile::queryColumn(
         db, "SELECT name FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%' ORDER BY name");
     EXPECT_EQ(indexes, kIndexes);
