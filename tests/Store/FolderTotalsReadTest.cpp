@@ -9,6 +9,7 @@
 
 #include <QMap>
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -87,7 +88,8 @@ TEST_F(FolderTotalsReadTest, EveryNumberOfSlicesGivesTheRowsOfOnePass)
 
     for (int slices : {2, 3, 5, 64}) {
         SCOPED_TRACE(slices);
-        int opened = 0;
+        // The slices open their connections on several threads at once.
+        std::atomic<int> opened{0};
         const Read sliced = readIn(slices, [&] {
             ++opened;
             return openReader();
