@@ -154,11 +154,8 @@ bool JourneyDesktop::waitForNoWindow(const QString& pattern, int timeoutMs)
 bool JourneyDesktop::grab(const QString& file, int scale, const QRect& area) const
 {
     const QRect part = area.isEmpty() ? QRect(0, 0, m_width, m_height) : area;
-    // Without the pointer: what the programs drew. (The pointer starts in the
-    // middle of the screen, where a centred prompt has its labels, and text
-    // recognition then reads "word:" for "Password:".)
     QStringList args{QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("x11grab"),
-                     QStringLiteral("-draw_mouse"), QStringLiteral("0"), QStringLiteral("-video_size"), QStringLiteral("%1x%2").arg(part.width()).arg(part.height()),
+                     QStringLiteral("-video_size"), QStringLiteral("%1x%2").arg(part.width()).arg(part.height()),
                      QStringLiteral("-i"), QStringLiteral("%1+%2,%3").arg(m_display).arg(part.x()).arg(part.y()),
                      QStringLiteral("-frames:v"), QStringLiteral("1")};
     if (scale > 1)
