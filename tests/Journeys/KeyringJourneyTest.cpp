@@ -191,7 +191,11 @@ TEST(KeyringJourneys, ALockedKeyringThatAsksForItsPasswordShowsTheWindowFirst)
 
     // Answered late: the keyring opens, and Korvane goes on as before.
     ASSERT_TRUE(desktop.waitForWindow(prompt, 1000)) << "the keyring's question went away unanswered";
-    // (The prompt has the keyboard, in its password field.)
+    // (The prompt has the keyboard, in its password field.) The pointer goes
+    // to the screen's corner first: the screen's picture shows it, and where
+    // the prompt comes up over it, it can hide the label's first letters
+    // (read as "word:").
+    desktop.hover(QPoint(0, 0));
     ASSERT_TRUE(desktop.showsWords("Password:", kHangMs)) << desktop.screenText().toStdString();
     desktop.type(password);
     desktop.key("Return");
