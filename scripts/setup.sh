@@ -129,10 +129,13 @@ fi
 
 # The chart and map libraries of the studio's offscreen pages (d3, maplibre-gl,
 # deck.gl, h3-js), pinned; the build copies their browser bundles into the
-# application's resources.
+# application's resources. Those bundles hold everything they run; the peer
+# packages of deck.gl's integrations (the ArcGIS SDK, Esri's components,
+# amCharts: 159 of the 421 packages and half of the 727 MB) are never read,
+# so they stay out (half the install's time).
 if [ -f "$here/tools/web/package.json" ] && [ ! -f "$here/tools/web/node_modules/deck.gl/dist.min.js" ]; then
   echo "setup: installing the pinned chart and map libraries"
-  (cd "$here/tools/web" && npm ci --no-audit --no-fund --ignore-scripts)
+  (cd "$here/tools/web" && npm ci --no-audit --no-fund --ignore-scripts --omit=peer)
 fi
 
 # DuckDB for the korvane-duckdb command (the assistant's sql_query tool): the
