@@ -89,9 +89,13 @@ if [ "${1:-}" = "--package" ]; then
   TEST_PKGS+=("${PACKAGE_PKGS[@]}")
 fi
 
+# One dpkg-query for every package (one a package took 2 s in all).
+all_pkgs=("${BUILD_PKGS[@]}" "${LIB_PKGS[@]}" "${TEST_PKGS[@]}")
+installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "${all_pkgs[@]}" 2>/dev/null \
+  | awk '$2 == "install" && $3 == "ok" && $4 == "installed" { print $1 }' | tr '\n' ' ') "
 need=()
-for p in "${BUILD_PKGS[@]}" "${LIB_PKGS[@]}" "${TEST_PKGS[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+for p in "${all_pkgs[@]}"; do
+  if [[ "$installed" != *" $p "* ]]; then
     need+=("$p")
   fi
 done
