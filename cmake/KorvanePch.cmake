@@ -25,6 +25,8 @@ if(KORVANE_PRECOMPILED_HEADERS)
   target_link_libraries(korvane_core_pch PRIVATE Qt6::Core)
   target_precompile_headers(korvane_core_pch PRIVATE
     "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/Core.h>")
+  # No moc files: an empty list of them would load the header once more.
+  set_target_properties(korvane_core_pch PROPERTIES AUTOMOC OFF)
 endif()
 
 # korvane_share_core_pch(<target>): <target>'s C++ sources are compiled with

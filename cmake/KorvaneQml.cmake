@@ -15,6 +15,7 @@ if(KORVANE_PRECOMPILED_HEADERS)
   add_library(korvane_qml_pch OBJECT ${CMAKE_BINARY_DIR}/korvane_qml_pch.cpp)
   target_link_libraries(korvane_qml_pch PRIVATE Qt6::Qml)
   korvane_precompile(korvane_qml_pch cmake/pch/Qml.h)
+  set_target_properties(korvane_qml_pch PROPERTIES AUTOMOC OFF)
 endif()
 
 # korvane_qml_module(<Name>): the QML files of the calling folder become the
@@ -35,10 +36,13 @@ function(korvane_qml_module name)
   # batches they share the parse of Qt's headers.
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   # The module's library and its cache loader use the QML headers precompiled
-  # above.
+  # above; their moc lists, empty as the modules have no C++ types, are
+  # compiled without them.
   foreach(t ${target} ${target}_qmlcache)
     if(TARGET ${t})
       korvane_reuse_precompiled(${t} korvane_qml_pch)
+      set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${t}_autogen/mocs_compilation.cpp
+        TARGET_DIRECTORY ${t} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
   endforeach()
   # The views use Korvane.Shell's types: compile them against its description.

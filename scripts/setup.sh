@@ -89,9 +89,13 @@ if [ "${1:-}" = "--package" ]; then
   TEST_PKGS+=("${PACKAGE_PKGS[@]}")
 fi
 
+# One dpkg-query for every package (one a package took 2 s in all).
+all_pkgs=("${BUILD_PKGS[@]}" "${LIB_PKGS[@]}" "${TEST_PKGS[@]}")
+installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "${all_pkgs[@]}" 2>/dev/null \
+  | awk '$2 == "install" && $3 == "ok" && $4 == "installed" { print $1 }' | tr '\n' ' ') "
 need=()
-for p in "${BUILD_PKGS[@]}" "${LIB_PKGS[@]}" "${TEST_PKGS[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+for p in "${all_pkgs[@]}"; do
+  if [[ "$installed" != *" $p "* ]]; then
     need+=("$p")
   fi
 done
@@ -129,10 +133,13 @@ fi
 
 # The chart and map libraries of the studio's offscreen pages (d3, maplibre-gl,
 # deck.gl, h3-js), pinned; the build copies their browser bundles into the
-# application's resources.
+# application's resources. Those bundles hold everything they run; the peer
+# packages of deck.gl's integrations (the ArcGIS SDK, Esri's components,
+# amCharts: 159 of the 421 packages and half of the 727 MB) are never read,
+# so they stay out (half the install's time).
 if [ -f "$here/tools/web/package.json" ] && [ ! -f "$here/tools/web/node_modules/deck.gl/dist.min.js" ]; then
   echo "setup: installing the pinned chart and map libraries"
-  (cd "$here/tools/web" && npm ci --no-audit --no-fund --ignore-scripts)
+  (cd "$here/tools/web" && npm ci --no-audit --no-fund --ignore-scripts --omit=peer)
 fi
 
 # DuckDB for the korvane-duckdb command (the assistant's sql_query tool): the
