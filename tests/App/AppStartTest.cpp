@@ -46,7 +46,7 @@ TEST(AppStart, CreatesTheIndexAndASecondStartChangesNothing)
     EXPECT_EQ(SqliteFile::queryText(db, "PRAGMA journal_mode"), "wal");
     EXPECT_EQ(SqliteFile::queryText(db, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT "
                                         "LIKE 'file_fts%' AND name NOT LIKE 'content_fts%' AND name NOT LIKE 'sqlite_%'"),
-              "20");
+              "21");
     const QString schema = SqliteFile::queryColumn(db, "SELECT sql FROM sqlite_master ORDER BY name").join('\n');
 
     const QString err2 = runOnce(db);
