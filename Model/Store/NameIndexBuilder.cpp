@@ -34,14 +34,6 @@ constexpr const char* kCopy[] = {
 };
 constexpr int kBusyMs = 5000;
 
-bool run(sqlite3* conn, const char* sql)
-{
-    if (StoreSql::exec(conn, sql))
-        return true;
-    SQLiteStore::recordSQLiteError(conn, QString::fromUtf8(sql));
-    return false;
-}
-
 sqlite3* openConnection(const QString& path, int flags)
 {
     sqlite3* conn = nullptr;
@@ -109,8 +101,8 @@ bool NameIndexBuilder::open()
     // A small cache for the reader: it reads each row once, in order.
     StoreSql::exec(m_reader, "PRAGMA cache_size=-2048;");
     // The scratch file is thrown away after the copy or on any failure.
-    return run(m_scratch, "PRAGMA journal_mode=OFF;") && run(m_scratch, "PRAGMA synchronous=OFF;")
-        && run(m_scratch, kScratchTable) && run(m_scratch, kNoMerging) && run(m_scratch, "BEGIN;");
+    return SQLiteStore::execLogged(m_scratch, "PRAGMA journal_mode=OFF;") && SQLiteStore::execLogged(m_scratch, "PRAGMA synchronous=OFF;")
+        && SQLiteStore::execLogged(m_scratch, kScratchTable) && SQLiteStore::execLogged(m_scratch, kNoMerging) && SQLiteStore::execLogged(m_scratch, "BEGIN;");
 }
 
 bool NameIndexBuilder::indexNewRows()
@@ -142,7 +134,7 @@ bool NameIndexBuilder::indexNewRows()
 
 void NameIndexBuilder::close()
 {
-    if (m_scratch && !m_failed && !run(m_scratch, "COMMIT;"))
+    if (m_scratch && !m_failed && !SQLiteStore::execLogged(m_scratch, "COMMIT;"))
         m_failed = true;
     sqlite3_close(m_reader);
     sqlite3_close(m_scratch);
@@ -198,9 +190,9 @@ bool NameIndexBuilder::installWith(const std::function<bool(sqlite3*)>& finishTr
     StoreSql::exec(conn, "PRAGMA wal_autocheckpoint=0;");
     const QByteArray attach = "ATTACH DATABASE " + QByteArray("'")
                               + m_scratchPath.toUtf8().replace('\'', "''") + "' AS names;";
-    bool ok = run(conn, attach.constData());
+    bool ok = SQLiteStore::execLogged(conn, attach.constData());
     const bool attached = ok;
-    ok = ok && run(conn, "BEGIN IMMEDIATE TRANSACTION;");
+    ok = ok && SQLiteStore::execLogged(conn, "BEGIN IMMEDIATE TRANSACTION;");
     const bool inTransaction = ok;
     // Of the scratch index's definition (an older one that kept column sizes
     // would be left without them), unchanged since the build began, and
@@ -213,10 +205,10 @@ bool NameIndexBuilder::installWith(const std::function<bool(sqlite3*)>& finishTr
         sqlite3_finalize(last);
     }
     for (const char* sql : kCopy)
-        ok = ok && run(conn, sql);
+        ok = ok && SQLiteStore::execLogged(conn, sql);
     ok = ok && finishTransaction(conn);
     if (inTransaction) {
-        if (!ok || !run(conn, "COMMIT;")) {
+        if (!ok || !SQLiteStore::execLogged(conn, "COMMIT;")) {
             StoreSql::exec(conn, "ROLLBACK;");
             ok = false;
         }

@@ -25,14 +25,6 @@ constexpr const char* kSwap[] = {
     "DROP TABLE file_fts_sized;",
 };
 
-bool run(sqlite3* conn, const char* sql)
-{
-    if (StoreSql::exec(conn, sql))
-        return true;
-    SQLiteStore::recordSQLiteError(conn, QString::fromUtf8(sql));
-    return false;
-}
-
 // The definition of the name index on `conn`; empty when there is none.
 QString definition(sqlite3* conn)
 {
@@ -62,10 +54,10 @@ bool NameIndexSchema::convert(sqlite3* conn)
     // Looked at once without the write lock (every start), and again under it.
     if (!due())
         return true;
-    if (!run(conn, "BEGIN IMMEDIATE TRANSACTION;"))
+    if (!SQLiteStore::execLogged(conn, "BEGIN IMMEDIATE TRANSACTION;"))
         return false;
     if (!due())
-        return run(conn, "COMMIT;");
+        return SQLiteStore::execLogged(conn, "COMMIT;");
     QByteArrayList names;
     QByteArrayList triggers;
     sqlite3_stmt* stmt = nullptr;
@@ -80,12 +72,12 @@ bool NameIndexSchema::convert(sqlite3* conn)
     if (!ok)
         SQLiteStore::recordSQLiteError(conn, QString::fromLatin1(kTriggers));
     for (const QByteArray& name : names)
-        ok = ok && run(conn, ("DROP TRIGGER \"" + QByteArray(name).replace('"', "\"\"") + "\";").constData());
+        ok = ok && SQLiteStore::execLogged(conn, ("DROP TRIGGER \"" + QByteArray(name).replace('"', "\"\"") + "\";").constData());
     for (const char* step : kSwap)
-        ok = ok && run(conn, step);
+        ok = ok && SQLiteStore::execLogged(conn, step);
     for (const QByteArray& trigger : triggers)
-        ok = ok && run(conn, trigger.constData());
-    if (ok && run(conn, "COMMIT;"))
+        ok = ok && SQLiteStore::execLogged(conn, trigger.constData());
+    if (ok && SQLiteStore::execLogged(conn, "COMMIT;"))
         return true;
     StoreSql::exec(conn, "ROLLBACK;");
     return false;

@@ -423,6 +423,14 @@ void SQLiteStore::recordSQLiteError(sqlite3* conn, const QString& operation)
     Log::write(QStringLiteral("Korvane SQLite error during %1: %2").arg(operation, message));
 }
 
+bool SQLiteStore::execLogged(sqlite3* conn, const char* sql)
+{
+    if (StoreSql::exec(conn, sql))
+        return true;
+    recordSQLiteError(conn, QString::fromUtf8(sql));
+    return false;
+}
+
 // ---- runners ---------------------------------------------------------------------
 
 sqlite3_stmt* SQLiteStore::prepareBound(sqlite3* conn, const QString& sql, const QStringList& args)

@@ -98,6 +98,9 @@ public:
     // "Korvane SQLite error during <operation>: <message>" for the connection's
     // current error ("unknown SQLite error" when there is none).
     static void recordSQLiteError(sqlite3* conn, const QString& operation);
+    // Runs `sql` on `conn`; a failure is recorded as above, named by the
+    // statement's own text. True when it ran.
+    static bool execLogged(sqlite3* conn, const char* sql);
 
     // Maps a row of `cols` (or `selectCols`, optionally with a trailing score)
     // onto a ScannedFile by column position.

@@ -27,15 +27,6 @@ constexpr const char* kTriggers[] = {
 constexpr const char* kRebuild = "INSERT INTO file_fts(file_fts) VALUES('rebuild');";
 constexpr const char* kMarker = "INSERT OR REPLACE INTO meta(key,value) VALUES('fts_built','1');";
 
-// Runs one maintenance statement; logs it by its own text when it fails.
-bool run(sqlite3* conn, const char* sql)
-{
-    if (StoreSql::exec(conn, sql))
-        return true;
-    SQLiteStore::recordSQLiteError(conn, QString::fromUtf8(sql));
-    return false;
-}
-
 // Whether the update trigger in place is one of an earlier version (it fired
 // on any change of a row, not only of its name).
 bool updateTriggerIsOld(sqlite3* conn)
@@ -58,9 +49,9 @@ bool updateTriggerIsOld(sqlite3* conn)
 template <class F>
 bool inTransaction(sqlite3* conn, F&& body)
 {
-    if (!run(conn, "BEGIN IMMEDIATE TRANSACTION;"))
+    if (!SQLiteStore::execLogged(conn, "BEGIN IMMEDIATE TRANSACTION;"))
         return false;
-    if (body() && run(conn, "COMMIT;"))
+    if (body() && SQLiteStore::execLogged(conn, "COMMIT;"))
         return true;
     StoreSql::exec(conn, "ROLLBACK;");
     return false;
@@ -89,7 +80,7 @@ bool setAutomerge(sqlite3* c, qint64 value)
 {
     const QByteArray sql =
         "INSERT INTO file_fts(file_fts,rank) VALUES('automerge'," + QByteArray::number(value) + ");";
-    return run(c, sql.constData());
+    return SQLiteStore::execLogged(c, sql.constData());
 }
 
 } // namespace
@@ -119,7 +110,7 @@ bool SQLiteStore::installFTSTriggersLocked(sqlite3* conn)
         // other connections prepare again.
         if (qstrcmp(sql, kDropUpdateTrigger) == 0 && !updateTriggerIsOld(conn))
             continue;
-        ok = run(conn, sql) && ok;
+        ok = SQLiteStore::execLogged(conn, sql) && ok;
     }
     return ok;
 }
@@ -171,7 +162,7 @@ bool SQLiteStore::rebuildNameIndexLocked(sqlite3* conn)
     return inTransaction(conn, [&] {
         // The merge setting a first scan left held goes back before the rebuild.
         releaseNameIndexMerges(conn);
-        return run(conn, kRebuild) && installFTSTriggersLocked(conn) && run(conn, kMarker);
+        return SQLiteStore::execLogged(conn, kRebuild) && installFTSTriggersLocked(conn) && SQLiteStore::execLogged(conn, kMarker);
     });
 }
 
@@ -180,7 +171,7 @@ void SQLiteStore::deferNameIndex(sqlite3* conn)
     // Inside the scan's first transaction, so the marker goes with its first rows.
     if (!ftsUpkeep || sqlite3_get_autocommit(conn))
         return;
-    if (!run(conn, "DELETE FROM meta WHERE key='fts_built';"))
+    if (!SQLiteStore::execLogged(conn, "DELETE FROM meta WHERE key='fts_built';"))
         return; // the batches keep the index instead
     // The triggers stay off on this connection; nothing of the name index is
     // written until the rebuild.
@@ -203,7 +194,7 @@ void SQLiteStore::rebuildDeferredNameIndex(sqlite3* conn)
     // marker, as the rebuild's would; when it cannot, the rebuild runs.
     const bool installed = nameIndexBuilder && nameIndexBuilder->install([&](sqlite3* c) {
         releaseNameIndexMerges(c);
-        return installFTSTriggersLocked(c) && run(c, kMarker);
+        return installFTSTriggersLocked(c) && SQLiteStore::execLogged(c, kMarker);
     });
     nameIndexBuilder.reset();
     if (!installed)
@@ -214,7 +205,7 @@ void SQLiteStore::rebuildDeferredNameIndex(sqlite3* conn)
 bool SQLiteStore::markFTSBuilt()
 {
     enterMaintenance();
-    const bool ok = onQueue(ftsQueue, [&](sqlite3* c) { return run(c, kMarker); });
+    const bool ok = onQueue(ftsQueue, [&](sqlite3* c) { return SQLiteStore::execLogged(c, kMarker); });
     leaveMaintenance();
     return ok;
 }
@@ -256,5 +247,5 @@ void SQLiteStore::releaseNameIndexMerges(sqlite3* conn)
     const qint64 previous = held ? StoreSql::columnText(read, 0).toLongLong(&valid) : 0;
     sqlite3_finalize(read);
     if (held && setAutomerge(conn, valid ? previous : kDefaultAutomerge))
-        run(conn, kForgetAutomerge);
+        SQLiteStore::execLogged(conn, kForgetAutomerge);
 }
