@@ -44,3 +44,13 @@ function(korvane_reuse_precompiled target from)
     target_precompile_headers(${target} REUSE_FROM ${from})
   endif()
 endfunction()
+
+# korvane_moc_without_pch(<target>): <target>'s list of moc files, made in the
+# calling folder, is compiled without the precompiled header. Each moc file
+# includes the header it is for, and where there are none (most test programs,
+# the QML modules, the test support library) loading the header was all that
+# compile did (about 2 s each).
+function(korvane_moc_without_pch target)
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+    TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()

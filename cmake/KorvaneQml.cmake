@@ -41,8 +41,7 @@ function(korvane_qml_module name)
   foreach(t ${target} ${target}_qmlcache)
     if(TARGET ${t})
       korvane_reuse_precompiled(${t} korvane_qml_pch)
-      set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${t}_autogen/mocs_compilation.cpp
-        TARGET_DIRECTORY ${t} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      korvane_moc_without_pch(${t})
     endif()
   endforeach()
   # The views use Korvane.Shell's types: compile them against its description.
