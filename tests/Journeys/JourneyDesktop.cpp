@@ -151,15 +151,20 @@ bool JourneyDesktop::waitForNoWindow(const QString& pattern, int timeoutMs)
     return false;
 }
 
-bool JourneyDesktop::grab(const QString& file, int scale, const QRect& area) const
+bool JourneyDesktop::grab(const QString& file, int scale, const QRect& area, int margin) const
 {
     const QRect part = area.isEmpty() ? QRect(0, 0, m_width, m_height) : area;
     QStringList args{QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("x11grab"),
                      QStringLiteral("-video_size"), QStringLiteral("%1x%2").arg(part.width()).arg(part.height()),
                      QStringLiteral("-i"), QStringLiteral("%1+%2,%3").arg(m_display).arg(part.x()).arg(part.y()),
                      QStringLiteral("-frames:v"), QStringLiteral("1")};
+    QStringList filters;
     if (scale > 1)
-        args << QStringLiteral("-vf") << QStringLiteral("scale=iw*%1:ih*%1:flags=lanczos").arg(scale);
+        filters << QStringLiteral("scale=iw*%1:ih*%1:flags=lanczos").arg(scale);
+    if (margin > 0)
+        filters << QStringLiteral("pad=iw+%1:ih+%1:%2:%2:color=black").arg(2 * margin * scale).arg(margin * scale);
+    if (!filters.isEmpty())
+        args << QStringLiteral("-vf") << filters.join(QLatin1Char(','));
     args << QStringLiteral("-y") << file;
     QProcess p;
     p.setProcessEnvironment(m_env);
@@ -205,11 +210,16 @@ bool JourneyDesktop::waitForNoText(const QString& pattern, int timeoutMs) const
     return false;
 }
 
-std::optional<QPoint> JourneyDesktop::findWords(const QString& words, int scale) const
+std::optional<QPoint> JourneyDesktop::findWords(const QString& words, int scale, const QRect& area) const
 {
-    // Labels are small: the screen is read at a multiple of its size.
+    // Labels are small: the screen is read at a multiple of its size. An
+    // area is read on a band of black 32 pixels wide (on a band of 16 to 48,
+    // the keyring prompt's labels all came out whole, at twice and three
+    // times the size; on less or more, the one beside its entry field not).
+    const int margin = area.isEmpty() ? 0 : 32;
+    const QPoint origin = area.isEmpty() ? QPoint(0, 0) : area.topLeft();
     const QString file = m_home.root() + QStringLiteral("/screen.png");
-    if (!grab(file, scale))
+    if (!grab(file, scale, area, margin))
         return std::nullopt;
     // Tesseract's table: level, page, block, paragraph, line, word, left,
     // top, width, height, confidence, text.
@@ -228,8 +238,9 @@ std::optional<QPoint> JourneyDesktop::findWords(const QString& words, int scale)
         if (c.size() < 12 || c.at(0) != QLatin1String("5") || c.at(11).trimmed().isEmpty())
             continue;
         read << Word{c.at(11).trimmed(),
-                     QRect(c.at(6).toInt() / scale, c.at(7).toInt() / scale, c.at(8).toInt() / scale,
-                           c.at(9).toInt() / scale)};
+                     QRect(c.at(6).toInt() / scale - margin, c.at(7).toInt() / scale - margin, c.at(8).toInt() / scale,
+                           c.at(9).toInt() / scale)
+                         .translated(origin)};
     }
     const QStringList wanted = words.split(' ', Qt::SkipEmptyParts);
     for (qsizetype i = 0; i + wanted.size() <= read.size(); ++i) {
@@ -249,10 +260,10 @@ std::optional<QPoint> JourneyDesktop::findWords(const QString& words, int scale)
     return std::nullopt;
 }
 
-std::optional<QPoint> JourneyDesktop::waitForWords(const QString& words, int timeoutMs, int scale) const
+std::optional<QPoint> JourneyDesktop::waitForWords(const QString& words, int timeoutMs, int scale, const QRect& area) const
 {
     for (QDeadlineTimer deadline(timeoutMs); !deadline.hasExpired(); QThread::msleep(200))
-        if (const std::optional<QPoint> at = findWords(words, scale))
+        if (const std::optional<QPoint> at = findWords(words, scale, area))
             return at;
     return std::nullopt;
 }

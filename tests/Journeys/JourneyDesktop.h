@@ -59,16 +59,23 @@ public:
     // Where text recognition reads `words` (one or more words in a row on
     // one line) on the screen now: the middle of their box. The screen is
     // read at `scale` times its size (the smallest labels need 3).
-    std::optional<QPoint> findWords(const QString& words, int scale = 2) const;
+    //
+    // With an `area` (a window's, from windowRect), only that part is read,
+    // set on a band of the empty desktop's black: what the rest of the screen
+    // shows then has no say in how the area's labels are read. (Read with the
+    // whole screen, the label beside an entry field came out whole or cut
+    // ("word:" for "Password:") by what another window showed at the time;
+    // read cut at the window's edge, without the band, not at all.)
+    std::optional<QPoint> findWords(const QString& words, int scale = 2, const QRect& area = QRect()) const;
     // Waits until text recognition finds `words` (read as findWords does:
     // small labels that a whole-screen reading misses are found here).
-    std::optional<QPoint> waitForWords(const QString& words, int timeoutMs, int scale = 2) const;
-    // Whether `words` are drawn on the screen within `timeoutMs`, read as
-    // findWords reads them (for judging small labels a whole-screen reading
-    // misses, not for finding what to press).
-    bool showsWords(const QString& words, int timeoutMs, int scale = 2) const
+    std::optional<QPoint> waitForWords(const QString& words, int timeoutMs, int scale = 2, const QRect& area = QRect()) const;
+    // Whether `words` are drawn on the screen (in `area`, when given) within
+    // `timeoutMs`, read as findWords reads them (for judging small labels a
+    // whole-screen reading misses, not for finding what to press).
+    bool showsWords(const QString& words, int timeoutMs, int scale = 2, const QRect& area = QRect()) const
     {
-        return waitForWords(words, timeoutMs, scale).has_value();
+        return waitForWords(words, timeoutMs, scale, area).has_value();
     }
     // Waits for `words` to show, then clicks them with the pointer.
     bool clickWords(const QString& words, int timeoutMs);
@@ -96,8 +103,9 @@ public:
     QString run(const QString& program, const QStringList& args, int timeoutMs = 10000) const;
 
 private:
-    // A picture of `area` of the screen (all of it when empty).
-    bool grab(const QString& file, int scale = 1, const QRect& area = QRect()) const;
+    // A picture of `area` of the screen (all of it when empty), on a band of
+    // black `margin` pixels (of the screen) wide all round when given.
+    bool grab(const QString& file, int scale = 1, const QRect& area = QRect(), int margin = 0) const;
 
     TempHome m_home;
     int m_width;

@@ -191,12 +191,16 @@ TEST(KeyringJourneys, ALockedKeyringThatAsksForItsPasswordShowsTheWindowFirst)
 
     // Answered late: the keyring opens, and Korvane goes on as before.
     ASSERT_TRUE(desktop.waitForWindow(prompt, 1000)) << "the keyring's question went away unanswered";
-    // (The prompt has the keyboard, in its password field.) The pointer goes
-    // to the screen's corner first: the screen's picture shows it, and where
-    // the prompt comes up over it, it can hide the label's first letters
-    // (read as "word:").
+    // (The prompt has the keyboard, in its password field.) Its label is
+    // read in the prompt's window alone: with the whole screen, how it reads
+    // ("Password:", or "word:") turned on what Korvane's window showed beside
+    // it at the time. The pointer goes to the screen's corner first, out of
+    // the picture of the prompt.
     desktop.hover(QPoint(0, 0));
-    ASSERT_TRUE(desktop.showsWords("Password:", kHangMs)) << desktop.screenText().toStdString();
+    const std::optional<QRect> promptArea = desktop.windowRect(prompt);
+    ASSERT_TRUE(promptArea) << desktop.mappedWindowNames().join(", ").toStdString();
+    ASSERT_TRUE(desktop.showsWords("Password:", kHangMs, 2, *promptArea))
+        << desktop.areaText(*promptArea).toStdString() << desktop.screenText().toStdString();
     desktop.type(password);
     desktop.key("Return");
     EXPECT_TRUE(desktop.waitForNoWindow(prompt, kHangMs));
