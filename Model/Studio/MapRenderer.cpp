@@ -19,6 +19,9 @@ const QStringList kLibraryFiles {QStringLiteral("maplibre-gl.mjs"), QStringLiter
                                  QStringLiteral("h3-js.js"), QStringLiteral("deck.min.js")};
 const QStringList kScriptFiles {QStringLiteral("map-helpers.js"), QStringLiteral("map-page.js")};
 
+// Device pixels per CSS pixel of the snapshot, and of the map's drawing.
+constexpr double kSnapshotScale = 2.0;
+
 bool hasFiles(const QString& dir, const QStringList& names)
 {
     if (dir.isEmpty())
@@ -172,7 +175,7 @@ QByteArray MapRenderer::requestJson(const Spec& spec, const QJsonValue& style)
              {QStringLiteral("labelColor"), st.labelColor},
          }},
         // The snapshot is taken at twice the size: draw the map that sharp.
-        {QStringLiteral("pixelRatio"), 2},
+        {QStringLiteral("pixelRatio"), kSnapshotScale},
     };
     if (!spec.geojson.isEmpty()) {
         QJsonParseError error;
@@ -214,6 +217,9 @@ void MapRenderer::render(const Spec& spec, const QString& pngPath, std::function
 
     OffscreenWeb::Options pageOptions;
     pageOptions.viewport = QSize(std::max(1, qCeil(spec.width)), std::max(1, qCeil(spec.height)));
+    // Drawn at the snapshot's scale from the start: a zoom changed only for
+    // the snapshot makes the page draw every layer once more.
+    pageOptions.zoom = kSnapshotScale;
     pageOptions.loadTimeout = m_options.loadTimeout;
     pageOptions.assetRoots = {{QStringLiteral("web"), webDir}, {QStringLiteral("studio"), studioDir}};
     pageOptions.allowedHosts = m_options.allowedHosts;
@@ -289,7 +295,7 @@ void MapRenderer::readDiagnostics()
 void MapRenderer::snapshot()
 {
     const quint64 generation = m_generation;
-    m_page->grab(QRectF(0, 0, m_job->width, m_job->height), 2.0, [this, generation](QImage image) {
+    m_page->grab(QRectF(0, 0, m_job->width, m_job->height), kSnapshotScale, [this, generation](QImage image) {
         if (generation != m_generation)
             return;
         if (image.isNull()) {

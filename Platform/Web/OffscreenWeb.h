@@ -60,6 +60,11 @@ void useTestDisplayForWebGL();
 struct Options {
     // Size of the viewport in CSS pixels.
     QSize viewport {794, 1123};
+    // Device pixels per CSS pixel the page is drawn at from its first frame
+    // (0.25 to 5). A page meant for `grab` at one scale is best made at that
+    // zoom: the grab then changes neither the zoom nor the view's size, and
+    // what the page drew need not be drawn again.
+    double zoom = 1.0;
     // Cut-off for `load`; a load that never ends is reported as finished
     // (ok false) after this long.
     std::chrono::milliseconds loadTimeout {15000};

@@ -201,7 +201,8 @@ EnginePage::EnginePage(Options options)
     // and on X11 that second window is mapped, a real window over the
     // user's. An empty page first brings the child.
     d->view->setAttribute(Qt::WA_DontShowOnScreen);
-    d->view->resize(d->options.viewport);
+    d->view->setZoomFactor(std::clamp(d->options.zoom, 0.25, 5.0));
+    d->view->resize(d->options.viewport * d->view->zoomFactor());
     page->load(QUrl(QStringLiteral("about:blank")));
     d->view->show();
 

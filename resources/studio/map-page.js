@@ -73,16 +73,25 @@
       return;
     }
 
+    // A failure of the map's own style is answered by the fallback style,
+    // whose load makes the page ready as any other (the data must be drawn
+    // first, however long that style takes on a busy machine); any other
+    // failure (a tile, a source, a fallback that could not be set) has the
+    // picture taken shortly after the first.
     let errors = 0;
     let fellBack = false;
+    let awaitingFallback = false;
     map.on('error', function (e) {
       const m = e && e.error && e.error.message ? e.error.message : (e && e.message ? e.message : 'error');
       err('map: ' + m);
-      if (errors++ === 0) readyAfter(1200);
       if (!fellBack && !map.isStyleLoaded()) {
         fellBack = true;
-        try { map.setStyle(FALLBACK_STYLE, { diff: false }); } catch (x) { err('map: ' + messageOf(x)); }
+        try {
+          map.setStyle(FALLBACK_STYLE, { diff: false });
+          awaitingFallback = true;
+        } catch (x) { err('map: ' + messageOf(x)); }
       }
+      if (!awaitingFallback && errors++ === 0) readyAfter(1200);
     });
 
     const overlay = new deck.MapLibreOverlay({
@@ -95,6 +104,7 @@
     log('init ok; layers=' + layers.length + '; rows=' + rows.length);
     map.on('styledata', function () { log('styledata'); });
     map.on('load', function () {
+      awaitingFallback = false;
       log('load');
       const box = H.bounds(s);
       if (H.fits(box)) {

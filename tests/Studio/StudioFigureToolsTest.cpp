@@ -322,7 +322,12 @@ TEST_F(StudioFigureTools, MapsAreSavedWithTheirRecipes)
     EXPECT_EQ(*recipe, StudioTools::mapRecipe(args));
     EXPECT_EQ(recipe->style.radius, 40);
 
-    EXPECT_TRUE(run("render_map", args).result.startsWith("Map saved as media/map-2.png"));
+    // The maps after the first only show how maps are named and recorded:
+    // small points, which software GL fills in a fraction of the time that
+    // 20000 points of radius 40 take.
+    QJsonObject small = args;
+    small["radius"] = 2;
+    EXPECT_TRUE(run("render_map", small).result.startsWith("Map saved as media/map-2.png"));
     EXPECT_TRUE(QFileInfo(media() + "/map-2.json").isFile());
     EXPECT_EQ(tools->artifacts(), (QStringList {"media/map-1.png", "media/map-2.png"}));
 
@@ -331,7 +336,7 @@ TEST_F(StudioFigureTools, MapsAreSavedWithTheirRecipes)
     tools->setArtifacts({});
     std::atomic<int> done = 0;
     auto draw = [&] {
-        tools->run("render_map", args);
+        tools->run("render_map", small);
         ++done;
     };
     std::thread a(draw), b(draw);

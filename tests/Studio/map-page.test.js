@@ -13,7 +13,8 @@ const helpersText = fs.readFileSync(path.join(dir, 'map-helpers.js'), 'utf8');
 const pageText = fs.readFileSync(path.join(dir, 'map-page.js'), 'utf8');
 
 // A page with stand-in libraries. `opts.mapThrows` makes the map
-// constructor throw; `opts.noDeck` leaves deck.gl out.
+// constructor throw; `opts.noDeck` leaves deck.gl out; `opts.setStyleThrows`
+// makes setting a style throw.
 function makePage(opts = {}) {
   let now = 0;
   const timers = [];
@@ -52,7 +53,7 @@ function makePage(opts = {}) {
       once.forEach(f => f(e));
     }
     isStyleLoaded() { return this.styleLoaded; }
-    setStyle(s) { this.styles.push(s); }
+    setStyle(s) { if (opts.setStyleThrows) throw new Error('no style'); this.styles.push(s); }
     addControl(c) { this.controls.push(c); }
     fitBounds(b, o) { if (opts.fitThrows) throw new Error('bad box'); this.fitted = { b, o }; }
   }
@@ -171,26 +172,48 @@ test('ready: 8 s after load without idle, 12 s after the start without load', ()
   assert.equal(b.ready, true);
 });
 
-test('map errors: one line each, ready 1200 ms after the first, dark fallback style', () => {
+test('map errors: one line each; a failed style falls back and waits for its load, other failures wait 1200 ms', () => {
   const p = makePage();
   p.page.korvaneRenderMap(request());
   const map = p.made.maps[0];
   map.fire('error', { error: new Error('Failed to fetch https://api.mapbox.com/x?access_token=pk.SECRET') });
   p.advance(600);
   map.fire('error', {});
-  p.advance(599);
-  assert.equal(p.ready, false);
-  p.advance(1);
-  assert.equal(p.ready, true);
+  p.advance(5000);
+  assert.equal(p.ready, false, 'the fallback is drawn before the picture is taken');
   assert.equal(p.page.__korvaneMapErr, 'map: Failed to fetch https://api.mapbox.com/x?access_token=[hidden]\nmap: error\n');
   assert.equal(map.styles.length, 1, 'the failed style is replaced once');
   assert.equal(map.styles[0].layers[0].paint['background-color'], '#0e1116');
+  map.styleLoaded = true;
+  map.fire('load');
+  map.fire('idle');
+  p.advance(350);
+  assert.equal(p.ready, true, 'ready as after any load');
 
+  // Once drawn, a failure (a tile) has the picture taken 1200 ms after the
+  // first one, and keeps the style.
   const loaded = makePage();
   loaded.page.korvaneRenderMap(request());
   loaded.made.maps[0].styleLoaded = true;
+  loaded.made.maps[0].fire('load');
   loaded.made.maps[0].fire('error', { error: { message: 'tile 404' } });
+  loaded.advance(600);
+  loaded.made.maps[0].fire('error', { error: { message: 'tile 404' } });
+  loaded.advance(599);
+  assert.equal(loaded.ready, false);
+  loaded.advance(1);
+  assert.equal(loaded.ready, true);
   assert.equal(loaded.made.maps[0].styles.length, 0, 'a tile error keeps the style');
+
+  // A fallback that cannot be set: 1200 ms after the first failure.
+  const stuck = makePage({ setStyleThrows: true });
+  stuck.page.korvaneRenderMap(request());
+  stuck.made.maps[0].fire('error', { error: { message: 'style 500' } });
+  stuck.advance(1199);
+  assert.equal(stuck.ready, false);
+  stuck.advance(1);
+  assert.equal(stuck.ready, true);
+  assert.equal(stuck.page.__korvaneMapErr, 'map: style 500\nmap: no style\n');
 });
 
 test('failures that make the page ready at once', () => {

@@ -154,6 +154,33 @@ TEST(OffscreenWeb, GrabsARectangleAtAScaleAndPrintsToPdf)
     EXPECT_TRUE(f.read(5).startsWith("%PDF"));
 }
 
+TEST(OffscreenWeb, APageMadeAtAZoomIsGrabbedAtItWithoutAResize)
+{
+    OffscreenWeb::Options options;
+    options.viewport = QSize(300, 200);
+    options.zoom = 2;
+    OffscreenWeb::Page page(options);
+    ASSERT_TRUE(loadPage(page, "<!doctype html><html><head><style>html,body{margin:0;height:100%;background:#00ff00}"
+                               "</style></head><body><script>window.resizes=0;"
+                               "addEventListener('resize',()=>{window.resizes++;});</script></body></html>"));
+    // From its first frame the page has its CSS viewport at twice the pixels.
+    EXPECT_EQ(runAsync(page, QStringLiteral("return [innerWidth,innerHeight,devicePixelRatio];"))->toList(),
+              (QVariantList {300, 200, 2}));
+
+    QImage image;
+    bool got = false;
+    page.grab(QRectF(0, 0, 300, 200), 2.0, [&](QImage i) {
+        image = std::move(i);
+        got = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return got; }, 20000));
+    EXPECT_EQ(image.size(), QSize(600, 400));
+    EXPECT_EQ(image.pixelColor(300, 200).name(), QStringLiteral("#00ff00"));
+    // A grab at the page's own zoom leaves its size alone: nothing on it has
+    // to be laid out or drawn again.
+    EXPECT_EQ(runAsync(page, QStringLiteral("return window.resizes;"))->toInt(), 0);
+}
+
 TEST(OffscreenWeb, PendingCallbacksEndWhenThePageGoesAway)
 {
     auto page = std::make_unique<OffscreenWeb::Page>(OffscreenWeb::Options {});
