@@ -10,14 +10,16 @@
 # therefore made here from what each file defines at file scope (its
 # unindented definitions, the project's style): a file goes into the first
 # batch that defines none of its names. A file that opens a namespace for
-# everything after it (`using namespace`) or defines a macro is compiled on
-# its own. When the tests run, cmake/KorvaneUnityCheck.cmake (the test
+# everything after it (`using namespace`) or defines a macro is the last of
+# its batch (see korvane_unity_batches). When the tests run, cmake/KorvaneUnityCheck.cmake (the test
 # UnityBatches) checks the batches against the files as they are then (a
 # helper added since the last configure).
 #
 # KORVANE_UNITY_LIBRARIES=OFF compiles every file on its own.
 option(KORVANE_UNITY_LIBRARIES "Compile the libraries' files in batches" ON)
-set(KORVANE_UNITY_BATCH_SIZE 8 CACHE STRING "Files in a batch of a library")
+# (Sixteen files a batch took three quarters of the processor time of eight
+# for the largest library, on one core.)
+set(KORVANE_UNITY_BATCH_SIZE 16 CACHE STRING "Files in a batch of a library")
 
 # korvane_file_scope_names(<file> <names-var> <alone-var>): the names <file>
 # defines at file scope (functions, variables, types, and whole lines of
@@ -58,35 +60,58 @@ endfunction()
 
 # korvane_unity_batches(<target>): <target>'s C++ sources (those of the
 # calling folder) are compiled in batches as described above.
+#
+# A file that opens a namespace or defines a macro for what follows it is
+# placed after the others (at most one in a batch), and the target's sources
+# are put in that order: a batch includes its files in the order of the
+# target's sources, so such a file is the last of its batch.
 function(korvane_unity_batches target)
   if(NOT KORVANE_UNITY_LIBRARIES)
     return()
   endif()
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
-  set(count 0)
+  set(first)
+  set(last_ones)
+  set(others)
   foreach(src IN LISTS sources)
+    set(path ${src})
+    if(NOT IS_ABSOLUTE ${path})
+      set(path ${source_dir}/${path})
+    endif()
     if(NOT src MATCHES "\\.cpp$")
+      list(APPEND others ${src})
       continue()
     endif()
-    if(NOT IS_ABSOLUTE ${src})
-      set(src ${source_dir}/${src})
-    endif()
-    # Files with options of their own are compiled on their own anyway.
-    get_source_file_property(defs ${src} COMPILE_DEFINITIONS)
-    get_source_file_property(opts ${src} COMPILE_OPTIONS)
-    if(defs OR opts)
+    # Files with options of their own are compiled on their own anyway, and
+    # so is a file shared with other targets (its batch, a property of the
+    # file, would be the last target's).
+    get_source_file_property(defs ${path} COMPILE_DEFINITIONS)
+    get_source_file_property(opts ${path} COMPILE_OPTIONS)
+    get_source_file_property(skip ${path} SKIP_UNITY_BUILD_INCLUSION)
+    if(defs OR opts OR skip)
+      list(APPEND others ${src})
       continue()
     endif()
-    korvane_file_scope_names(${src} names alone)
+    korvane_file_scope_names(${path} names alone)
     if(alone)
-      continue()
+      list(APPEND last_ones ${src})
+    else()
+      list(APPEND first ${src})
     endif()
+  endforeach()
+  set(count 0)
+  foreach(src IN LISTS first last_ones)
+    set(path ${src})
+    if(NOT IS_ABSOLUTE ${path})
+      set(path ${source_dir}/${path})
+    endif()
+    korvane_file_scope_names(${path} names alone)
     set(placed "")
     if(count GREATER 0)
       math(EXPR last "${count} - 1")
       foreach(g RANGE ${last})
-        if(_size_${g} GREATER_EQUAL KORVANE_UNITY_BATCH_SIZE)
+        if(_size_${g} GREATER_EQUAL KORVANE_UNITY_BATCH_SIZE OR (alone AND _ended_${g}))
           continue()
         endif()
         set(clash FALSE)
@@ -107,10 +132,15 @@ function(korvane_unity_batches target)
       math(EXPR count "${count} + 1")
       set(_size_${placed} 0)
       set(_names_${placed})
+      set(_ended_${placed} FALSE)
     endif()
     math(EXPR _size_${placed} "${_size_${placed}} + 1")
+    if(alone)
+      set(_ended_${placed} TRUE)
+    endif()
     list(APPEND _names_${placed} ${names})
-    set_source_files_properties(${src} PROPERTIES UNITY_GROUP "batch${placed}")
+    set_source_files_properties(${path} PROPERTIES UNITY_GROUP "batch${placed}")
   endforeach()
+  set_property(TARGET ${target} PROPERTY SOURCES ${first} ${last_ones} ${others})
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
 endfunction()

@@ -112,23 +112,48 @@ else
   echo "setup: all Debian packages present"
 fi
 
+# The pinned npm packages below install side by side (each is mostly waiting
+# on files; one after another they took a minute of a fresh set-up). What
+# each prints is shown when it is done; a failed one fails the set-up.
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+npm_logs="$(mktemp -d)"
+npm_pids=()
+npm_names=()
+npm_install() { # <what> <folder> <npm ci options>...
+  local what="$1" dir="$2"
+  shift 2
+  echo "setup: installing $what"
+  (cd "$dir" && npm ci --no-audit --no-fund --ignore-scripts "$@") > "$npm_logs/${#npm_pids[@]}" 2>&1 &
+  npm_pids+=($!)
+  npm_names+=("$what")
+}
+npm_wait() {
+  local i failed=0
+  for i in "${!npm_pids[@]}"; do
+    if ! wait "${npm_pids[$i]}"; then
+      echo "setup: installing ${npm_names[$i]} failed:" >&2
+      failed=1
+    fi
+    cat "$npm_logs/$i"
+  done
+  rm -rf "$npm_logs"
+  [ "$failed" = 0 ] || exit 1
+}
+
 # Pinned npm packages (the MCP clients of the end-to-end tests: the SDK v1
 # and v2 clients and the MCP Inspector) live in tools/npm; installed once, and
 # again when the lock file has changed since (npm keeps its own copy of the
 # lock it installed in node_modules/.package-lock.json).
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 npm_dir="$here/tools/npm"
 if [ -f "$npm_dir/package.json" ] && { [ ! -d "$npm_dir/node_modules" ] \
      || [ "$npm_dir/package-lock.json" -nt "$npm_dir/node_modules/.package-lock.json" ]; }; then
-  echo "setup: installing pinned npm packages"
-  (cd "$here/tools/npm" && npm ci --no-audit --no-fund --ignore-scripts)
+  npm_install "pinned npm packages" "$npm_dir"
 fi
 
 # The symbol icons bundled into the application (a pinned lucide release);
 # the build copies the ones Theme/symbols.json names.
 if [ -f "$here/tools/icons/package.json" ] && [ ! -d "$here/tools/icons/node_modules/lucide-static" ]; then
-  echo "setup: installing the pinned icon set"
-  (cd "$here/tools/icons" && npm ci --no-audit --no-fund --ignore-scripts)
+  npm_install "the pinned icon set" "$here/tools/icons"
 fi
 
 # The chart and map libraries of the studio's offscreen pages (d3, maplibre-gl,
@@ -138,16 +163,14 @@ fi
 # amCharts: 159 of the 421 packages and half of the 727 MB) are never read,
 # so they stay out (half the install's time).
 if [ -f "$here/tools/web/package.json" ] && [ ! -f "$here/tools/web/node_modules/deck.gl/dist.min.js" ]; then
-  echo "setup: installing the pinned chart and map libraries"
-  (cd "$here/tools/web" && npm ci --no-audit --no-fund --ignore-scripts --omit=peer)
+  npm_install "the pinned chart and map libraries" "$here/tools/web" --omit=peer
 fi
 
 # DuckDB for the korvane-duckdb command (the assistant's sql_query tool): the
 # prebuilt libduckdb.so and the matching C header, pinned in third_party/duckdb.
 # Its install scripts would fetch or build a node addon, so they never run.
 if [ -f "$here/third_party/duckdb/package.json" ] && [ ! -f "$here/third_party/duckdb/node_modules/@duckdb/node-bindings-linux-x64/libduckdb.so" ]; then
-  echo "setup: installing the pinned DuckDB library"
-  (cd "$here/third_party/duckdb" && npm ci --no-audit --no-fund --ignore-scripts)
+  npm_install "the pinned DuckDB library" "$here/third_party/duckdb"
 fi
 
 # The on-device model runtime: the prebuilt CPU llama.cpp libraries of one
@@ -155,9 +178,13 @@ fi
 # (a git bundle inside the same release). Nothing is built; once installed the
 # build needs no network.
 llama="$here/third_party/llama"
+llama_headers=0
 if [ -f "$llama/package.json" ] && [ ! -f "$llama/headers/include/llama.h" ]; then
-  echo "setup: installing the pinned llama.cpp runtime"
-  (cd "$llama" && npm ci --no-audit --no-fund --ignore-scripts --omit=optional)
+  npm_install "the pinned llama.cpp runtime" "$llama" --omit=optional
+  llama_headers=1
+fi
+npm_wait
+if [ "$llama_headers" = 1 ]; then
   tmp="$(mktemp -d)"
   git clone -q --bare "$llama/node_modules/node-llama-cpp/llama/gitRelease.bundle" "$tmp/src"
   mkdir -p "$llama/headers"

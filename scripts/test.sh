@@ -95,6 +95,17 @@ trap 'cleanup; exit 130' INT TERM
 # on a small machine twice as many run at once as there are cores; the
 # journeys take at most two places between them.
 cores="$(nproc 2>/dev/null || echo 2)"
+
+# ctest starts first the tests that took longest in the build's earlier runs
+# (its cost file); a fresh build has none, and a test of a minute or two
+# started late ran on alone at the end. The suite's own record of its tests
+# of two seconds or more (tests/durations.txt, in that file's format: name,
+# runs, seconds) stands in until ctest writes its own.
+costs="$build/Testing/Temporary/CTestCostData.txt"
+if [ ! -f "$costs" ]; then
+  mkdir -p "$(dirname "$costs")"
+  cp "$here/tests/durations.txt" "$costs"
+fi
 jobs=$(( cores <= 4 ? cores * 2 : cores ))
 status=0
 dbus-run-session --config-file="$KORVANE_TEST_BUS_CONFIG" -- bash -c '
