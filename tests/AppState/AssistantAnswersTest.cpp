@@ -16,7 +16,7 @@
 
 namespace {
 
-ScannedFile onDisk(const QString& path, qint64 id)
+ScannedFile onDiskWithId(const QString& path, qint64 id)
 {
     const QFileInfo info(path);
     ScannedFile f;
@@ -36,7 +36,7 @@ TEST_F(AppStateTest, AChatQuestionIsAnsweredFromTheChosenFilesThroughTheAgentToo
     const QString docs = home.home() + "/Documents", other = home.home() + "/Other";
     ASSERT_TRUE(writeFile(docs + "/roof.txt", "The contractor promised to replace the roof by June."));
     ASSERT_TRUE(writeFile(other + "/private.txt", "The roof secret is kept elsewhere."));
-    addFiles({onDisk(docs + "/roof.txt", 1), onDisk(other + "/private.txt", 2)});
+    addFiles({onDiskWithId(docs + "/roof.txt", 1), onDiskWithId(other + "/private.txt", 2)});
     settings().setTextList(SettingsKeys::selectedRoots, {docs});
 
     // The agent tool: keeps what it was given and answers in one line.
@@ -48,8 +48,8 @@ TEST_F(AppStateTest, AChatQuestionIsAnsweredFromTheChosenFilesThroughTheAgentToo
 
     AppState& st = start();
     AssistantState* chat = st.assistant();
-    st.assistant()->startChat(QVariantList{FileRowModel::toMap(onDisk(docs + "/roof.txt", 1)),
-                              FileRowModel::toMap(onDisk(other + "/private.txt", 2))},
+    st.assistant()->startChat(QVariantList{FileRowModel::toMap(onDiskWithId(docs + "/roof.txt", 1)),
+                              FileRowModel::toMap(onDiskWithId(other + "/private.txt", 2))},
                  "Two files", "Chat with file");
     chat->setChatEngine(AssistantState::ChatEngine::claudeCode);
     chat->sendChat("what did the contractor promise about the roof?");

@@ -18,17 +18,17 @@ const QTimeZone sydney("Australia/Sydney");
 const QTimeZone berlin("Europe/Berlin");
 const HomeFolders folders{QStringLiteral("/home/ann/Desktop"), QStringLiteral("/home/ann/Downloads")};
 
-QDateTime at(const QTimeZone& zone, int y, int m, int d, int h = 0)
+QDateTime zonedAt(const QTimeZone& zone, int y, int m, int d, int h = 0)
 {
     return QDateTime(QDate(y, m, d), QTime(h, 0), zone);
 }
 
-QString text(const std::optional<QDateTime>& t, const QTimeZone& zone)
+QString shown(const std::optional<QDateTime>& t, const QTimeZone& zone)
 {
     return t ? t->toTimeZone(zone).toString(Qt::ISODate) : QStringLiteral("-");
 }
 
-QString text(const std::optional<qint64>& n) { return n ? QString::number(*n) : QStringLiteral("-"); }
+QString shown(const std::optional<qint64>& n) { return n ? QString::number(*n) : QStringLiteral("-"); }
 
 // Every field on one line, so a failing case shows exactly which ones differ.
 QString describe(const AssistantSearchFilters& f, const QTimeZone& zone)
@@ -38,11 +38,11 @@ QString describe(const AssistantSearchFilters& f, const QTimeZone& zone)
         QStringLiteral("group=%1").arg(f.group.value_or(QStringLiteral("-"))),
         QStringLiteral("extensions=%1").arg(f.extensions.join(QLatin1Char(','))),
         QStringLiteral("prefix=%1").arg(f.sourcePrefix.value_or(QStringLiteral("-"))),
-        QStringLiteral("modified=%1..%2").arg(text(f.modifiedAfter, zone), text(f.modifiedBefore, zone)),
-        QStringLiteral("accessed=%1..%2").arg(text(f.accessedAfter, zone), text(f.accessedBefore, zone)),
-        QStringLiteral("taken=%1..%2").arg(text(f.photoTakenAfter, zone), text(f.photoTakenBefore, zone)),
+        QStringLiteral("modified=%1..%2").arg(shown(f.modifiedAfter, zone), shown(f.modifiedBefore, zone)),
+        QStringLiteral("accessed=%1..%2").arg(shown(f.accessedAfter, zone), shown(f.accessedBefore, zone)),
+        QStringLiteral("taken=%1..%2").arg(shown(f.photoTakenAfter, zone), shown(f.photoTakenBefore, zone)),
         QStringLiteral("places=%1").arg(f.places.join(QLatin1Char(','))),
-        QStringLiteral("bytes=%1..%2").arg(text(f.minBytes), text(f.maxBytes)),
+        QStringLiteral("bytes=%1..%2").arg(shown(f.minBytes), shown(f.maxBytes)),
         QStringLiteral("duplicates=%1").arg(f.probableDuplicatesOnly),
         QStringLiteral("sort=%1").arg(AssistantQueryParser::sortName(f.sort)),
     }.join(QStringLiteral(" | "));
@@ -68,8 +68,8 @@ const QStringList audioList = {"mp3", "m4a", "wav", "aiff", "flac", "aac"};
 class QueryParser : public ::testing::Test {
 protected:
     PinnedLocale locale;
-    QDateTime now = at(sydney, 2025, 3, 15, 10);
-    QDateTime s(int y, int m, int d, int h = 0) const { return at(sydney, y, m, d, h); }
+    QDateTime now = zonedAt(sydney, 2025, 3, 15, 10);
+    QDateTime s(int y, int m, int d, int h = 0) const { return zonedAt(sydney, y, m, d, h); }
 };
 
 } // namespace
@@ -173,7 +173,7 @@ TEST_F(QueryParser, RelativeDatesClampToShorterMonths)
     };
     for (const auto& c : cases) {
         const AssistantSearchFilters f = AssistantQueryParser::parse(c.request, c.now, sydney, folders);
-        EXPECT_EQ(text(f.modifiedAfter, sydney), text(c.after, sydney)) << c.request;
+        EXPECT_EQ(shown(f.modifiedAfter, sydney), shown(c.after, sydney)) << c.request;
         EXPECT_FALSE(f.modifiedBefore) << c.request;
     }
 }
@@ -239,8 +239,8 @@ TEST_F(QueryParser, HemisphereComesFromTheTimeZone)
 
 TEST_F(QueryParser, NorthernSeasons)
 {
-    const QDateTime berlinNow = at(berlin, 2025, 3, 15, 10);
-    const auto b = [](int y, int m, int d) { return at(berlin, y, m, d); };
+    const QDateTime berlinNow = zonedAt(berlin, 2025, 3, 15, 10);
+    const auto b = [](int y, int m, int d) { return zonedAt(berlin, y, m, d); };
     expectCases({
         {"photos from summer 2023",
          {.keywords = "summer", .group = "Images", .photoTakenAfter = b(2023, 6, 1), .photoTakenBefore = b(2023, 9, 1)}},
@@ -253,10 +253,10 @@ TEST_F(QueryParser, NorthernSeasons)
 // Bounds are calendar days of the zone given, whatever zone `now` came in.
 TEST_F(QueryParser, DaysFollowTheGivenZone)
 {
-    const QDateTime utcNow = at(sydney, 2025, 3, 15, 10).toUTC(); // 14 March 23:00 UTC
+    const QDateTime utcNow = zonedAt(sydney, 2025, 3, 15, 10).toUTC(); // 14 March 23:00 UTC
     const AssistantSearchFilters f = AssistantQueryParser::parse("yesterday", utcNow, sydney, folders);
-    EXPECT_EQ(text(f.modifiedAfter, sydney), text(s(2025, 3, 14), sydney));
-    EXPECT_EQ(text(f.modifiedBefore, sydney), text(s(2025, 3, 15), sydney));
+    EXPECT_EQ(shown(f.modifiedAfter, sydney), shown(s(2025, 3, 14), sydney));
+    EXPECT_EQ(shown(f.modifiedBefore, sydney), shown(s(2025, 3, 15), sydney));
 }
 
 TEST_F(QueryParser, FolderWordsWithoutTheFolderSetNoScope)

@@ -6,14 +6,14 @@
 
 namespace {
 
-const QString projects = QStringLiteral("/home/ann/Projects");
+const QString projectsFolder = QStringLiteral("/home/ann/Projects");
 
 AssistantSession afterFolderAnswer()
 {
     AssistantSession session;
     session.phase = AssistantPhase::awaitingChoice;
-    session.activeFolder = projects;
-    session.suggestions = folderAssistantSuggestions(projects);
+    session.activeFolder = projectsFolder;
+    session.suggestions = folderAssistantSuggestions(projectsFolder);
     return session;
 }
 
@@ -82,15 +82,15 @@ TEST(AssistantSession, SessionPlanPicksFollowUpsAndSizeRequests)
 
     const AssistantSession empty;
     AssistantPlannerContext inFolder;
-    inFolder.currentFolder = projects;
+    inFolder.currentFolder = projectsFolder;
     const AssistantPlannerContext nowhere;
 
     const AssistantTurnPlan breakdownHere =
-        sizePlan(AssistantIntent::folderBreakdown, "You asked for folders ranked by size.", projects);
+        sizePlan(AssistantIntent::folderBreakdown, "You asked for folders ranked by size.", projectsFolder);
     const AssistantTurnPlan breakdownNowhere =
         sizePlan(AssistantIntent::folderBreakdown, "You asked for folders ranked by size.", std::nullopt);
     const AssistantTurnPlan largestHere = sizePlan(
-        AssistantIntent::scopedLargest, "You asked for the largest files in the current folder.", projects);
+        AssistantIntent::scopedLargest, "You asked for the largest files in the current folder.", projectsFolder);
 
     struct Case {
         const char* query;

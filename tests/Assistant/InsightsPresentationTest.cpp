@@ -25,7 +25,7 @@ private:
     QLocale m_locale;
 };
 
-ScannedFile named(const QString& name, const QString& folder = QStringLiteral("/home/u/Documents"))
+ScannedFile namedIn(const QString& name, const QString& folder = QStringLiteral("/home/u/Documents"))
 {
     ScannedFile f;
     f.name = name;
@@ -151,7 +151,7 @@ TEST_F(InsightsPresentationTest, SendIsDisabledForBlankDraftsWhileThinkingAndWit
 
 TEST_F(InsightsPresentationTest, TheSharedListFiltersNamesOnlyAndStopsAt800)
 {
-    const QList<ScannedFile> files{named("Budget 2025.xlsx"), named("notes.md", "/home/u/budget"), named("BUDGET.pdf")};
+    const QList<ScannedFile> files{namedIn("Budget 2025.xlsx"), namedIn("notes.md", "/home/u/budget"), namedIn("BUDGET.pdf")};
     auto names = [](const P::Filtered& f) {
         QStringList out;
         for (const ScannedFile& file : f.rows)
@@ -166,7 +166,7 @@ TEST_F(InsightsPresentationTest, TheSharedListFiltersNamesOnlyAndStopsAt800)
     for (int n : {800, 801}) {
         QList<ScannedFile> many;
         for (int i = 0; i < n; ++i)
-            many << named(QStringLiteral("f%1.txt").arg(i));
+            many << namedIn(QStringLiteral("f%1.txt").arg(i));
         const P::Filtered f = P::filterShared(many, "");
         EXPECT_EQ(f.rows.size(), 800);
         EXPECT_EQ(f.capped, n > 800) << n;

@@ -2,6 +2,7 @@
 // the trace cap and its elapsed time, and the records' JSON forms.
 #include "Model/Assistant/ResultArtifacts.h"
 #include "Model/Assistant/ToolTrace.h"
+#include "tests/support/SortedKeys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,19 +12,12 @@
 
 namespace {
 
-QStringList sortedKeys(const QJsonObject& json)
-{
-    QStringList keys = json.keys();
-    keys.sort();
-    return keys;
-}
-
 QJsonObject parsed(const char* text)
 {
     return QJsonDocument::fromJson(QByteArray(text)).object();
 }
 
-AssistantArtifact folderCard()
+AssistantArtifact sampleFolderCard()
 {
     AssistantArtifact card;
     card.kind = AssistantArtifactKind::folderRanking;
@@ -128,7 +122,7 @@ TEST(ToolTrace, ElapsedTimeIsWholeMillisecondsAndNeverNegative)
 
 TEST(ResultArtifacts, ArtifactJsonRoundTripsAndLeavesOutAbsentKeys)
 {
-    const AssistantArtifact card = folderCard();
+    const AssistantArtifact card = sampleFolderCard();
     const QJsonObject json = card.toJson();
     EXPECT_EQ(sortedKeys(json),
               (QStringList{"id", "kind", "rows", "scope", "summary", "title", "totalRows", "truncated"}));

@@ -2,6 +2,7 @@
 // carries, and its JSON form as a planning model writes it.
 #include "Model/AssistantTools/AssistantActionKind.h"
 #include "Model/Assistant/TurnPlan.h"
+#include "tests/support/SortedKeys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,7 +15,7 @@
 
 namespace {
 
-std::optional<AssistantTurnPlan> decode(const char* text)
+std::optional<AssistantTurnPlan> decodedPlan(const char* text)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(text), &error);
@@ -37,13 +38,6 @@ AssistantTurnPlan fullPlan()
     plan.missingField = QStringLiteral("folder");
     plan.choices = {QStringLiteral("Documents"), QStringLiteral("Desktop")};
     return plan;
-}
-
-QStringList sortedKeys(const QJsonObject& json)
-{
-    QStringList keys = json.keys();
-    keys.sort();
-    return keys;
 }
 
 } // namespace
@@ -74,7 +68,7 @@ TEST(TurnPlan, DecodingFillsDefaultsForMissingAndNullFields)
              "missingField":"folder","choices":["Documents","Desktop"]})", fullPlan()},
     };
     for (const Case& c : cases) {
-        const std::optional<AssistantTurnPlan> plan = decode(c.json);
+        const std::optional<AssistantTurnPlan> plan = decodedPlan(c.json);
         ASSERT_TRUE(plan) << c.json;
         EXPECT_EQ(*plan, c.expected) << c.json;
     }
@@ -108,7 +102,7 @@ TEST(TurnPlan, DecodingFailsAsAWholeOnAnyBadField)
         R"([{"intent":"searchFiles"}])",                           // not an object
     };
     for (const char* json : cases)
-        EXPECT_FALSE(decode(json)) << json;
+        EXPECT_FALSE(decodedPlan(json)) << json;
 }
 
 TEST(TurnPlan, EncodingOmitsAbsentOptionalsAndRoundTrips)

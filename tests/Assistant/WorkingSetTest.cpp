@@ -8,7 +8,7 @@
 
 namespace {
 
-ScannedFile file(qint64 id)
+ScannedFile numberedFile(qint64 id)
 {
     ScannedFile f;
     f.id = id;
@@ -23,7 +23,7 @@ AssistantResultSet freshSet(int count)
 {
     AssistantResultSet set;
     for (int i = 1; i <= count; ++i) {
-        set.files << file(i);
+        set.files << numberedFile(i);
         set.selectedIDs.insert(i);
     }
     set.totalMatches = count;
@@ -111,7 +111,7 @@ TEST(WorkingSetTest, AChangingActionGetsTheExplicitSelectionOrMustConfirmAllFile
     set.toggleSelection(1);
     set.toggleSelection(3);
     set.toggleSelection(5);
-    EXPECT_EQ(set.selectionForChange(), (ChangeSelection{{file(2), file(4)}, false}));
+    EXPECT_EQ(set.selectionForChange(), (ChangeSelection{{numberedFile(2), numberedFile(4)}, false}));
 
     // Excluding the last picked file of a partial selection empties it: reading
     // answers see every visible file, a changing action must ask first.
@@ -119,12 +119,12 @@ TEST(WorkingSetTest, AChangingActionGetsTheExplicitSelectionOrMustConfirmAllFile
     set.exclude(4);
     EXPECT_TRUE(set.selectedIDs.isEmpty());
     EXPECT_EQ(fileNames(set.selectedFiles()), names({1, 3, 5}));
-    EXPECT_EQ(set.selectionForChange(), (ChangeSelection{{file(1), file(3), file(5)}, true}));
+    EXPECT_EQ(set.selectionForChange(), (ChangeSelection{{numberedFile(1), numberedFile(3), numberedFile(5)}, true}));
 
     // Picked identifiers that are not among the visible files pick nothing.
     set.toggleSelection(4);
     set.toggleSelection(99);
-    EXPECT_EQ(set.selectionForChange(), (ChangeSelection{{file(1), file(3), file(5)}, true}));
+    EXPECT_EQ(set.selectionForChange(), (ChangeSelection{{numberedFile(1), numberedFile(3), numberedFile(5)}, true}));
 
     // After "None" nothing is acted on and nobody is asked.
     set.clearSelection();

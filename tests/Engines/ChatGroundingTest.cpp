@@ -22,7 +22,7 @@ QStringList pathsOf(const QList<ScannedFile>& files)
     return out;
 }
 
-using Vector = std::optional<std::vector<float>>;
+using MaybeVector = std::optional<std::vector<float>>;
 
 class HybridRanked : public ::testing::Test {
 protected:
@@ -71,8 +71,8 @@ protected:
     TempHome home;
     SQLiteStore store;
     QStringList embedded; // what the embedder was asked
-    Vector queryVector = std::vector<float>{1, 0, 0};
-    const SearchPipeline::Embedder embed = [this](const QString& text) -> Vector {
+    MaybeVector queryVector = std::vector<float>{1, 0, 0};
+    const SearchPipeline::Embedder embed = [this](const QString& text) -> MaybeVector {
         embedded << text;
         return queryVector;
     };

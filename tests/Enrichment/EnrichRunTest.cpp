@@ -21,7 +21,7 @@ using EnrichRun::SummaryDepth;
 
 namespace {
 
-ScannedFile fileAt(const QString& path, qint64 id = 1) { return fileRowAt(path, id); }
+ScannedFile indexedFileAt(const QString& path, qint64 id = 1) { return fileRowAt(path, id); }
 
 class EnrichRunTest : public ::testing::Test {
 protected:
@@ -95,7 +95,7 @@ TEST_F(EnrichRunTest, SavesAnalysisEmbeddingAndPassagesByLength)
     texts["/d/scan.png"] = QString(5000, 'c'); // OCR text of an image: never passages
     const auto s = services();
     for (const QString& p : {"/d/short.txt", "/d/long.txt", "/d/scan.png", "/d/empty.bin"})
-        EnrichRun::computeAndPersist(fileAt(p), store, false, s);
+        EnrichRun::computeAndPersist(indexedFileAt(p), store, false, s);
 
     EXPECT_EQ(count("SELECT COUNT(*) FROM analysis"), 4);
     EXPECT_EQ(count("SELECT COUNT(*) FROM embedding"), 3);
@@ -118,10 +118,10 @@ TEST_F(EnrichRunTest, SummariesOnlyForEnoughTextAndWhenAsked)
         EXPECT_EQ(d, SummaryDepth::deep);
         return std::optional<QString>("A summary.");
     };
-    EXPECT_EQ(EnrichRun::computeAndPersist(fileAt("/d/tiny.txt"), store, true, s).summary, "");
-    EXPECT_EQ(EnrichRun::computeAndPersist(fileAt("/d/doc.md"), store, false, s).summary, "");
+    EXPECT_EQ(EnrichRun::computeAndPersist(indexedFileAt("/d/tiny.txt"), store, true, s).summary, "");
+    EXPECT_EQ(EnrichRun::computeAndPersist(indexedFileAt("/d/doc.md"), store, false, s).summary, "");
     EXPECT_TRUE(asked.isEmpty());
-    EXPECT_EQ(EnrichRun::computeAndPersist(fileAt("/d/doc.md"), store, true, s).summary, "A summary.");
+    EXPECT_EQ(EnrichRun::computeAndPersist(indexedFileAt("/d/doc.md"), store, true, s).summary, "A summary.");
     EXPECT_EQ(asked.size(), 1);
     EXPECT_EQ(text("SELECT summary FROM analysis WHERE path='/d/doc.md'"), "A summary.");
 }
@@ -131,7 +131,7 @@ TEST_F(EnrichRunTest, ReEnrichingKeepsSummaryAndUserTags)
     texts["/d/brief.md"] = "Plans for the next quarter.";
     store.addUserTag("/d/brief.md", "Q3-deck");
     store.saveAnalysis("/d/brief.md", "**Overview**\nA deep-dive briefing.", {}, "text \u00B7 deep");
-    EnrichRun::computeAndPersist(fileAt("/d/brief.md"), store, false, services());
+    EnrichRun::computeAndPersist(indexedFileAt("/d/brief.md"), store, false, services());
     const auto a = store.analysis("/d/brief.md");
     ASSERT_TRUE(a);
     EXPECT_EQ(a->summary, "**Overview**\nA deep-dive briefing.");
@@ -142,13 +142,13 @@ TEST_F(EnrichRunTest, ReEnrichingKeepsSummaryAndUserTags)
 TEST_F(EnrichRunTest, AFailedWriteLeavesNoPartOfTheFile)
 {
     texts["/d/a.txt"] = QString(400, 'x');
-    EnrichRun::computeAndPersist(fileAt("/d/a.txt"), store, false, services());
+    EnrichRun::computeAndPersist(indexedFileAt("/d/a.txt"), store, false, services());
     ASSERT_EQ(count("SELECT COUNT(*) FROM chunk WHERE path='/d/a.txt'"), 1);
     // Passages can no longer be written: the new analysis and embedding must not land either.
     ASSERT_TRUE(StoreTestPeer::execOnWriteQueue(store, "CREATE TRIGGER no_chunks BEFORE INSERT ON chunk "
                                                        "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
     texts["/d/a.txt"] = QString(900, 'y');
-    EnrichRun::computeAndPersist(fileAt("/d/a.txt"), store, false, services());
+    EnrichRun::computeAndPersist(indexedFileAt("/d/a.txt"), store, false, services());
     EXPECT_EQ(count("SELECT dim FROM embedding WHERE path='/d/a.txt'"), 2);
     const auto vec = SqliteFile::queryText(store.dbPath(), "SELECT hex(vec) FROM embedding WHERE path='/d/a.txt'");
     std::vector<float> expected{1.0f, 400.0f};
@@ -161,7 +161,7 @@ TEST_F(EnrichRunTest, BatchRunsOnWorkersWithTheGivenWidth)
 {
     QList<ScannedFile> files;
     for (int i = 0; i < 10; ++i) {
-        files << fileAt(QString("/b/f%1.txt").arg(i), i + 1);
+        files << indexedFileAt(QString("/b/f%1.txt").arg(i), i + 1);
         texts[files.last().path] = QString("text number %1").arg(i);
     }
     auto s = services();
@@ -193,7 +193,7 @@ TEST_F(EnrichRunTest, AStoppedBatchTakesNoFurtherFileAndKeepsWhatItSaved)
     const auto filesUnder = [this](const QString& folder) {
         QList<ScannedFile> files;
         for (int i = 0; i < 60; ++i) {
-            files << fileAt(QString("%1/f%2.txt").arg(folder).arg(i), i + 1);
+            files << indexedFileAt(QString("%1/f%2.txt").arg(folder).arg(i), i + 1);
             texts[files.last().path] = QString("text number %1").arg(i);
         }
         return files;
@@ -241,7 +241,7 @@ TEST_F(EnrichRunTest, OutcomesComeInFinishingOrderAndReachTheMainThread)
     std::optional<QList<EnrichOutcome>> got;
     bool deliveredOnMain = false;
     const std::shared_ptr<SQLiteStore> shared(&store, [](SQLiteStore*) {});
-    EnrichRun::startBatch({fileAt("/o/slow.txt", 1), fileAt("/o/fast.txt", 2)}, shared, false, 2, s, &context,
+    EnrichRun::startBatch({indexedFileAt("/o/slow.txt", 1), indexedFileAt("/o/fast.txt", 2)}, shared, false, 2, s, &context,
                           [&](QList<EnrichOutcome> o) {
                               deliveredOnMain = QThread::currentThread() == QCoreApplication::instance()->thread();
                               got = o;

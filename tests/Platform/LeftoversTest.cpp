@@ -26,7 +26,7 @@ namespace {
 
 const char* childVariable = "KORVANE_LEFTOVERS_ZIP_FOLDER";
 
-bool present(const QString& path)
+bool entryExists(const QString& path)
 {
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
@@ -103,8 +103,8 @@ TEST(Leftovers, AZipKilledMidWayIsSweptAtTheNextStart)
     ::kill(pid_t(childPid), SIGKILL);
     ASSERT_TRUE(child.waitForFinished());
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
-    ASSERT_TRUE(present(leftover)) << "the kill left the hidden zip behind";
-    EXPECT_FALSE(present(folder + "/out/big.zip"));
+    ASSERT_TRUE(entryExists(leftover)) << "the kill left the hidden zip behind";
+    EXPECT_FALSE(entryExists(folder + "/out/big.zip"));
     ASSERT_EQ(records().size(), 1) << "the child's record of it";
     EXPECT_TRUE(readAll(Leftovers::recordFolder() + '/' + records().first())
                     .startsWith("owner=" + QByteArray::number(childPid) + ' '));
@@ -118,10 +118,10 @@ TEST(Leftovers, AZipKilledMidWayIsSweptAtTheNextStart)
 
     const Leftovers::SweepReport report = Leftovers::sweep();
     EXPECT_EQ(report.removed, QStringList{leftover});
-    EXPECT_FALSE(present(leftover));
-    EXPECT_TRUE(present(mine.filePath("part.zip")));
-    EXPECT_TRUE(present(folder + "/.korvane-zip-unrecorded"));
-    EXPECT_TRUE(present(folder + "/big.bin"));
+    EXPECT_FALSE(entryExists(leftover));
+    EXPECT_TRUE(entryExists(mine.filePath("part.zip")));
+    EXPECT_TRUE(entryExists(folder + "/.korvane-zip-unrecorded"));
+    EXPECT_TRUE(entryExists(folder + "/big.bin"));
     EXPECT_EQ(records().size(), 1) << "only the live run's record is left";
 
     // A second sweep finds nothing more to do.
@@ -173,13 +173,13 @@ TEST(Leftovers, OnlyWhatARecordProvesKorvanesOwnIsRemoved)
     for (int i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(!present(c.path), c.removed);
+        EXPECT_EQ(!entryExists(c.path), c.removed);
         EXPECT_EQ(report.removed.contains(c.path), c.removed);
         // A live run keeps its record; a dead one's record goes either way.
-        EXPECT_EQ(present(Leftovers::recordFolder() + '/' + QString::number(i)), c.owner == me);
+        EXPECT_EQ(entryExists(Leftovers::recordFolder() + '/' + QString::number(i)), c.owner == me);
     }
-    EXPECT_FALSE(present(Leftovers::recordFolder() + "/gone"));
-    EXPECT_TRUE(present(Leftovers::recordFolder() + "/garbled")) << "left until it is old";
+    EXPECT_FALSE(entryExists(Leftovers::recordFolder() + "/gone"));
+    EXPECT_TRUE(entryExists(Leftovers::recordFolder() + "/garbled")) << "left until it is old";
     EXPECT_TRUE(Leftovers::alive(me));
     EXPECT_FALSE(Leftovers::alive(reusedPid));
     EXPECT_FALSE(Leftovers::alive(earlierBoot));
@@ -207,9 +207,9 @@ TEST(Leftovers, ANewItemThatReusesTheInodeAtTheSameNameIsNotTakenForTheTemporary
     writeRecord("stale", dead, stale, idOf(stale));
 
     const Leftovers::SweepReport report = Leftovers::sweep();
-    EXPECT_TRUE(present(reused + "/mine.txt"));
-    EXPECT_TRUE(present(unproven + "/mine.txt"));
-    EXPECT_FALSE(present(stale));
+    EXPECT_TRUE(entryExists(reused + "/mine.txt"));
+    EXPECT_TRUE(entryExists(unproven + "/mine.txt"));
+    EXPECT_FALSE(entryExists(stale));
     EXPECT_EQ(report.removed, QStringList{stale});
     EXPECT_TRUE(report.kept.contains(reused));
     EXPECT_TRUE(report.kept.contains(unproven));
@@ -246,8 +246,8 @@ TEST(Leftovers, ARecordOfATemporaryOnADriveThatIsNotMountedWaitsForTheDrive)
         SCOPED_TRACE(start);
         const Leftovers::SweepReport report = Leftovers::sweep();
         EXPECT_EQ(report.waiting, QStringList({temporary, mountPoint + "/.korvane-zip-Lk09Jh87Gf65"}));
-        EXPECT_TRUE(present(Leftovers::recordFolder() + "/on-drive"));
-        EXPECT_TRUE(present(Leftovers::recordFolder() + "/on-other"));
+        EXPECT_TRUE(entryExists(Leftovers::recordFolder() + "/on-drive"));
+        EXPECT_TRUE(entryExists(Leftovers::recordFolder() + "/on-other"));
     }
 
     // The folder is back (here on the same file system, with an item at the
@@ -257,8 +257,8 @@ TEST(Leftovers, ARecordOfATemporaryOnADriveThatIsNotMountedWaitsForTheDrive)
     const Leftovers::SweepReport back = Leftovers::sweep();
     EXPECT_EQ(back.waiting, QStringList{mountPoint + "/.korvane-zip-Lk09Jh87Gf65"});
     EXPECT_EQ(back.kept, QStringList{temporary});
-    EXPECT_TRUE(present(temporary));
-    EXPECT_FALSE(present(Leftovers::recordFolder() + "/on-drive"));
+    EXPECT_TRUE(entryExists(temporary));
+    EXPECT_FALSE(entryExists(Leftovers::recordFolder() + "/on-drive"));
 }
 
 // A folder removed on the way out, or kept on purpose, leaves no record; a
@@ -282,7 +282,7 @@ TEST(Leftovers, ScratchFoldersAndFilesKeepTheirRecordOnlyWhileTheyExist)
         EXPECT_EQ(records().size(), 1);
         ASSERT_TRUE(QFile::link(w, folder.filePath("link-to-work")));
     }
-    EXPECT_FALSE(present(path));
+    EXPECT_FALSE(entryExists(path));
     EXPECT_EQ(readAll(w + "/outside.txt"), "outside") << "the link was not followed";
     EXPECT_TRUE(records().isEmpty());
 
@@ -291,7 +291,7 @@ TEST(Leftovers, ScratchFoldersAndFilesKeepTheirRecordOnlyWhileTheyExist)
         path = kept.path();
         kept.setAutoRemove(false); // it holds what could not be moved out
     }
-    EXPECT_TRUE(present(path));
+    EXPECT_TRUE(entryExists(path));
     EXPECT_TRUE(records().isEmpty()) << "no sweep may take what was kept on purpose";
 
     {

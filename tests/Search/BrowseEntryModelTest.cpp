@@ -9,7 +9,7 @@
 
 namespace {
 
-AppStateTypes::BrowseEntry entry(qint64 id, const QString& name, bool isDir, bool indexed = true)
+AppStateTypes::BrowseEntry browseEntry(qint64 id, const QString& name, bool isDir, bool indexed = true)
 {
     AppStateTypes::BrowseEntry e;
     e.file.id = id;
@@ -30,8 +30,8 @@ TEST(BrowseEntryModel, FolderTotalsArriveByRowAndAnotherFolderResets)
     QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
 
     // Names in the list's (name) order.
-    const QList<AppStateTypes::BrowseEntry> listing = {entry(1, "album", true), entry(2, "b.txt", false),
-                                                       entry(0, "loose.txt", false, false)};
+    const QList<AppStateTypes::BrowseEntry> listing = {browseEntry(1, "album", true), browseEntry(2, "b.txt", false),
+                                                       browseEntry(0, "loose.txt", false, false)};
     model.setEntries(listing, {});
     ASSERT_EQ(model.count(), 3);
     EXPECT_EQ(resets.size(), 1);
@@ -53,7 +53,7 @@ TEST(BrowseEntryModel, FolderTotalsArriveByRowAndAnotherFolderResets)
     EXPECT_EQ(changes.at(1).at(0).value<QModelIndex>().row(), 1);
     EXPECT_TRUE(model.index(1).data(BrowseEntryModel::SelectedRole).toBool());
 
-    model.setEntries({entry(9, "other", true)}, {});
+    model.setEntries({browseEntry(9, "other", true)}, {});
     EXPECT_EQ(resets.size(), 2);
     EXPECT_EQ(model.count(), 1);
 }
@@ -62,7 +62,7 @@ namespace {
 
 AppStateTypes::BrowseEntry sized(const QString& name, qint64 size, double modified, bool isDir = false)
 {
-    AppStateTypes::BrowseEntry e = entry(0, name, isDir);
+    AppStateTypes::BrowseEntry e = browseEntry(0, name, isDir);
     e.file.size = size;
     e.file.modified = modified;
     return e;
@@ -127,8 +127,8 @@ TEST(BrowseEntryModel, HeaderOrdersTheRows)
 TEST(BrowseEntryModel, SelectableIdsFollowTheShownOrder)
 {
     BrowseEntryModel model;
-    model.setEntries({entry(3, "c.txt", false), entry(0, "loose.txt", false, false), entry(1, "a.txt", false),
-                      entry(2, "B.txt", false)},
+    model.setEntries({browseEntry(3, "c.txt", false), browseEntry(0, "loose.txt", false, false), browseEntry(1, "a.txt", false),
+                      browseEntry(2, "B.txt", false)},
                      {});
     EXPECT_EQ(model.selectableIds(), (QList<qint64>{1, 2, 3}));
     model.sortBy("name");

@@ -19,15 +19,15 @@ QStringList columnPaths(const ColumnStack& stack)
     return out;
 }
 
-ColumnEntryModel* rowsOf(const ColumnStack& stack, int column)
+ColumnEntryModel* columnRows(const ColumnStack& stack, int column)
 {
     return qobject_cast<ColumnEntryModel*>(stack.data(stack.index(column), ColumnStack::RowsRole).value<QObject*>());
 }
 
-QStringList rowNames(const ColumnStack& stack, int column)
+QStringList columnNames(const ColumnStack& stack, int column)
 {
     QStringList out;
-    ColumnEntryModel* rows = rowsOf(stack, column);
+    ColumnEntryModel* rows = columnRows(stack, column);
     for (int i = 0; rows && i < rows->rowCount(); ++i)
         out << rows->data(rows->index(i), ColumnEntryModel::NameRole).toString();
     return out;
@@ -39,7 +39,7 @@ QString highlights(const ColumnStack& stack)
     QStringList cols;
     for (int c = 0; c < stack.rowCount(); ++c) {
         QStringList names;
-        ColumnEntryModel* rows = rowsOf(stack, c);
+        ColumnEntryModel* rows = columnRows(stack, c);
         for (int i = 0; i < rows->rowCount(); ++i)
             if (rows->data(rows->index(i), ColumnEntryModel::HighlightedRole).toBool())
                 names << rows->data(rows->index(i), ColumnEntryModel::NameRole).toString();
@@ -128,7 +128,7 @@ protected:
     }
     int rowOf(int column, const QString& name) const
     {
-        return rowNames(*stack, column).indexOf(name);
+        return columnNames(*stack, column).indexOf(name);
     }
     QString selected() const { return find->selectedFileObj() ? find->selectedFileObj()->name : QString("none"); }
 
@@ -143,9 +143,9 @@ TEST_F(ColumnStackTest, OpenBackAndReopen)
     QAbstractItemModelTester columnsTester(stack, QAbstractItemModelTester::FailureReportingMode::Fatal);
     browse(src + "/a");
     ASSERT_EQ(columnPaths(*stack), (QStringList{src, src + "/a"}));
-    QAbstractItemModelTester rowsTester(rowsOf(*stack, 0), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    EXPECT_EQ(rowNames(*stack, 0), (QStringList{"a", "top.txt"}));
-    EXPECT_EQ(rowNames(*stack, 1), (QStringList{"b", "empty", "note.txt"}));
+    QAbstractItemModelTester rowsTester(columnRows(*stack, 0), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(columnNames(*stack, 0), (QStringList{"a", "top.txt"}));
+    EXPECT_EQ(columnNames(*stack, 1), (QStringList{"b", "empty", "note.txt"}));
     EXPECT_EQ(highlights(*stack), "a|note.txt"); // the open folder, and the first indexed file the listing selected
 
     struct Step {
@@ -188,7 +188,7 @@ TEST_F(ColumnStackTest, EmptyFolderAndLoadingColumns)
     exec->drain();
     for (int c = 0; c < 3; ++c)
         EXPECT_TRUE(stack->data(stack->index(c), ColumnStack::LoadedRole).toBool()) << c;
-    EXPECT_EQ(rowsOf(*stack, 2)->rowCount(), 0);
+    EXPECT_EQ(columnRows(*stack, 2)->rowCount(), 0);
 }
 
 TEST_F(ColumnStackTest, NothingIsListedOutsideTheColumnLayout)
@@ -201,7 +201,7 @@ TEST_F(ColumnStackTest, NothingIsListedOutsideTheColumnLayout)
     find->setFindLayout(BrowseLayout::columns); // shown now: the columns not yet listed are listed
     EXPECT_EQ(exec->jobs.size(), 3u);
     exec->drain();
-    EXPECT_EQ(rowNames(*stack, 0), (QStringList{"a", "top.txt"}));
+    EXPECT_EQ(columnNames(*stack, 0), (QStringList{"a", "top.txt"}));
 }
 
 TEST_F(ColumnStackTest, ArrowKeys)
@@ -281,7 +281,7 @@ TEST_F(ColumnStackTest, AFolderRemovedUnderAnOpenColumnTakesItsColumnsAlong)
     exec->drain();
     EXPECT_EQ(columnPaths(*stack), (QStringList{src, src + "/a"}));
     EXPECT_EQ(find->browsePath(), src + "/a");
-    EXPECT_EQ(rowNames(*stack, 1), (QStringList{"empty", "note.txt"})); // listed again: no row for b
+    EXPECT_EQ(columnNames(*stack, 1), (QStringList{"empty", "note.txt"})); // listed again: no row for b
     EXPECT_EQ(selected(), "a");
     EXPECT_FALSE(stack->cachedEntries(src + "/a/b"));
 
@@ -291,7 +291,7 @@ TEST_F(ColumnStackTest, AFolderRemovedUnderAnOpenColumnTakesItsColumnsAlong)
     exec->drain();
     stack->selectEntry(1, rowOf(1, "b"));
     exec->drain();
-    EXPECT_EQ(rowNames(*stack, 2), QStringList{"new.txt"});
+    EXPECT_EQ(columnNames(*stack, 2), QStringList{"new.txt"});
 }
 
 TEST_F(ColumnStackTest, TheFileWatcherReportsARemovedFolder)
@@ -304,7 +304,7 @@ TEST_F(ColumnStackTest, TheFileWatcherReportsARemovedFolder)
         exec->drain();
         return stack->rowCount() == 2;
     }));
-    EXPECT_EQ(rowNames(*stack, 1), (QStringList{"empty", "note.txt"}));
+    EXPECT_EQ(columnNames(*stack, 1), (QStringList{"empty", "note.txt"}));
 }
 
 TEST_F(ColumnStackTest, TheBaseFolderRemovedEndsBrowsing)
@@ -321,7 +321,7 @@ TEST_F(ColumnStackTest, SizeLabels)
 {
     browse(src + "/a/b");
     auto sizeOf = [&](int column, const QString& name) {
-        ColumnEntryModel* rows = rowsOf(*stack, column);
+        ColumnEntryModel* rows = columnRows(*stack, column);
         return rows->data(rows->index(rowOf(column, name)), ColumnEntryModel::SizeTextRole).toString();
     };
     EXPECT_EQ(sizeOf(2, "x.txt"), "5 B");
@@ -342,7 +342,7 @@ TEST_F(ColumnStackTest, AColumnShowsAtMost1500Entries)
     for (int i = 0; i < 1600; ++i)
         writeTestFile(src + QString("/a/empty/f%1.txt").arg(i, 4, 10, QChar('0')));
     browse(src + "/a/empty");
-    EXPECT_EQ(rowsOf(*stack, 2)->rowCount(), 1500);
+    EXPECT_EQ(columnRows(*stack, 2)->rowCount(), 1500);
     EXPECT_EQ(find->browseEntries().size(), 1600); // the screen's own listing goes to 2000
     find->setSelectedFileObj(std::nullopt);
     stack->moveSelection(-1);

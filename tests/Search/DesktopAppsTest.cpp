@@ -19,7 +19,7 @@ void writeEntry(const QString& path, const QString& body)
     f.write(body.toUtf8());
 }
 
-QString app(const QString& name, const QString& extra = {})
+QString desktopEntry(const QString& name, const QString& extra = {})
 {
     return QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=/usr/bin/%1 %U\n%2").arg(name, extra);
 }
@@ -29,15 +29,15 @@ QString app(const QString& name, const QString& extra = {})
 TEST(DesktopApps, LoadsShownApplicationsInNameOrder)
 {
     QTemporaryDir user, system;
-    writeEntry(user.filePath("firefox.desktop"), app("Firefox Private"));
-    writeEntry(system.filePath("firefox.desktop"), app("Firefox")); // shadowed by the user's entry
-    writeEntry(system.filePath("preview.desktop"), app("Preview"));
-    writeEntry(system.filePath("texteditor.desktop"), app("TextEdit"));
-    writeEntry(system.filePath("hidden.desktop"), app("Hidden", "NoDisplay=true\n"));
+    writeEntry(user.filePath("firefox.desktop"), desktopEntry("Firefox Private"));
+    writeEntry(system.filePath("firefox.desktop"), desktopEntry("Firefox")); // shadowed by the user's entry
+    writeEntry(system.filePath("preview.desktop"), desktopEntry("Preview"));
+    writeEntry(system.filePath("texteditor.desktop"), desktopEntry("TextEdit"));
+    writeEntry(system.filePath("hidden.desktop"), desktopEntry("Hidden", "NoDisplay=true\n"));
     writeEntry(system.filePath("link.desktop"), "[Desktop Entry]\nType=Link\nName=Link\n");
-    writeEntry(system.filePath("a/b/c/deep.desktop"), app("Deep"));       // three levels: found
-    writeEntry(system.filePath("a/b/c/d/deeper.desktop"), app("Deeper")); // four levels: not
-    writeEntry(system.filePath("other/Dup.desktop"), app("Preview"));     // same name, other id: both
+    writeEntry(system.filePath("a/b/c/deep.desktop"), desktopEntry("Deep"));       // three levels: found
+    writeEntry(system.filePath("a/b/c/d/deeper.desktop"), desktopEntry("Deeper")); // four levels: not
+    writeEntry(system.filePath("other/Dup.desktop"), desktopEntry("Preview"));     // same name, other id: both
 
     const auto apps = DesktopApps::load({user.path(), system.path() + "/", "/nonexistent/folder"});
     EXPECT_EQ(namesOf(apps), (QStringList{"Deep", "Firefox Private", "Preview", "Preview", "TextEdit"}));

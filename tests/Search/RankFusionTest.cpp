@@ -7,7 +7,7 @@
 
 namespace {
 
-ScannedFile file(qint64 id, const QString& name, double modified = 100)
+ScannedFile namedFile(qint64 id, const QString& name, double modified = 100)
 {
     ScannedFile f;
     f.id = id;
@@ -21,7 +21,7 @@ QList<ScannedFile> fillers(qint64 from, int n)
 {
     QList<ScannedFile> out;
     for (int i = 0; i < n; ++i)
-        out << file(from + i, QStringLiteral("zz%1.bin").arg(from + i));
+        out << namedFile(from + i, QStringLiteral("zz%1.bin").arg(from + i));
     return out;
 }
 
@@ -46,7 +46,7 @@ TEST(RankFusion, WorkedValues)
         QStringList terms;
         double expected;
     };
-    const ScannedFile target = file(1, QStringLiteral("alpha.txt"));
+    const ScannedFile target = namedFile(1, QStringLiteral("alpha.txt"));
     const QList<ScannedFile> byNameThird = fillers(100, 2) << target;
     const std::vector<Case> cases = {
         {"first in enriched, third in byName", {target}, {}, byNameThird, {}, {}, 2.0 / 61 + 1.6 / 63},
@@ -83,7 +83,7 @@ TEST(RankFusion, NameBonuses)
         {"other.txt", {"budget"}, 0.0},
     };
     for (const Case& c : cases) {
-        const ScannedFile f = file(1, c.name);
+        const ScannedFile f = namedFile(1, c.name);
         const auto scores = RankFusion::scoresOf({}, {}, {f}, {}, {}, c.terms);
         EXPECT_NEAR(scores.value(1) - 1.6 / 61, c.bonus, 1e-12) << c.name.toStdString();
     }
@@ -97,7 +97,7 @@ TEST(RankFusion, MergesRecordsOrdersAndCuts)
     EXPECT_TRUE(empty.scores.isEmpty());
 
     // The record from `enriched` wins over the one from `byName`, listed once.
-    ScannedFile fromEnriched = file(5, QStringLiteral("a.txt"));
+    ScannedFile fromEnriched = namedFile(5, QStringLiteral("a.txt"));
     ScannedFile fromName = fromEnriched;
     fromName.size = 999;
     const auto once = RankFusion::fuseRanked({fromEnriched}, {}, {fromName}, {}, {}, {}, 10);
@@ -106,9 +106,9 @@ TEST(RankFusion, MergesRecordsOrdersAndCuts)
 
     // Equal scores: the later modified first; a meaning hit with no record is
     // never returned, but its similarity is reported; the cut keeps `scores`.
-    const ScannedFile older = file(1, QStringLiteral("x1.bin"), 100);
-    const ScannedFile newer = file(2, QStringLiteral("x2.bin"), 200);
-    const ScannedFile third = file(3, QStringLiteral("x3.bin"), 300);
+    const ScannedFile older = namedFile(1, QStringLiteral("x1.bin"), 100);
+    const ScannedFile newer = namedFile(2, QStringLiteral("x2.bin"), 200);
+    const ScannedFile third = namedFile(3, QStringLiteral("x3.bin"), 300);
     const auto fused = RankFusion::fuseRanked({older}, {}, {newer}, {{42, 0.9f}, {3, 0.1f}}, {third}, {}, 2);
     EXPECT_EQ(idsOf(fused.rows), (QList<qint64>{1, 2}));
     EXPECT_FLOAT_EQ(fused.scores.value(42), 0.9f);
@@ -128,8 +128,8 @@ TEST(RankFusion, ExactNameOutranksEveryListPosition)
 {
     // A file that tops all four lists but lacks the name still loses to an
     // exact-name match found last by the name search.
-    const ScannedFile everywhere = file(1, QStringLiteral("notes about budget.txt"));
-    const ScannedFile exact = file(2, QStringLiteral("budget.xlsx"));
+    const ScannedFile everywhere = namedFile(1, QStringLiteral("notes about budget.txt"));
+    const ScannedFile exact = namedFile(2, QStringLiteral("budget.xlsx"));
     QList<ScannedFile> byName = fillers(100, 50);
     byName.prepend(everywhere);
     byName << exact;
@@ -159,7 +159,7 @@ TEST(RankFusion, SortFusedTiesWithinOneBillionthAndFallsBackToNewestFirst)
     for (const Case& c : cases) {
         QList<ScannedFile> files;
         for (qsizetype i = 0; i < c.modified.size(); ++i)
-            files << file(i + 1, QStringLiteral("f%1").arg(i + 1), c.modified[i]);
+            files << namedFile(i + 1, QStringLiteral("f%1").arg(i + 1), c.modified[i]);
         RankFusion::sortFused(files, c.scores);
         EXPECT_EQ(idsOf(files), c.expected) << c.what;
     }
@@ -170,7 +170,7 @@ TEST(RankFusion, SortFusedKeepsEveryFileOnceOnAChainOfNearEqualScores)
     QList<ScannedFile> files;
     QHash<qint64, double> scores;
     for (int i = 0; i < 200; ++i) {
-        files << file(i, QString::number(i), i % 7);
+        files << namedFile(i, QString::number(i), i % 7);
         scores.insert(i, (i % 3) * 0.6e-9);
     }
     RankFusion::sortFused(files, scores);

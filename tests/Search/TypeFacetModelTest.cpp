@@ -11,7 +11,7 @@
 
 namespace {
 
-ScannedFile entry(const QString& path)
+ScannedFile groupedFile(const QString& path)
 {
     ScannedFile f = fileEntry(path, 10);
     f.group = TypeGroups::group(f.ext);
@@ -86,8 +86,8 @@ class TypeFacets : public AppStateTest {
 protected:
     void SetUp() override
     {
-        addFiles({entry("/h/work/plan.pdf"), entry("/h/work/plan.txt"), entry("/h/work/plan notes.txt"),
-                  entry("/h/pics/plan.png"), entry("/h/pics/plan.jpg"), entry("/h/pics/beach.jpg")});
+        addFiles({groupedFile("/h/work/plan.pdf"), groupedFile("/h/work/plan.txt"), groupedFile("/h/work/plan notes.txt"),
+                  groupedFile("/h/pics/plan.png"), groupedFile("/h/pics/plan.jpg"), groupedFile("/h/pics/beach.jpg")});
         start();
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();

@@ -24,14 +24,14 @@
 namespace {
 
 // Every visible item under `from` whose name starts with `prefix`, in tree order.
-void collect(QQuickItem* from, const QString& prefix, QList<QQuickItem*>& out)
+void collectItems(QQuickItem* from, const QString& prefix, QList<QQuickItem*>& out)
 {
     if (!from || !from->isVisible())
         return;
     if (from->objectName().startsWith(prefix))
         out << from;
     for (QQuickItem* c : from->childItems())
-        collect(c, prefix, out);
+        collectItems(c, prefix, out);
 }
 
 } // namespace
@@ -130,7 +130,7 @@ protected:
     QList<QQuickItem*> shown(const QString& prefix)
     {
         QList<QQuickItem*> out;
-        collect(window()->contentItem(), prefix, out);
+        collectItems(window()->contentItem(), prefix, out);
         return out;
     }
     bool showing(const QString& name) { return item(name) && item(name)->isVisible(); }

@@ -25,7 +25,7 @@
 
 namespace {
 
-bool write(const QString& path, const QByteArray& bytes)
+bool writeMakingFolders(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
@@ -123,24 +123,24 @@ protected:
     // (fingerprint, 1 item) and a damaged one.
     void makeVaults()
     {
-        ASSERT_TRUE(write(vaultDir() + "/Taxes 2024.korvanevault",
+        ASSERT_TRUE(writeMakingFolders(vaultDir() + "/Taxes 2024.korvanevault",
                           vaultBytes({{"method", "pw"}, {"salt", "AAECAwQFBgcICQoLDA0ODw=="}, {"iter", 200000},
                                       {"files", 3}, {"name", "Taxes 2024"}},
                                      2'400'000)));
-        ASSERT_TRUE(write(vaultDir() + "/Photos.korvanevault",
+        ASSERT_TRUE(writeMakingFolders(vaultDir() + "/Photos.korvanevault",
                           vaultBytes({{"method", "bio"}, {"keyTag", "0F8FAD5B-D9CB-469F-A165-70867728950E"},
                                       {"files", 1}, {"name", "Photos"}},
                                      5000)));
-        ASSERT_TRUE(write(vaultDir() + "/Damaged.korvanevault", "KVT1 not a vault"));
+        ASSERT_TRUE(writeMakingFolders(vaultDir() + "/Damaged.korvanevault", "KVT1 not a vault"));
     }
 
     // Files chosen for the next vault: a folder of two files and an empty file.
     void chooseItems()
     {
         const QString src = home.home() + "/Documents";
-        ASSERT_TRUE(write(src + "/Reports/q3.pdf", QByteArray(1'000'000, 'r')));
-        ASSERT_TRUE(write(src + "/Reports/q4.pdf", QByteArray(500'000, 'r')));
-        ASSERT_TRUE(write(src + "/empty-notes.txt", QByteArray()));
+        ASSERT_TRUE(writeMakingFolders(src + "/Reports/q3.pdf", QByteArray(1'000'000, 'r')));
+        ASSERT_TRUE(writeMakingFolders(src + "/Reports/q4.pdf", QByteArray(500'000, 'r')));
+        ASSERT_TRUE(writeMakingFolders(src + "/empty-notes.txt", QByteArray()));
         vault().addEncPaths({src + "/Reports", src + "/empty-notes.txt"});
         ASSERT_TRUE(waitUntil([&] { return vault().encCount() == 2; }));
         settle(100);
@@ -272,7 +272,7 @@ TEST_F(EncryptScreenTest, PasswordFieldsKeepTheirPlaceAsItemsAreChosen)
     const QString more = home.home() + "/More";
     QStringList paths;
     for (int i = 0; i < 6; ++i) {
-        ASSERT_TRUE(write(more + QString("/part-%1.txt").arg(i), "x"));
+        ASSERT_TRUE(writeMakingFolders(more + QString("/part-%1.txt").arg(i), "x"));
         paths << more + QString("/part-%1.txt").arg(i);
     }
     vault().addEncPaths(paths);
@@ -363,7 +363,7 @@ TEST_F(EncryptScreenTest, FilledVaultTabListsItemsAndVaultsWithTheirButtons)
         scrollTop();
 
         // A vault that arrives while another page shows is listed on return.
-        ASSERT_TRUE(write(vaultDir() + "/Archive " + scheme + ".korvanevault",
+        ASSERT_TRUE(writeMakingFolders(vaultDir() + "/Archive " + scheme + ".korvanevault",
                           vaultBytes({{"method", "pw"}, {"salt", "AAECAwQFBgcICQoLDA0ODw=="}, {"iter", 200000},
                                       {"files", 1}, {"name", "Archive"}},
                                      100)));
@@ -557,7 +557,7 @@ TEST_F(EncryptScreenTest, QuickLockButtonsWaitWhileALockRunsAndAnEmptyListSaysSo
 TEST_F(EncryptScreenTest, TheHeaderClaimsNoMoreThanAQuickLockZipHas)
 {
     const QString dir = home.home() + "/Locked";
-    ASSERT_TRUE(write(dir + "/plan.txt", "the plan"));
+    ASSERT_TRUE(writeMakingFolders(dir + "/plan.txt", "the plan"));
     ASSERT_TRUE(VidaverEraru::zipLock(dir, "plan.txt", "hunter22", dir + "/plan.zip"));
     QFile zip(dir + "/plan.zip");
     ASSERT_TRUE(zip.open(QIODevice::ReadOnly));

@@ -24,19 +24,19 @@
 
 namespace {
 
-QStringList g_warnings;
-void collect(QtMsgType type, const QMessageLogContext&, const QString& msg)
+QStringList g_sidebarWarnings;
+void collectWarning(QtMsgType type, const QMessageLogContext&, const QString& msg)
 {
     if (type != QtDebugMsg && type != QtInfoMsg)
-        g_warnings << msg;
+        g_sidebarWarnings << msg;
 }
 
 class StudioSidebarScreenTest : public AppStateTest {
 protected:
     void SetUp() override
     {
-        g_warnings.clear();
-        m_previous = qInstallMessageHandler(collect);
+        g_sidebarWarnings.clear();
+        m_previous = qInstallMessageHandler(collectWarning);
     }
     void TearDown() override
     {
@@ -112,7 +112,7 @@ Rectangle {
     }
     bool visible(const QString& name) { return shown(name) != nullptr; }
     QString text(const QString& name) { return shown(name) ? shown(name)->property("text").toString() : "<hidden>"; }
-    QStringList problems() const { return qmlProblemsIn(g_warnings); }
+    QStringList problems() const { return qmlProblemsIn(g_sidebarWarnings); }
 
     // A tall window and a short one (the sidebar's width is fixed).
     void shots(const QString& name)

@@ -11,7 +11,7 @@
 
 namespace {
 
-SlackConnection connection(const QString& team, const QString& token = "xoxp-1")
+SlackConnection connectionWithToken(const QString& team, const QString& token = "xoxp-1")
 {
     return {token, QStringLiteral("xoxe-r"), QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC), team,
             "Acme " + team, "U" + team};
@@ -48,7 +48,7 @@ TEST_F(SlackKeychainTest, SavedConnectionsLoadInALaterProcessAndAreCached)
     {
         SlackKeychain first = process();
         EXPECT_TRUE(first.loadAll().connections.isEmpty());
-        EXPECT_TRUE(first.save(connection("T1")).ok);
+        EXPECT_TRUE(first.save(connectionWithToken("T1")).ok);
         EXPECT_TRUE(first.save(plain).ok);
         EXPECT_EQ(first.loadAll().connections.keys(), (QStringList{"T1", "T2"})); // from memory
     }
@@ -63,7 +63,7 @@ TEST_F(SlackKeychainTest, SavedConnectionsLoadInALaterProcessAndAreCached)
     SlackKeychain later = process();
     const SlackKeychain::Load load = later.loadAll();
     EXPECT_TRUE(load.keyringAnswered);
-    EXPECT_EQ(load.connections.value("T1"), connection("T1"));
+    EXPECT_EQ(load.connections.value("T1"), connectionWithToken("T1"));
     EXPECT_EQ(load.connections.value("T2"), plain);
 
     keyring->log.clear();
@@ -80,8 +80,8 @@ TEST_F(SlackKeychainTest, EarlierSingleItemMovesToItsWorkspace)
         QStringList itemsAfter;
         QString tokenLoaded;
     };
-    const QString legacy = QString::fromUtf8(connection("T1", "old-item").toJson());
-    const QString perTeam = QString::fromUtf8(connection("T1", "per-team").toJson());
+    const QString legacy = QString::fromUtf8(connectionWithToken("T1", "old-item").toJson());
+    const QString perTeam = QString::fromUtf8(connectionWithToken("T1", "per-team").toJson());
     const Case cases[] = {
         {"only the earlier item", {{"connection", legacy}}, false, {"T1"}, "old-item"},
         {"the earlier item wins", {{"connection", legacy}, {"T1", perTeam}}, false, {"T1"}, "old-item"},
@@ -106,7 +106,7 @@ TEST_F(SlackKeychainTest, EarlierSingleItemMovesToItsWorkspace)
 
 TEST_F(SlackKeychainTest, ConnectionIsFiledUnderTheTeamInsideItsData)
 {
-    keyring->items = {{"OTHER", QString::fromUtf8(connection("T7").toJson())}, {"T8", "{not json"},
+    keyring->items = {{"OTHER", QString::fromUtf8(connectionWithToken("T7").toJson())}, {"T8", "{not json"},
                       {"T9", R"({"accessToken":"a","teamID":"T9","teamName":"n"})"}};
     settings.setTextList(SlackKeychain::accountsKey, {"OTHER", "T8", "T9"});
     const SlackKeychain::Load load = process().loadAll();
@@ -119,9 +119,9 @@ TEST_F(SlackKeychainTest, ConnectionIsFiledUnderTheTeamInsideItsData)
 TEST_F(SlackKeychainTest, RefusedSaveKeepsTheStoredConnection)
 {
     SlackKeychain keychain = process();
-    ASSERT_TRUE(keychain.save(connection("T1", "first")).ok);
+    ASSERT_TRUE(keychain.save(connectionWithToken("T1", "first")).ok);
     keyring->refuseWrites = true;
-    const SecretStore::Result refused = keychain.save(connection("T1", "second"));
+    const SecretStore::Result refused = keychain.save(connectionWithToken("T1", "second"));
     EXPECT_FALSE(refused.ok);
     EXPECT_FALSE(refused.error.isEmpty());
     // Replaced in place or not at all: never removed first.
@@ -133,8 +133,8 @@ TEST_F(SlackKeychainTest, RefusedSaveKeepsTheStoredConnection)
 TEST_F(SlackKeychainTest, SilentKeyringIsReportedNotTakenForEmpty)
 {
     for (const bool later : {false, true}) {
-        keyring->items = {{"T1", QString::fromUtf8(connection("T1").toJson())},
-                          {"connection", QString::fromUtf8(connection("T2").toJson())}};
+        keyring->items = {{"T1", QString::fromUtf8(connectionWithToken("T1").toJson())},
+                          {"connection", QString::fromUtf8(connectionWithToken("T2").toJson())}};
         settings.setTextList(SlackKeychain::accountsKey, {"T1"});
         keyring->silent = true;
         SlackKeychain keychain = process();
@@ -155,8 +155,8 @@ TEST_F(SlackKeychainTest, SilentKeyringIsReportedNotTakenForEmpty)
 TEST_F(SlackKeychainTest, ClearForgetsTheWorkspace)
 {
     SlackKeychain keychain = process();
-    keychain.save(connection("T1"));
-    keychain.save(connection("T2"));
+    keychain.save(connectionWithToken("T1"));
+    keychain.save(connectionWithToken("T2"));
     EXPECT_TRUE(keychain.clear("T1").ok);
     EXPECT_TRUE(keychain.clear("T404").ok); // nothing there: nothing to report
     EXPECT_EQ(keychain.loadAll().connections.keys(), QStringList{"T2"});

@@ -15,13 +15,13 @@
 
 namespace {
 
-struct Listed {
+struct ListedFile {
     QString id;
     QString name;
     qint64 size;
 };
 
-QByteArray bytesOf(const Listed& f) { return QByteArray(f.size, 'x'); }
+QByteArray contentOf(const ListedFile& f) { return QByteArray(f.size, 'x'); }
 
 } // namespace
 
@@ -29,7 +29,7 @@ class SlackSyncRunsTest : public SlackStateTest {
 protected:
     QString destination = home.root() + "/dest";
     QString acmeFolder = destination + "/Korvane Slack/Acme-T1";
-    QList<Listed> files = {{"F1", "plan.pdf", 12}, {"F2", "notes.txt", 5}};
+    QList<ListedFile> files = {{"F1", "plan.pdf", 12}, {"F2", "notes.txt", 5}};
 
     void SetUp() override
     {
@@ -45,7 +45,7 @@ protected:
         });
         server.respond("/api/files.list", [this](const FakeSlackServer::Request&) {
             QJsonArray items;
-            for (const Listed& f : files)
+            for (const ListedFile& f : files)
                 items << QJsonObject{{"id", f.id},
                                      {"name", f.name},
                                      {"size", f.size},
@@ -55,9 +55,9 @@ protected:
         });
         for (const QString id : {"F1", "F2", "F3", "BIG"})
             server.respond("/files/" + id, [this, id](const FakeSlackServer::Request&) {
-                for (const Listed& f : files)
+                for (const ListedFile& f : files)
                     if (f.id == id)
-                        return FakeSlackServer::Answer{200, bytesOf(f), {}};
+                        return FakeSlackServer::Answer{200, contentOf(f), {}};
                 return FakeSlackServer::Answer{404, {}, {}};
             });
     }
@@ -167,7 +167,7 @@ TEST_F(SlackSyncRunsTest, MessagesCountFilesAndMegabytes)
     SlackState& st = makeWith({ready("T1", "Acme")});
     st.setChannelsByTeam({{"T1", {SlackChannel{"C1", "general"}}}});
     struct Case {
-        QList<Listed> files;
+        QList<ListedFile> files;
         QStringList toasts;
     } cases[] = {
         {{{"BIG", "big.bin", 1572864}}, {"Acme downloaded 1.5 MB · updating index", "Acme synced 1 file"}},

@@ -15,11 +15,11 @@ namespace {
 using Answer = FakeSlackServer::Answer;
 using Result = SlackResult<SlackConnection>;
 
-const QDateTime clock0 = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
+const QDateTime clockStart = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
 
 SlackConnection expiringIn(qint64 seconds, const QString& access = "a1", const QString& refresh = "r1")
 {
-    return {access, refresh, clock0.addSecs(seconds), "T1", "Acme", "U1"};
+    return {access, refresh, clockStart.addSecs(seconds), "T1", "Acme", "U1"};
 }
 
 Answer renewed(const char* access, const char* refresh)
@@ -61,7 +61,7 @@ protected:
     {
         SlackOAuth::Options o;
         o.apiBase = slack.apiBase();
-        o.now = [] { return clock0; };
+        o.now = [] { return clockStart; };
         return o;
     }
     int refreshRequests() const { return int(slack.requestsTo("/api/oauth.v2.user.access").size()); }
@@ -108,7 +108,7 @@ TEST_F(SlackTokenProviderTest, AnExpiringTokenIsRenewedSavedAtOnceAndRememberedF
 
         const Result r = own.valid(old);
         ASSERT_TRUE(r.ok()) << r.failure().description().toStdString();
-        const SlackConnection expected{"a2", QString("r2"), clock0.addSecs(3600), "T1", "Acme", "U1"};
+        const SlackConnection expected{"a2", QString("r2"), clockStart.addSecs(3600), "T1", "Acme", "U1"};
         EXPECT_EQ(r.value(), expected);
         ASSERT_EQ(fresh.requestsTo("/api/oauth.v2.user.access").size(), 1);
         EXPECT_EQ(fresh.requestsTo("/api/oauth.v2.user.access")[0].field("refresh_token"), "r1");

@@ -16,7 +16,7 @@ namespace {
 using SlackSamples::channel;
 using SlackSamples::connection;
 
-QDateTime local(int y, int m, int d, int h = 0, int min = 0, int s = 0)
+QDateTime localTime(int y, int m, int d, int h = 0, int min = 0, int s = 0)
 {
     return QDateTime(QDate(y, m, d), QTime(h, min, s), Qt::LocalTime);
 }
@@ -41,7 +41,7 @@ TEST(SlackRelativeDate, LargestWholeUnitBeforeOrAfterNow)
 {
     PinnedTimeZone zone("Europe/Berlin");
     using S = SlackRelativeDate::Style;
-    const QDateTime now = local(2026, 3, 10, 9, 30);
+    const QDateTime now = localTime(2026, 3, 10, 9, 30);
     struct Case {
         QDateTime date;
         QString abbreviated, full;
@@ -60,10 +60,10 @@ TEST(SlackRelativeDate, LargestWholeUnitBeforeOrAfterNow)
         {now.addDays(-13), "1 wk. ago", "1 week ago"},
         {now.addDays(21), "in 3 wk.", "in 3 weeks"},
         // Months and years are calendar ones: 10 Feb → 10 Mar is one month.
-        {local(2026, 2, 10, 9, 30), "1 mo. ago", "1 month ago"},
-        {local(2026, 2, 10, 9, 31), "3 wk. ago", "3 weeks ago"},
-        {local(2025, 3, 10, 9, 30), "1 yr. ago", "1 year ago"},
-        {local(2029, 1, 1), "in 2 yr.", "in 2 years"},
+        {localTime(2026, 2, 10, 9, 30), "1 mo. ago", "1 month ago"},
+        {localTime(2026, 2, 10, 9, 31), "3 wk. ago", "3 weeks ago"},
+        {localTime(2025, 3, 10, 9, 30), "1 yr. ago", "1 year ago"},
+        {localTime(2029, 1, 1), "in 2 yr.", "in 2 years"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SlackRelativeDate::format(c.date, now, S::abbreviated), c.abbreviated) << c.date.toString().toStdString();
@@ -76,9 +76,9 @@ TEST(SlackRelativeDate, ADayAcrossAClockChangeIsStillADay)
 {
     PinnedTimeZone zone("Europe/Berlin");
     // 29 March 2026 has 23 hours in Berlin.
-    const QDateTime now = local(2026, 3, 30, 12);
-    EXPECT_EQ(SlackRelativeDate::format(local(2026, 3, 29, 12), now, SlackRelativeDate::Style::full), "1 day ago");
-    EXPECT_EQ(SlackRelativeDate::format(local(2026, 3, 29, 12, 1), now, SlackRelativeDate::Style::full),
+    const QDateTime now = localTime(2026, 3, 30, 12);
+    EXPECT_EQ(SlackRelativeDate::format(localTime(2026, 3, 29, 12), now, SlackRelativeDate::Style::full), "1 day ago");
+    EXPECT_EQ(SlackRelativeDate::format(localTime(2026, 3, 29, 12, 1), now, SlackRelativeDate::Style::full),
               "23 hours ago");
 }
 
@@ -86,18 +86,18 @@ TEST(SlackRelativeDate, ADayAcrossAClockChangeIsStillADay)
 
 TEST(SlackDateFilter, YearsRunFromNextYearDownTo2000)
 {
-    const QList<int> years = SlackDateFilter::years(local(2026, 7, 1));
+    const QList<int> years = SlackDateFilter::years(localTime(2026, 7, 1));
     ASSERT_EQ(years.size(), 28);
     EXPECT_EQ(years.first(), 2027);
     EXPECT_EQ(years[1], 2026);
     EXPECT_EQ(years.last(), 2000);
 
     // A stored year outside the list shows no choice.
-    const QDateTime now = local(2026, 7, 1);
-    EXPECT_EQ(SlackDateFilter::yearIndex(local(2027, 12, 31), now), 0);
-    EXPECT_EQ(SlackDateFilter::yearIndex(local(2000, 1, 1), now), 27);
-    EXPECT_EQ(SlackDateFilter::yearIndex(local(1999, 12, 31, 23), now), -1);
-    EXPECT_EQ(SlackDateFilter::yearIndex(local(2028, 1, 1), now), -1);
+    const QDateTime now = localTime(2026, 7, 1);
+    EXPECT_EQ(SlackDateFilter::yearIndex(localTime(2027, 12, 31), now), 0);
+    EXPECT_EQ(SlackDateFilter::yearIndex(localTime(2000, 1, 1), now), 27);
+    EXPECT_EQ(SlackDateFilter::yearIndex(localTime(1999, 12, 31, 23), now), -1);
+    EXPECT_EQ(SlackDateFilter::yearIndex(localTime(2028, 1, 1), now), -1);
     EXPECT_EQ(SlackDateFilter::yearIndex(QDateTime(), now), -1);
 }
 
@@ -110,22 +110,22 @@ TEST(SlackDateFilter, MenuChoicesRebuildTheDateAtMidnight)
         F choice;
         std::optional<QDateTime> want;
     };
-    const QDateTime may15 = local(2024, 5, 15, 14, 30);
-    const QDateTime mar31 = local(2023, 3, 31, 18);
+    const QDateTime may15 = localTime(2024, 5, 15, 14, 30);
+    const QDateTime mar31 = localTime(2023, 3, 31, 18);
     const Case cases[] = {
-        {"year menu keeps month and day", [&] { return SlackDateFilter::withYear(may15, 2023); }, local(2023, 5, 15)},
+        {"year menu keeps month and day", [&] { return SlackDateFilter::withYear(may15, 2023); }, localTime(2023, 5, 15)},
         {"29 February in a common year cannot be formed",
-         [&] { return SlackDateFilter::withYear(local(2024, 2, 29, 8), 2023); }, std::nullopt},
-        {"29 February in a leap year", [&] { return SlackDateFilter::withYear(local(2024, 2, 29, 8), 2020); },
-         local(2020, 2, 29)},
-        {"month menu: day 1 of the month", [&] { return SlackDateFilter::withMonth(mar31, 2); }, local(2023, 2, 1)},
+         [&] { return SlackDateFilter::withYear(localTime(2024, 2, 29, 8), 2023); }, std::nullopt},
+        {"29 February in a leap year", [&] { return SlackDateFilter::withYear(localTime(2024, 2, 29, 8), 2020); },
+         localTime(2020, 2, 29)},
+        {"month menu: day 1 of the month", [&] { return SlackDateFilter::withMonth(mar31, 2); }, localTime(2023, 2, 1)},
         {"month menu: month 13 cannot be formed", [&] { return SlackDateFilter::withMonth(mar31, 13); }, std::nullopt},
         {"year menu of the month picker: day 1", [&] { return SlackDateFilter::withMonthYear(mar31, 2021); },
-         local(2021, 3, 1)},
+         localTime(2021, 3, 1)},
         {"day field keeps the time of day", [&] { return SlackDateFilter::withDay(may15, 2022, 8, 9); },
-         local(2022, 8, 9, 14, 30)},
+         localTime(2022, 8, 9, 14, 30)},
         {"day field: 31 into February is its last day", [&] { return SlackDateFilter::withDay(mar31, 2024, 2, 31); },
-         local(2024, 2, 29, 18)},
+         localTime(2024, 2, 29, 18)},
         {"no date, no choice", [&] { return SlackDateFilter::withYear(QDateTime(), 2020); }, std::nullopt},
     };
     for (const Case& c : cases)
@@ -134,7 +134,7 @@ TEST(SlackDateFilter, MenuChoicesRebuildTheDateAtMidnight)
     // The QML forms answer undefined for "nothing".
     SlackDateFilter filter;
     EXPECT_FALSE(filter.monthChoice(mar31, 0).isValid());
-    EXPECT_EQ(filter.monthChoice(mar31, 2).toDateTime(), local(2023, 2, 1));
+    EXPECT_EQ(filter.monthChoice(mar31, 2).toDateTime(), localTime(2023, 2, 1));
     EXPECT_EQ(SlackDateFilter::daysInMonth(2024, 2), 29);
 }
 
@@ -152,7 +152,7 @@ TEST(SlackDateFilter, MonthNamesComeFromTheLocale)
 
 TEST(SlackWorkspaceRowTexts, SummaryLine)
 {
-    const QDateTime now = local(2026, 3, 10, 9, 30);
+    const QDateTime now = localTime(2026, 3, 10, 9, 30);
     struct Case {
         int selected;
         std::optional<QDateTime> lastSync;
@@ -383,7 +383,7 @@ TEST_F(SlackPickerRowsTest, AnEmptyWorkspaceListIsEmptyWhateverTheSearch)
 
 TEST_F(SlackPickerRowsTest, AutoSyncCaption)
 {
-    const QDateTime at = local(2026, 3, 10, 9, 30);
+    const QDateTime at = localTime(2026, 3, 10, 9, 30);
     struct Case {
         bool settings;
         SlackAutoSyncFrequency frequency;

@@ -3,7 +3,7 @@
 
 namespace {
 
-QString described(const std::optional<ImageMeta>& m)
+QString describedMeta(const std::optional<ImageMeta>& m)
 {
     if (!m)
         return QStringLiteral("none");
@@ -38,8 +38,8 @@ TEST_F(StoreTest, ImageMetasOfManyPathsMatchTheOnePathRead)
     EXPECT_EQ(metas.size(), 401);
     for (const QString& path : std::as_const(paths)) {
         const auto it = metas.constFind(path);
-        EXPECT_EQ(described(it == metas.cend() ? std::nullopt : std::optional<ImageMeta>(*it)),
-                  described(store->imageMeta(path)))
+        EXPECT_EQ(describedMeta(it == metas.cend() ? std::nullopt : std::optional<ImageMeta>(*it)),
+                  describedMeta(store->imageMeta(path)))
             << path.toStdString();
     }
     EXPECT_TRUE(store->imageMetas({}).isEmpty());

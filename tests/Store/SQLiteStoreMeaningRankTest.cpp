@@ -46,7 +46,7 @@ std::vector<std::pair<qint64, float>> bufferSelection(const std::vector<qint64>&
     return best;
 }
 
-QString hexOf(const std::vector<float>& v)
+QString hexOfFloats(const std::vector<float>& v)
 {
     return QString::fromLatin1(
         QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size() * sizeof(float))).toHex());
@@ -114,7 +114,7 @@ TEST_F(StoreTest, MeaningRankKeepsTheBufferChoiceAmongManyTies)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     QString pick = QStringLiteral("CASE i % 6");
     for (size_t p = 0; p < patterns.size(); ++p)
-        pick += QStringLiteral(" WHEN %1 THEN x'%2'").arg(p).arg(hexOf(patterns[p]));
+        pick += QStringLiteral(" WHEN %1 THEN x'%2'").arg(p).arg(hexOfFloats(patterns[p]));
     pick += QStringLiteral(" END");
     ASSERT_TRUE(SqliteFile::exec(
         store->dbPath(),
@@ -124,8 +124,8 @@ TEST_F(StoreTest, MeaningRankKeepsTheBufferChoiceAmongManyTies)
          QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
                         "INSERT INTO embedding(path, dim, vec) SELECT '/m/f' || i, 4, %1 FROM n")
              .arg(pick),
-         QStringLiteral("UPDATE embedding SET vec = x'%1' WHERE path = '/m/f777'").arg(hexOf({nan, nan, nan, nan})),
-         QStringLiteral("UPDATE embedding SET vec = x'%1' WHERE path = '/m/f778'").arg(hexOf({0, 0, 0, 0}))}));
+         QStringLiteral("UPDATE embedding SET vec = x'%1' WHERE path = '/m/f777'").arg(hexOfFloats({nan, nan, nan, nan})),
+         QStringLiteral("UPDATE embedding SET vec = x'%1' WHERE path = '/m/f778'").arg(hexOfFloats({0, 0, 0, 0}))}));
 
     // The rows in the order the rank reads them, scored on one thread.
     const QString read = QStringLiteral("SELECT f.rowid, hex(e.vec) FROM embedding e JOIN file f ON f.path = e.path");

@@ -22,7 +22,7 @@ using IndexRows::quoted;
 using IndexRows::described;
 
 
-const QStringList kOrders = {
+const QStringList kCachedOrders = {
     "file.modified DESC, file.rowid DESC",
     "file.modified ASC, file.rowid ASC",
     "file.size DESC, file.rowid DESC",
@@ -133,7 +133,7 @@ protected:
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 10000) {
-            if (auto kept = StoreTestPeer::searchFTSKept(*store, terms, std::nullopt, std::nullopt, 100, kOrders[0]))
+            if (auto kept = StoreTestPeer::searchFTSKept(*store, terms, std::nullopt, std::nullopt, 100, kCachedOrders[0]))
                 return kept;
             QThread::msleep(10);
         }
@@ -157,19 +157,19 @@ TEST_F(NameCacheTest, GivesTheIndexsRowsForEveryTermOrderAndLimit)
         // Terms under three characters never reach the index's phrases this way.
         if (std::any_of(terms.begin(), terms.end(), [](const QString& t) { return t.size() < 3; }))
             continue;
-        for (const QString& order : kOrders)
+        for (const QString& order : kCachedOrders)
             for (int limit : {1, 3, 1001})
                 expectSame(terms, std::nullopt, limit, order);
     }
     for (const auto& group : QList<std::optional<QString>>{QString("Documents"), QString("documents"),
                                                              QString("Text"), QString(""), QString("Nowhere")})
         for (const QStringList& terms : QList<QStringList>{{"rep"}, {"txt"}, {"ΣΥΦ"}})
-            expectSame(terms, group, 1001, kOrders[0]);
+            expectSame(terms, group, 1001, kCachedOrders[0]);
 }
 
 TEST_F(NameCacheTest, LeavesToTheIndexWhatItDoesNotServe)
 {
-    const QString order = kOrders[0];
+    const QString order = kCachedOrders[0];
     // Another order, a folder scope, a term under three characters, no terms.
     for (const auto& [terms, scope, ord] :
          {std::tuple{QStringList{"rep"}, std::optional<QString>(), QString("file.name COLLATE NOCASE ASC, file.rowid ASC")},
@@ -210,7 +210,7 @@ TEST_F(NameCacheTest, LeavesToTheIndexWhatItDoesNotServe)
 
 TEST_F(NameCacheTest, NameSearchAnswersFromTheKeptNamesOnlyWhileTheIndexIsMarkedBuilt)
 {
-    const QString order = kOrders[0];
+    const QString order = kCachedOrders[0];
     // With the index emptied behind the table's back, only the kept names can
     // still find the files: the search's answer shows which one answered.
     exec("INSERT INTO file_fts(file_fts) VALUES('delete-all')");
@@ -229,7 +229,7 @@ TEST_F(NameCacheTest, SearchesOnSeveralThreadsWhileAnotherConnectionWrites)
 {
     // Every answer, whichever way it came, holds only matching names in the
     // asked order, while the names are read again and again in the background.
-    const QString order = kOrders[0];
+    const QString order = kCachedOrders[0];
     std::atomic<bool> stop{false};
     std::atomic<int> wrong{0};
     std::atomic<int> searches{0};
@@ -273,7 +273,7 @@ TEST_F(NameCacheTest, SearchesOnSeveralThreadsWhileAnotherConnectionWrites)
 
 TEST_F(NameCacheTest, AWriteByAnyConnectionIsSeenAtTheNextSearch)
 {
-    const QString order = kOrders[0];
+    const QString order = kCachedOrders[0];
     ASSERT_TRUE(StoreTestPeer::searchFTSKept(*store, {"quarterly"}, std::nullopt, std::nullopt, 100, order));
 
     // A rename and a new file: until the names are read again, the index
@@ -327,7 +327,7 @@ TEST_F(NameCacheTest, TheIndexFileIsMappedOnlyWhileTheNamesAreRead)
     exec("INSERT INTO file(path,name,ext,grp,size,modified,is_package,is_dir,indexed_at) "
          "VALUES('/d/mapped report.txt','mapped report.txt','txt','Text',1,950,0,0,1)");
     checkpoint();
-    EXPECT_FALSE(StoreTestPeer::searchFTSKept(*store, {"mapped"}, std::nullopt, std::nullopt, 100, kOrders[0]));
+    EXPECT_FALSE(StoreTestPeer::searchFTSKept(*store, {"mapped"}, std::nullopt, std::nullopt, 100, kCachedOrders[0]));
     const auto kept = keptOnceRead({"mapped"});
     ASSERT_TRUE(kept.has_value());
     EXPECT_EQ(pathsOf(*kept), QStringList{"/d/mapped report.txt"});
@@ -338,9 +338,9 @@ TEST_F(NameCacheTest, TheIndexFileIsMappedOnlyWhileTheNamesAreRead)
     checkpoint();
     store->refreshKeptNames();
     EXPECT_EQ(mappingsOf(store->dbPath()), QStringList{});
-    expectSame({"mapped"}, std::nullopt, 100, kOrders[0]);
-    expectSame({"memo"}, std::nullopt, 100, kOrders[2]);
-    expectSame({"report"}, std::nullopt, 100, kOrders[1]);
+    expectSame({"mapped"}, std::nullopt, 100, kCachedOrders[0]);
+    expectSame({"memo"}, std::nullopt, 100, kCachedOrders[2]);
+    expectSame({"report"}, std::nullopt, 100, kCachedOrders[1]);
     EXPECT_EQ(mappingsOf(store->dbPath()), QStringList{});
 }
 
@@ -359,6 +359,6 @@ TEST_F(NameCacheTest, ManyNamesSearchedOnSeveralThreadsGiveTheIndexsAnswer)
         exec("INSERT INTO file(path,name,size,modified) VALUES" + values.mid(at, 5000).join(','));
     store->refreshKeptNames();
     for (const QStringList& terms : QList<QStringList>{{"holiday"}, {"file-1499"}, {"day", "-70"}, {"9999 w"}})
-        for (const QString& order : {kOrders[0], kOrders[3]})
+        for (const QString& order : {kCachedOrders[0], kCachedOrders[3]})
             expectSame(terms, std::nullopt, 1001, order);
 }

@@ -65,7 +65,7 @@ struct Svg {
     }
 };
 
-Svg parse(const QString& text)
+Svg parseSvg(const QString& text)
 {
     Svg svg;
     QXmlStreamReader xml(text);
@@ -162,7 +162,7 @@ const QString kMinus = QStringLiteral("\u2212");
 
 // With KORVANE_SHOTS_DIR set, keeps the chart as SVG and as the web engine
 // draws it (PNG), for looking at by hand.
-void keepShot(const QString& svg, const Spec& spec)
+void keepChartShot(const QString& svg, const Spec& spec)
 {
     const QString dir = qEnvironmentVariable("KORVANE_SHOTS_DIR");
     if (dir.isEmpty())
@@ -214,8 +214,8 @@ protected:
         if (!text)
             return {};
         EXPECT_TRUE(text->startsWith(QLatin1String("<svg"))) << text->left(80).toStdString();
-        keepShot(*text, spec);
-        Svg svg = parse(*text);
+        keepChartShot(*text, spec);
+        Svg svg = parseSvg(*text);
         EXPECT_TRUE(svg.wellFormed) << "not well-formed XML: " << text->left(200).toStdString();
         return svg;
     }
@@ -814,7 +814,7 @@ TEST_F(ChartRendererTest, AnUnfinishedLoadIsDrawnAnyway)
     r.setOptions(o);
     const std::optional<QString> svg = renderWith(r, specOf("bar", {"A", "B"}, {{"", {12000, 15000}}}));
     ASSERT_TRUE(svg.has_value());
-    EXPECT_EQ(parse(*svg).texts("values"), (QStringList {"12k", "15k"}));
+    EXPECT_EQ(parseSvg(*svg).texts("values"), (QStringList {"12k", "15k"}));
 }
 
 TEST_F(ChartRendererTest, RequestAsTheDrawingScriptReadsIt)
@@ -852,7 +852,7 @@ TEST_F(ChartRendererTest, SharedInstanceAndTypes)
         SCOPED_TRACE(type.toStdString());
         const std::optional<QString> svg = renderWith(ChartRenderer::shared(), specOf(type, {"1", "2"}, {{"", {1, 2}}}));
         ASSERT_TRUE(svg.has_value());
-        EXPECT_TRUE(parse(*svg).wellFormed);
+        EXPECT_TRUE(parseSvg(*svg).wellFormed);
     }
     EXPECT_FALSE(ChartRenderer::bundledJS(QStringLiteral("no-such-script")).has_value());
 }

@@ -12,7 +12,7 @@
 namespace {
 
 // Long enough for any audit here; only guards against a hang.
-constexpr int kHangGuardMs = 60000;
+constexpr int kAuditHangGuardMs = 60000;
 
 const QString kZone = QStringLiteral(" into the bottom margin/footer zone");
 
@@ -54,7 +54,7 @@ QStringList auditAndWait(LayoutAuditor& auditor, const QString& html)
         done = true;
         findings = list;
     });
-    EXPECT_TRUE(waitUntil([&] { return done; }, kHangGuardMs));
+    EXPECT_TRUE(waitUntil([&] { return done; }, kAuditHangGuardMs));
     return findings;
 }
 
@@ -188,7 +188,7 @@ TEST_F(LayoutAuditorTest, AnswersNothingAtOnceWhenItCannotAudit)
     });
     EXPECT_TRUE(secondDone);
     EXPECT_EQ(second, QStringList());
-    ASSERT_TRUE(waitUntil([&] { return firstDone; }, kHangGuardMs));
+    ASSERT_TRUE(waitUntil([&] { return firstDone; }, kAuditHangGuardMs));
     EXPECT_EQ(first, QStringList({QStringLiteral("Page 1: \"Closing remarks\" extends 54px") + kZone}));
 }
 

@@ -25,7 +25,7 @@
 
 namespace {
 
-bool hasWebGLPlatform()
+bool webGLAvailable()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
@@ -74,7 +74,7 @@ MapRenderer::Spec pointsSpec()
 }
 
 // Keeps a copy of a rendered map in $KORVANE_SHOTS_DIR for looking at.
-void keepShot(const QString& png)
+void keepMapShot(const QString& png)
 {
     const QString dir = qEnvironmentVariable("KORVANE_SHOTS_DIR");
     if (dir.isEmpty() || !QFile::exists(png))
@@ -181,12 +181,12 @@ TEST(MapRenderer, RefusesASecondRenderWhileOneRuns)
     EXPECT_FALSE(*second);
     EXPECT_FALSE(QFile::exists(dir.filePath("b.png")));
     EXPECT_FALSE(r.busy());
-    EXPECT_EQ(*first, hasWebGLPlatform());
+    EXPECT_EQ(*first, webGLAvailable());
 }
 
 TEST(MapRenderer, DrawsPointsInTheRampColoursOffline)
 {
-    if (!hasWebGLPlatform())
+    if (!webGLAvailable())
         GTEST_SKIP() << "needs WebGL: runs on the test command's X display (KORVANE_TEST_DISPLAY)";
     QTemporaryDir dir;
     MapRenderer::Options o = testOptions();
@@ -195,7 +195,7 @@ TEST(MapRenderer, DrawsPointsInTheRampColoursOffline)
     const QString png = dir.filePath("points.png");
     ASSERT_EQ(renderNow(r, pointsSpec(), png), std::optional<bool>(true)) << r.lastError().toStdString();
 
-    keepShot(png);
+    keepMapShot(png);
     const QImage image(png);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(640, 400));
@@ -213,7 +213,7 @@ TEST(MapRenderer, DrawsPointsInTheRampColoursOffline)
 
 TEST(MapRenderer, EveryKindDrawsItsLayer)
 {
-    if (!hasWebGLPlatform())
+    if (!webGLAvailable())
         GTEST_SKIP() << "needs WebGL: runs on the test command's X display (KORVANE_TEST_DISPLAY)";
     const auto h3Row = [](const char* cell, double lat, double lng, double v, const char* name) {
         return QJsonObject {{"cell", cell}, {"__lat", lat}, {"__lng", lng}, {"v", v}, {"name", name}};
@@ -283,7 +283,7 @@ TEST(MapRenderer, EveryKindDrawsItsLayer)
         c.edit(s);
         const QString png = dir.filePath(QString::fromLatin1(c.name).replace(' ', '-') + ".png");
         ASSERT_EQ(renderNow(r, s, png), std::optional<bool>(true)) << c.name;
-        keepShot(png);
+        keepMapShot(png);
         EXPECT_TRUE(r.lastLog().startsWith(c.logStart)) << c.name << ": " << r.lastLog().toStdString();
         for (const QString& line : r.lastError().split('\n', Qt::SkipEmptyParts))
             EXPECT_TRUE(line.startsWith("map: ")) << c.name << ": only the offline basemap may fail: "
@@ -296,7 +296,7 @@ TEST(MapRenderer, EveryKindDrawsItsLayer)
 
 TEST(MapRenderer, NoRowsStillGiveAPicture)
 {
-    if (!hasWebGLPlatform())
+    if (!webGLAvailable())
         GTEST_SKIP() << "needs WebGL: runs on the test command's X display (KORVANE_TEST_DISPLAY)";
     QTemporaryDir dir;
     MapRenderer r(testOptions());
@@ -306,7 +306,7 @@ TEST(MapRenderer, NoRowsStillGiveAPicture)
     s.height = 150;
     const QString png = dir.filePath("empty.png");
     ASSERT_EQ(renderNow(r, s, png), std::optional<bool>(true)) << r.lastError().toStdString();
-    keepShot(png);
+    keepMapShot(png);
     const QImage image(png);
     EXPECT_EQ(image.size(), QSize(400, 300));
     EXPECT_GT(countNear(image, qRgb(0x0e, 0x11, 0x16), 12), 400 * 300 * 9 / 10);
@@ -315,7 +315,7 @@ TEST(MapRenderer, NoRowsStillGiveAPicture)
 
 TEST(MapRenderer, APageThatNeverGetsReadyIsStillTakenAndTokensAreMasked)
 {
-    if (!hasWebGLPlatform())
+    if (!webGLAvailable())
         GTEST_SKIP() << "needs WebGL: runs on the test command's X display (KORVANE_TEST_DISPLAY)";
     // A stand-in page script that never reports ready and leaves an error
     // carrying a tile address with a token.

@@ -24,7 +24,7 @@ QJsonObject toolCall(const QString& name, const QJsonObject& args)
 
 QJsonObject answer(const QString& text) { return QJsonObject{{"role", "assistant"}, {"content", text}}; }
 
-QJsonObject salesChart()
+QJsonObject regionSalesChart()
 {
     return QJsonObject{{"type", "bar"},
                        {"x", QJsonArray{"North", "South"}},
@@ -174,7 +174,7 @@ TEST_F(StudioAnalysisLoop, CloudLoopRunsToolsAndKeepsTheirFiguresOnce)
     st->setThinking(true);
     st->setSourceFiles({source("sales.csv")});
     st->setMedia({"media/chart-1.svg"}); // already listed: not added twice
-    server.push(FakeChatServer::reply(toolCall("render_chart", salesChart())));
+    server.push(FakeChatServer::reply(toolCall("render_chart", regionSalesChart())));
     server.push(FakeChatServer::reply(answer("  FINDINGS: North leads.\n")));
 
     const QString text = awaitText([&](auto done) { st->runAnalysis("chart of revenue", done); });
@@ -198,7 +198,7 @@ TEST_F(StudioAnalysisLoop, CloudLoopRunsToolsAndKeepsTheirFiguresOnce)
 TEST_F(StudioAnalysisLoop, CloudErrorIsToldAndFiguresDrawnBeforeItStay)
 {
     st->setThinking(true);
-    server.push(FakeChatServer::reply(toolCall("render_chart", salesChart())));
+    server.push(FakeChatServer::reply(toolCall("render_chart", regionSalesChart())));
     server.push(FakeChatServer::Answer(500, R"({"error":{"message":"model overloaded"}})"));
 
     EXPECT_EQ(awaitText([&](auto done) { st->runAnalysis("a chart", done); }), "");

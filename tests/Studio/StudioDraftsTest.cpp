@@ -19,7 +19,7 @@ QString edit(const QString& search, const QString& replace)
 
 // A document whose head holds `head` and whose body text after "<body" has
 // exactly `bodyTail` characters.
-QString documentWith(const QString& head, int bodyTail)
+QString documentWithHead(const QString& head, int bodyTail)
 {
     const QString open = QStringLiteral("<!DOCTYPE html>\n<html><head>") + head + QStringLiteral("</head>");
     const QString tail = QStringLiteral("><p>");
@@ -28,7 +28,7 @@ QString documentWith(const QString& head, int bodyTail)
     return open + QStringLiteral("<body") + tail + QString(fill, u'x') + close;
 }
 
-StudioPageSpec a4()
+StudioPageSpec a4Page()
 {
     return {794, 1123, QStringLiteral("A4")};
 }
@@ -77,11 +77,11 @@ TEST(StudioDrafts, LiveDraftNeedsADocumentStartAndEnoughBody)
         std::optional<QString> draft;
     } cases[] = {
         {"no document start", QString(2000, u'a'), std::nullopt},
-        {"400 characters after <body", documentWith(shortHead, 400), std::nullopt},
-        {"401 characters after <body", documentWith(shortHead, 401), documentWith(shortHead, 401)},
+        {"400 characters after <body", documentWithHead(shortHead, 400), std::nullopt},
+        {"401 characters after <body", documentWithHead(shortHead, 401), documentWithHead(shortHead, 401)},
         {"no <body yet", QStringLiteral("<html><head><style>") + QString(900, u's'), std::nullopt},
-        {"prose before the start is dropped", QStringLiteral("Sure! Here it is:\n") + documentWith(shortHead, 500),
-         documentWith(shortHead, 500)},
+        {"prose before the start is dropped", QStringLiteral("Sure! Here it is:\n") + documentWithHead(shortHead, 500),
+         documentWithHead(shortHead, 500)},
         {"lower-case <html> with no doctype",
          QStringLiteral("<html><body>") + QString(500, u'x'),
          QStringLiteral("<html><body>") + QString(500, u'x')},
@@ -99,7 +99,7 @@ TEST(StudioDrafts, LiveDraftsAreThrottledToOneEvery400Milliseconds)
 {
     qint64 now = 10'000;
     DraftFeed feed([&now] { return now; });
-    const QString doc = documentWith(QStringLiteral("<title>t</title>"), 500);
+    const QString doc = documentWithHead(QStringLiteral("<title>t</title>"), 500);
 
     struct Step {
         qint64 at;
@@ -135,8 +135,8 @@ TEST(StudioDrafts, LiveDraftGetsTheBaseStylesheetWhereTheMarkerIs)
     BrandKit kit;
     kit.name = QStringLiteral("Acme");
     kit.colors = {QStringLiteral("#0b3d91")};
-    const QString doc = documentWith(kMarkerHead, 600);
-    const auto u = feed.feed(doc, &kit, a4(), kEnglish);
+    const QString doc = documentWithHead(kMarkerHead, 600);
+    const auto u = feed.feed(doc, &kit, a4Page(), kEnglish);
     ASSERT_TRUE(u.liveHTML.has_value());
     EXPECT_FALSE(u.liveHTML->contains(QStringLiteral("/*KORVANE-BASE*/")));
     EXPECT_TRUE(u.liveHTML->contains(QStringLiteral("<style id=\"korvane-base\">\n")));
@@ -144,7 +144,7 @@ TEST(StudioDrafts, LiveDraftGetsTheBaseStylesheetWhereTheMarkerIs)
     EXPECT_TRUE(u.liveHTML->contains(QString(500, u'x')));
 
     // Without the marker the draft is shown as written.
-    EXPECT_EQ(withBaseStyle(documentWith(QString(), 600), &kit, a4()), documentWith(QString(), 600));
+    EXPECT_EQ(withBaseStyle(documentWithHead(QString(), 600), &kit, a4Page()), documentWithHead(QString(), 600));
 }
 
 // ---- The document of an answer ----
@@ -225,7 +225,7 @@ TEST(StudioDrafts, ResolvesACompleteAnswer)
          Kind::Reply, edit(QStringLiteral("a"), QStringLiteral("b")), std::nullopt},
     };
     for (const Case& c : cases) {
-        const Resolution r = resolve({c.answer, c.document, 3, nullptr, a4()});
+        const Resolution r = resolve({c.answer, c.document, 3, nullptr, a4Page()});
         EXPECT_EQ(r.kind, c.kind) << c.name;
         EXPECT_EQ(r.text, c.text) << c.name;
         EXPECT_EQ(r.isVersion(), c.kind != Kind::Reply) << c.name;
@@ -249,7 +249,7 @@ TEST(StudioDrafts, BaseStylesheetIsInjectedIntoFirstBuildsAndMarkedRewritesOnly)
     // A first build always gets the base block: in place of the marker, or
     // after <head> when the model left the marker out.
     for (const QString& answer : {markerDoc, plainDoc}) {
-        const Resolution r = resolve({answer, QString(), 0, &kit, a4()});
+        const Resolution r = resolve({answer, QString(), 0, &kit, a4Page()});
         ASSERT_EQ(r.kind, Resolution::Kind::NewDocument);
         EXPECT_EQ(r.html.count(QStringLiteral("id=\"korvane-base\"")), 1);
         EXPECT_FALSE(r.html.contains(QStringLiteral("/*KORVANE-BASE*/")));
@@ -258,7 +258,7 @@ TEST(StudioDrafts, BaseStylesheetIsInjectedIntoFirstBuildsAndMarkedRewritesOnly)
     }
 
     // A rewrite is injected only when it carries the marker.
-    const Resolution marked = resolve({markerDoc, current, 6, &kit, a4()});
+    const Resolution marked = resolve({markerDoc, current, 6, &kit, a4Page()});
     EXPECT_EQ(marked.kind, Resolution::Kind::Rewrite);
     EXPECT_EQ(marked.text, QStringLiteral("Rebuilt the document (v7)."));
     EXPECT_FALSE(marked.html.contains(QStringLiteral("/*KORVANE-BASE*/")));
@@ -266,7 +266,7 @@ TEST(StudioDrafts, BaseStylesheetIsInjectedIntoFirstBuildsAndMarkedRewritesOnly)
 
     // Edited documents keep the base block they had, marker and all.
     const QString withMarker = QStringLiteral("<html><head>") + kMarkerHead + QStringLiteral("</head><body>old</body></html>");
-    const Resolution edited = resolve({edit(QStringLiteral("old"), QStringLiteral("new")), withMarker, 1, &kit, a4()});
+    const Resolution edited = resolve({edit(QStringLiteral("old"), QStringLiteral("new")), withMarker, 1, &kit, a4Page()});
     EXPECT_EQ(edited.kind, Resolution::Kind::Edits);
     EXPECT_EQ(edited.html, QString(withMarker).replace(QStringLiteral("old"), QStringLiteral("new")));
 }

@@ -44,7 +44,7 @@ QString pagedDocument(int count, int w = 794, int h = 1123)
                           .arg(h));
 }
 
-struct Outcome {
+struct ExportOutcome {
     bool finished = false;
     int pages = -1;
 };
@@ -52,7 +52,7 @@ struct Outcome {
 int exportAndWait(StudioPdfExporter& exporter, const QString& html, const std::optional<StudioPageSpec>& page,
                   const QString& path)
 {
-    auto run = std::make_shared<Outcome>();
+    auto run = std::make_shared<ExportOutcome>();
     exporter.exportPdf(html, page, path, [run](int pages) {
         run->finished = true;
         run->pages = pages;
@@ -61,7 +61,7 @@ int exportAndWait(StudioPdfExporter& exporter, const QString& html, const std::o
     return run->pages;
 }
 
-StudioPageSpec pageOf(double w, double h)
+StudioPageSpec pageSized(double w, double h)
 {
     StudioPageSpec page;
     page.w = w;
@@ -190,7 +190,7 @@ TEST_F(StudioPdfExporterTest, DocumentWithoutPagesIsSlicedByPageHeight)
     };
     const Case cases[] = {
         {"default page", std::nullopt, QList<QSizeF>(3, QSizeF(595.5, 842.25))},
-        {"wide page", pageOf(1000, 700), QList<QSizeF>(5, QSizeF(750, 525))},
+        {"wide page", pageSized(1000, 700), QList<QSizeF>(5, QSizeF(750, 525))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,7 +241,7 @@ TEST_F(StudioPdfExporterTest, SecondExportWhileOneRunsGetsNothing)
 {
     const QString first = pathOf(QStringLiteral("first.pdf"));
     const QString second = pathOf(QStringLiteral("second.pdf"));
-    auto run = std::make_shared<Outcome>();
+    auto run = std::make_shared<ExportOutcome>();
     m_exporter.exportPdf(pagedDocument(2), std::nullopt, first, [run](int n) {
         run->finished = true;
         run->pages = n;

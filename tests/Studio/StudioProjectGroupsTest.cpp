@@ -17,7 +17,7 @@ const QTimeZone kBerlin("Europe/Berlin");
 
 QDateTime berlin(int y, int mo, int d, int h, int mi) { return QDateTime(QDate(y, mo, d), QTime(h, mi), kBerlin); }
 
-StudioProject project(const QString& id, const QString& name, const QDateTime& at,
+StudioProject projectNamed(const QString& id, const QString& name, const QDateTime& at,
                       std::optional<QString> brand = std::nullopt, bool isTemplate = false)
 {
     StudioProject p;
@@ -58,15 +58,15 @@ TEST(StudioProjectGroups, GroupsUnderDesignSystemsWithTemplatesFirst)
     const QList<BrandKit> kits = {brandKit("K1", "Acme"), brandKit("K2", "Zeta"), brandKit("K3", "Acme"),
                                   brandKit("K4", "No design system")};
     const QList<StudioProject> projects = {
-        project("a1", "Acme deck", now.addSecs(-3600), "K1"),
-        project("z1", "Zeta one", now.addSecs(-30), "K2"),
-        project("a2", "Acme two", now.addSecs(-60), "K3"),   // another kit named Acme: the same group
-        project("a3", "Acme three", now.addSecs(-60), "K1"), // same time as a2: keeps list order
-        project("n1", "Loose", now.addDays(-2)),
-        project("d1", "Orphan", now.addDays(-1), "GONE"),    // its kit was deleted
-        project("n2", "Named none", now.addDays(-3), "K4"),
-        project("t1", "Old template", now.addDays(-9), "K1", true),
-        project("t2", "New template", now.addDays(-1), std::nullopt, true),
+        projectNamed("a1", "Acme deck", now.addSecs(-3600), "K1"),
+        projectNamed("z1", "Zeta one", now.addSecs(-30), "K2"),
+        projectNamed("a2", "Acme two", now.addSecs(-60), "K3"),   // another kit named Acme: the same group
+        projectNamed("a3", "Acme three", now.addSecs(-60), "K1"), // same time as a2: keeps list order
+        projectNamed("n1", "Loose", now.addDays(-2)),
+        projectNamed("d1", "Orphan", now.addDays(-1), "GONE"),    // its kit was deleted
+        projectNamed("n2", "Named none", now.addDays(-3), "K4"),
+        projectNamed("t1", "Old template", now.addDays(-9), "K1", true),
+        projectNamed("t2", "New template", now.addDays(-1), std::nullopt, true),
     };
     EXPECT_EQ(layout(groups(projects, kits, "", DateFilter::all, now)),
               "Templates: t2 t1 | Zeta: z1 | Acme: a2 a3 a1 | No design system: d1 n1 n2");
@@ -78,7 +78,7 @@ TEST(StudioProjectGroups, GroupsUnderDesignSystemsWithTemplatesFirst)
     EXPECT_TRUE(groups({}, kits, "", DateFilter::all, now).isEmpty());
     // A design system itself named "Templates" is a group of its own.
     const QList<Group> twice =
-        groups({project("t", "T", now, std::nullopt, true), project("p", "P", now.addSecs(-1), "K9")},
+        groups({projectNamed("t", "T", now, std::nullopt, true), projectNamed("p", "P", now.addSecs(-1), "K9")},
                {brandKit("K9", "Templates")}, "", DateFilter::all, now);
     ASSERT_EQ(twice.size(), 2);
     EXPECT_TRUE(twice[0].templates);
@@ -90,12 +90,12 @@ TEST(StudioProjectGroups, SearchTrimsAndLowerCasesTheQuery)
 {
     const QDateTime now = berlin(2026, 4, 2, 12, 0);
     const QList<StudioProject> projects = {
-        project("q", "Quarterly report", now),
-        project("r", "REPORTING", now),
-        project("x", "Expenses", now),
-        project("c", QString::fromUtf8("Caf\u00e9 menu"), now),   // precomposed é
-        project("d", QString::fromUtf8("Cafe\u0301 list"), now),  // e + combining accent
-        project("e", "Cafe plain", now),
+        projectNamed("q", "Quarterly report", now),
+        projectNamed("r", "REPORTING", now),
+        projectNamed("x", "Expenses", now),
+        projectNamed("c", QString::fromUtf8("Caf\u00e9 menu"), now),   // precomposed é
+        projectNamed("d", QString::fromUtf8("Cafe\u0301 list"), now),  // e + combining accent
+        projectNamed("e", "Cafe plain", now),
     };
     struct Case {
         QString query;
@@ -152,14 +152,14 @@ TEST(StudioProjectGroups, PeriodsAreCalendarDaysInTheLocalTimeZone)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.saved.toString(Qt::ISODate).toStdString() + " " + rawValue(c.filter).toStdString());
-        EXPECT_EQ(groups({project("p", "P", c.saved)}, {}, "", c.filter, early).size(), c.kept ? 1 : 0);
+        EXPECT_EQ(groups({projectNamed("p", "P", c.saved)}, {}, "", c.filter, early).size(), c.kept ? 1 : 0);
     }
 }
 
 TEST(StudioProjectGroups, MetaLineAndRelativeDates)
 {
     const QDateTime now = berlin(2026, 4, 2, 12, 0);
-    StudioProject p = project("p", "P", now.addSecs(-3 * 3600));
+    StudioProject p = projectNamed("p", "P", now.addSecs(-3 * 3600));
     p.versionCount = 3;
     p.pageLabel = QStringLiteral("A4 · portrait");
     EXPECT_EQ(meta(p, now), "v3 · A4 · portrait · 3 hours ago");

@@ -12,7 +12,7 @@ QString documentWith(const QString& body)
         + "</body></html>";
 }
 
-QString uriOf(const QByteArray& bytes) { return "data:image/png;base64," + QString::fromLatin1(bytes.toBase64()); }
+QString pngUriOf(const QByteArray& bytes) { return "data:image/png;base64," + QString::fromLatin1(bytes.toBase64()); }
 
 } // namespace
 
@@ -74,9 +74,9 @@ TEST_F(StudioExportTest, SavedEditsKeepPicturesAsFiles)
     // The preview shows the chart inlined; the user typed and dropped in a
     // new picture, which the page carries inline too.
     const QString inlined = StudioAssetInliner::inlineLocalAssets(st->html(), st->documentAssetRoots());
-    ASSERT_TRUE(inlined.contains(uriOf("CHART-BYTES")));
+    ASSERT_TRUE(inlined.contains(pngUriOf("CHART-BYTES")));
     QString edited = inlined;
-    edited.replace("<p>Figures</p>", "<p>Figures, checked</p><img src=\"" + uriOf("NEW-PICTURE") + "\">");
+    edited.replace("<p>Figures</p>", "<p>Figures, checked</p><img src=\"" + pngUriOf("NEW-PICTURE") + "\">");
 
     st->beginEditing();
     ASSERT_TRUE(st->saveEdits(edited));
@@ -94,17 +94,17 @@ TEST_F(StudioExportTest, SavedEditsKeepPicturesAsFiles)
 
     // The saved version shows the same pictures again.
     const QString shown = StudioAssetInliner::inlineLocalAssets(saved, st->documentAssetRoots());
-    EXPECT_TRUE(shown.contains(uriOf("CHART-BYTES")));
-    EXPECT_TRUE(shown.contains(uriOf("NEW-PICTURE")));
+    EXPECT_TRUE(shown.contains(pngUriOf("CHART-BYTES")));
+    EXPECT_TRUE(shown.contains(pngUriOf("NEW-PICTURE")));
 
     // A picture the stored version embeds itself stays embedded.
-    const QString ownInline = documentWith("<img src=\"" + uriOf("MODEL-WROTE-IT") + "\"><p>x</p>");
+    const QString ownInline = documentWith("<img src=\"" + pngUriOf("MODEL-WROTE-IT") + "\"><p>x</p>");
     st->pushVersion(ownInline, "Rebuilt (v3).");
     st->beginEditing();
     QString typed = ownInline;
     typed.replace("<p>x</p>", "<p>y</p>");
     ASSERT_TRUE(st->saveEdits(typed));
-    EXPECT_TRUE(st->html().contains(uriOf("MODEL-WROTE-IT")));
+    EXPECT_TRUE(st->html().contains(pngUriOf("MODEL-WROTE-IT")));
     EXPECT_EQ(QDir(media).entryList({"edit-*"}, QDir::Files).size(), 1);
 }
 

@@ -11,7 +11,7 @@
 namespace {
 
 // Long enough for any export here; only guards against a hang.
-constexpr int kHangGuardMs = 240000;
+constexpr int kExportHangGuardMs = 240000;
 
 } // namespace
 
@@ -39,7 +39,7 @@ TEST_F(StudioExportTest, PdfPagesHaveThePaperSizeInPointsAndTheirTextAsText)
         const QString path = home.root() + "/export-" + QString::number(c.page.w) + ".pdf";
         toasts.clear();
         st->exportPDFTo(path);
-        ASSERT_TRUE(waitUntil([&] { return toasts.size() == 2; }, kHangGuardMs));
+        ASSERT_TRUE(waitUntil([&] { return toasts.size() == 2; }, kExportHangGuardMs));
         EXPECT_EQ(toasts[1], "Exported 3 pages → " + QFileInfo(path).fileName());
         const QList<QSizeF> sizes = PdfProbe::pageSizes(path);
         ASSERT_EQ(sizes.size(), 3);
@@ -69,7 +69,7 @@ TEST_F(StudioExportTest, PdfOfAThreePageDocument)
     EXPECT_EQ(panel.asked[0].kind, Prompt::Kind::save);
     EXPECT_EQ(panel.asked[0].value, "Q3 report.pdf");
     EXPECT_EQ(toasts, QStringList{"Exporting PDF…"});
-    ASSERT_TRUE(waitUntil([&] { return toasts.size() == 2; }, kHangGuardMs));
+    ASSERT_TRUE(waitUntil([&] { return toasts.size() == 2; }, kExportHangGuardMs));
     EXPECT_EQ(toasts[1], "Exported 3 pages → Q3 report.pdf");
     const QList<QSizeF> sizes = PdfProbe::pageSizes(panel.path);
     ASSERT_EQ(sizes.size(), 3);
@@ -111,7 +111,7 @@ TEST_F(StudioExportTest, TwoExportsAtOnceBothFinish)
 
     st->exportPDFTo(first);
     st->exportPDFTo(second); // while the first still prints
-    ASSERT_TRUE(waitUntil([&] { return toasts.size() == 4; }, kHangGuardMs)) << toasts.join(" | ").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return toasts.size() == 4; }, kExportHangGuardMs)) << toasts.join(" | ").toStdString();
     EXPECT_TRUE(toasts.contains("Exported 3 pages → first.pdf"));
     EXPECT_TRUE(toasts.contains("Exported 3 pages → second.pdf"));
     EXPECT_TRUE(StudioPrintFallback::looksLikePdf(second));
@@ -127,7 +127,7 @@ TEST_F(StudioExportTest, AFailedPrintIsReportedAsAFailure)
     // A folder that does not exist: neither path can write there.
     const QString path = home.root() + "/missing/folder/Doc.pdf";
     st->exportPDFTo(path);
-    ASSERT_TRUE(waitUntil([&] { return toasts.size() == 2; }, kHangGuardMs));
+    ASSERT_TRUE(waitUntil([&] { return toasts.size() == 2; }, kExportHangGuardMs));
     EXPECT_EQ(toasts[1], "Couldn't export “Doc.pdf”");
     EXPECT_FALSE(QFileInfo::exists(path));
 
@@ -140,7 +140,7 @@ TEST_F(StudioExportTest, AFailedPrintIsReportedAsAFailure)
         done(false);
     };
     st->exportPDFTo(path);
-    ASSERT_TRUE(waitUntil([&] { return toasts.size() == 4; }, kHangGuardMs));
+    ASSERT_TRUE(waitUntil([&] { return toasts.size() == 4; }, kExportHangGuardMs));
     EXPECT_EQ(printedTo, path);
     EXPECT_EQ(toasts[3], "Couldn't export “Doc.pdf”");
 }

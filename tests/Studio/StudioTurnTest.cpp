@@ -11,7 +11,7 @@
 namespace {
 
 // A document of about `size` characters with a long enough body to show live.
-QString documentOf(int size)
+QString documentOfSize(int size)
 {
     const QString head = "<!doctype html><html><head><title>Report</title></head><body><h1>Report</h1><p>";
     const QString tail = "</p></body></html>";
@@ -46,7 +46,7 @@ protected:
 
 TEST_F(StudioTurnTest, AFirstBuildPlansStreamsAndBecomesTheFirstVersion)
 {
-    const QString document = documentOf(2000);
+    const QString document = documentOfSize(2000);
     server.push(studioReply(R"(```json
 {"plan": ["Read the figures", "Chart the totals", "Write the page"]}
 ```)"));
@@ -127,7 +127,7 @@ TEST_F(StudioTurnTest, TriageQuestionsHoldTheBriefUntilTheAnswers)
 
     // The answers: triage again, questions no longer allowed, then the build.
     server.push(studioReply(R"({"questions": ["Again?"], "plan": ["Outline"]})"));
-    server.push(studioStream({documentOf(800)}));
+    server.push(studioStream({documentOfSize(800)}));
     st->send("for investors, 4 pages");
     ASSERT_TRUE(waitForTheTurn());
     EXPECT_FALSE(st->pendingBrief.has_value());
@@ -152,7 +152,7 @@ TEST_F(StudioTurnTest, AStopKeepsOnlyALongEnoughDraft)
     for (const Case& c : cases) {
         st = make();
         server.push(studioReply("no plan today"));
-        const QString draft = documentOf(c.draft).chopped(18); // still writing: no closing tags yet
+        const QString draft = documentOfSize(c.draft).chopped(18); // still writing: no closing tags yet
         server.push(studioStream({draft}, /*hold=*/true));
         st->send("Report");
         ASSERT_TRUE(waitUntil([&] { return !st->liveHTML().isEmpty(); })) << c.draft;
@@ -170,7 +170,7 @@ TEST_F(StudioTurnTest, AStopKeepsOnlyALongEnoughDraft)
 
 TEST_F(StudioTurnTest, AFailingEngineLeavesTheDocumentAsItWas)
 {
-    st->pushVersion(documentOf(500), "Built");
+    st->pushVersion(documentOfSize(500), "Built");
     server.push(FakeChatServer::json(QJsonObject{{"error", QJsonObject{{"message", "quota exceeded"}}}}, 429));
     st->send("Make it blue");
     ASSERT_TRUE(waitForTheTurn());
@@ -203,7 +203,7 @@ TEST_F(StudioTurnTest, MessagesThatStartNoTurn)
 
     // A second message while a turn runs is dropped.
     server.push(studioReply("{}"));
-    server.push(studioStream({documentOf(400)}, /*hold=*/true));
+    server.push(studioStream({documentOfSize(400)}, /*hold=*/true));
     st->send("First");
     st->send("Second");
     EXPECT_EQ(st->messageList().size(), 1);
@@ -216,7 +216,7 @@ TEST_F(StudioTurnTest, ScreenshotsTravelOnlyWithAProject)
     // Without a project the staged paths name nothing: dropped, no suffix.
     st->setPendingShots({"media/a.png", "media/b.png"});
     server.push(studioReply("{}"));
-    server.push(studioStream({documentOf(400)}));
+    server.push(studioStream({documentOfSize(400)}));
     st->send("Look");
     ASSERT_TRUE(waitForTheTurn());
     EXPECT_EQ(messages().first().text, "Look");

@@ -20,7 +20,7 @@ using namespace VidaverEraru;
 
 namespace {
 
-struct ToolRun {
+struct DebianToolRun {
     int code = -1;
     QString out;
 };
@@ -28,7 +28,7 @@ struct ToolRun {
 // One of Debian's tools (the tests may hand it a password; the code under
 // test starts no process at all). Standard input is empty, so a tool that
 // wants a password it was not given cannot get one.
-ToolRun tool(const QString& program, const QStringList& args, const QString& workDir = {})
+DebianToolRun tool(const QString& program, const QStringList& args, const QString& workDir = {})
 {
     QProcess p;
     p.setProgram(program);
@@ -46,7 +46,7 @@ ToolRun tool(const QString& program, const QStringList& args, const QString& wor
 // The entry names of a zip as unzip lists them (no password needed).
 QStringList zipNames(const QString& zip)
 {
-    const ToolRun r = tool("unzip", {"-Z1", zip});
+    const DebianToolRun r = tool("unzip", {"-Z1", zip});
     return r.code == 0 ? r.out.split('\n', Qt::SkipEmptyParts) : QStringList{"<unlistable>"};
 }
 
@@ -227,11 +227,11 @@ TEST_F(ZipLockTest, LockedFileAndFolderOpenWithUnzipGivenThePasswordOnly)
         << "no temporary file stays behind";
 
     for (const QString& zip : {fileZip, folderZip}) {
-        const ToolRun noPassword = tool("unzip", {"-t", zip});
+        const DebianToolRun noPassword = tool("unzip", {"-t", zip});
         EXPECT_NE(noPassword.code, 0) << noPassword.out.toStdString();
-        const ToolRun wrong = tool("unzip", {"-t", "-P", "guess", zip});
+        const DebianToolRun wrong = tool("unzip", {"-t", "-P", "guess", zip});
         EXPECT_NE(wrong.code, 0) << wrong.out.toStdString();
-        const ToolRun right = tool("unzip", {"-q", "-P", "pässword 1", zip, "-d", root + "/opened"});
+        const DebianToolRun right = tool("unzip", {"-q", "-P", "pässword 1", zip, "-d", root + "/opened"});
         EXPECT_EQ(right.code, 0) << right.out.toStdString();
     }
     EXPECT_EQ(readAll(root + "/opened/report.pdf"), "quarterly numbers");
@@ -286,7 +286,7 @@ TEST_F(ZipLockTest, ZipMadeByDebiansZipOpens)
 {
     ASSERT_TRUE(writeFile(root + "/src/Notes/todo.txt", "buy milk"));
     ASSERT_TRUE(writeFile(root + "/src/Notes/deep/plan.md", "# plan"));
-    const ToolRun made = tool("zip", {"-r", "-q", "-P", "zip's own", root + "/notes.zip", "Notes"}, root + "/src");
+    const DebianToolRun made = tool("zip", {"-r", "-q", "-P", "zip's own", root + "/notes.zip", "Notes"}, root + "/src");
     ASSERT_EQ(made.code, 0) << made.out.toStdString();
 
     ASSERT_TRUE(unzipLock(root + "/notes.zip", "zip's own", root + "/dest"));
@@ -310,7 +310,7 @@ TEST_F(ZipLockTest, ZipItemsWritesOneEntryPerPathLaterItemsWinning)
     names.sort();
     EXPECT_EQ(names, QStringList({"Docs/", "Docs/a.txt", "Docs/only-first.txt", "Docs/sub", "report.pdf"}));
     // Unencrypted: unzip opens it without any password.
-    const ToolRun opened = tool("unzip", {"-q", zip, "-d", root + "/opened"});
+    const DebianToolRun opened = tool("unzip", {"-q", zip, "-d", root + "/opened"});
     ASSERT_EQ(opened.code, 0) << opened.out.toStdString();
     EXPECT_EQ(readAll(root + "/opened/Docs/a.txt"), "second a");
     EXPECT_EQ(readAll(root + "/opened/Docs/sub"), "now a file");
