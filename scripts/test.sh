@@ -100,7 +100,8 @@ cores="$(nproc 2>/dev/null || echo 2)"
 # (its cost file); a fresh build has none, and a test of a minute or two
 # started late ran on alone at the end. The suite's own record of its tests
 # of two seconds or more (tests/durations.txt, in that file's format: name,
-# runs, seconds) stands in until ctest writes its own.
+# runs, seconds) stands in until ctest writes its own. (To bring the record
+# up to date: the lines of 2 s or more of that cost file after a whole run.)
 costs="$build/Testing/Temporary/CTestCostData.txt"
 if [ ! -f "$costs" ]; then
   mkdir -p "$(dirname "$costs")"
