@@ -472,13 +472,6 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
         it->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         settle(300);
     };
-    // Clicks the middle of the shown object's item, as a pointer does.
-    const auto clickOn = [&](QAccessibleInterface* it) {
-        QQuickItem* at = it ? qobject_cast<QQuickItem*>(it->object()) : nullptr;
-        ASSERT_TRUE(at) << describe(tree()).toStdString();
-        QTest::mouseClick(w, Qt::LeftButton, {}, at->mapToScene(QPointF(at->width() / 2, at->height() / 2)).toPoint());
-        settle(300);
-    };
     const auto studioController = [&] {
         QQuickItem* screen = item("studioScreen");
         return screen ? qobject_cast<StudioScreenController*>(screen->property("controller").value<QObject*>()) : nullptr;
@@ -691,7 +684,7 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
              settle(300);
              QAccessibleInterface* tile = entry(QAccessible::Button, "Add a folder");
              ASSERT_TRUE(tile) << describe(tree()).toStdString();
-             clickOn(tile);
+             press(QAccessible::Button, "Add a folder");
              for (QQuickItem* p = qobject_cast<QQuickItem*>(tile->object()); p && !foldersPicker; p = p->parentItem())
                  foldersPicker = p->findChild<QObject*>("shareFoldersPicker", Qt::FindDirectChildrenOnly);
              ASSERT_TRUE(foldersPicker);
@@ -736,7 +729,7 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
              ASSERT_TRUE(writeFile(css, "body { color: #1f3a5f; font-family: Inter } h1 { color: #e4572e }"));
              state->studio()->importBrandKitFrom(css);
              settle(300);
-             clickOn(entry(QAccessible::Button, "Brand menu"));
+             press(QAccessible::Button, "Brand menu");
              press(QAccessible::MenuItem, "Rename…");
          },
          [&] { QTest::keyClick(w, Qt::Key_Escape); }, QAccessible::Dialog, "Rename brand"},
