@@ -21,6 +21,8 @@ Item {
     readonly property var provider: cloud.cloudAddProvider
     readonly property bool hasProvider: provider.type !== undefined
     readonly property bool oauth: hasProvider && provider.oauth === true
+    // The heading, which also names the sheet's frame to screen readers.
+    readonly property string title: "Connect " + (hasProvider ? provider.name : "")
 
     implicitWidth: 460
     implicitHeight: header.height + 1 + scroller.height + 1 + footer.height
@@ -69,7 +71,7 @@ Item {
                     Text {
                         objectName: "addSheetTitle"
                         width: parent.width
-                        text: "Connect " + (sheet.hasProvider ? sheet.provider.name : "")
+                        text: sheet.title
                         elide: Text.ElideRight
                         color: Vesperin.fg
                         font.family: Vesperin.sans

@@ -96,6 +96,10 @@ Rectangle {
     Popup {
         id: addSheet
         objectName: "cloudAddPopup"
+        // Qt 6.4 attaches no Accessible to a Popup: the frame around the
+        // content is what a screen reader announces as the dialog, by the
+        // sheet's heading (which follows the provider).
+        Component.onCompleted: contentItem.parent.Accessible.name = Qt.binding(() => addForm.title)
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
@@ -113,6 +117,7 @@ Rectangle {
         // No fade on the way out: the form is already cleared by then.
         background: Item {}
         contentItem: CloudAddSheet {
+            id: addForm
             cloud: screen.cloud
             maxHeight: addSheet.parent ? addSheet.parent.height - 80 : 640
         }

@@ -40,6 +40,15 @@ Column {
         TextField {
             id: input
             objectName: "addFieldInput:" + entry.key
+            Accessible.name: entry.label
+            // A masked entry is read by its description only, which Qt 6.4
+            // sets to the placeholder (often none here) as a screen reader
+            // starts: the label is put back.
+            Accessible.description: entry.secret ? entry.label : entry.placeholder
+            Accessible.onDescriptionChanged: {
+                if (entry.secret && Accessible.description === "")
+                    Accessible.description = entry.label;
+            }
             x: 12
             width: parent.width - 24
             anchors.verticalCenter: parent.verticalCenter

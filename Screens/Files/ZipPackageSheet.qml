@@ -35,6 +35,9 @@ Item {
     Popup {
         id: sheet
         objectName: "packageSheet"
+        // Qt 6.4 attaches no Accessible to a Popup: the frame around the
+        // content is what a screen reader announces as the dialog.
+        Component.onCompleted: contentItem.parent.Accessible.name = "Package as .zip"
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: Math.min(460, (parent ? parent.width : 460) - 48)

@@ -25,6 +25,9 @@ Item {
     Popup {
         id: sheet
         objectName: "linkShareSheet"
+        // Qt 6.4 attaches no Accessible to a Popup: the frame around the
+        // content is what a screen reader announces as the dialog.
+        Component.onCompleted: contentItem.parent.Accessible.name = "Share with your assistant?"
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: Math.min(540, (parent ? parent.width : 540) - 48)

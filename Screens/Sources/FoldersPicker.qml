@@ -36,6 +36,9 @@ Popup {
     focus: true
     padding: 0
     closePolicy: Popup.CloseOnEscape
+    // Qt 6.4 attaches no Accessible to a Popup: the frame around the card
+    // is what a screen reader announces as the dialog, by the picker's title.
+    Component.onCompleted: contentItem.parent.Accessible.name = Qt.binding(() => picker.title)
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.55 : 0.28) }
 
     // The folder in a URL as the screens write paths (the home folder as ~).
@@ -106,9 +109,6 @@ Popup {
     contentItem: Column {
         id: body
         objectName: "folderPickerCard"
-        // A dialog to assistive technologies, by the picker's title.
-        Accessible.role: Accessible.Dialog
-        Accessible.name: picker.title
         topPadding: 24
         bottomPadding: 24
         leftPadding: 24
@@ -181,6 +181,7 @@ Popup {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 24; height: 24
                         Accessible.name: "Remove " + picker.shownPath(chosenRow.modelData)
+                        Accessible.onPressAction: clicked()
                         onClicked: picker.remove(chosenRow.modelData)
                         contentItem: Symbol {
                             name: "xmark"

@@ -66,6 +66,9 @@ Item {
     Popup {
         id: renameSheet
         objectName: "studioRenameBrand"
+        // Qt 6.4 attaches no Accessible to a Popup: the frame around the
+        // content is what a screen reader announces as the dialog.
+        Component.onCompleted: contentItem.parent.Accessible.name = "Rename brand"
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
@@ -83,6 +86,7 @@ Item {
             TextField {
                 id: renameField
                 objectName: "studioRenameBrandField"
+                Accessible.name: placeholderText
                 width: 260
                 placeholderText: "Brand name"
                 text: section.renameText

@@ -279,6 +279,9 @@ Item {
     Popup {
         id: renameSheet
         objectName: "studioRenameProject"
+        // Qt 6.4 attaches no Accessible to a Popup: the frame around the
+        // content is what a screen reader announces as the dialog.
+        Component.onCompleted: contentItem.parent.Accessible.name = "Rename project"
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
@@ -301,6 +304,7 @@ Item {
             TextField {
                 id: renameField
                 objectName: "studioRenameProjectField"
+                Accessible.name: placeholderText
                 width: 260
                 placeholderText: "Project name"
                 text: drawer.controller ? drawer.controller.projectNameDraft : ""

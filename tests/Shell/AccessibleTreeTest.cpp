@@ -6,15 +6,21 @@
 #include "tests/Shell/ShellWindowFixture.h"
 
 #include "Model/Access/AccessState.h"
+#include "Model/Access/IncomingLinks.h"
+#include "Model/Access/LinkSharePrompt.h"
 #include "Model/Assistant/InsightsState.h"
 #include "Model/Cleanup/CleanupState.h"
+#include "Model/Cloud/CloudState.h"
 #include "Model/Collections/PromptHost.h"
 #include "Model/Engines/AgentTools.h"
 #include "Model/Enrichment/EnrichmentState.h"
+#include "Model/FileActions/FileActions.h"
 #include "Model/Search/PaletteState.h"
 #include "Model/Models/TypeGroups.h"
 #include "Model/Search/FindState.h"
 #include "Model/Slack/SlackState.h"
+#include "Model/Studio/StudioScreenController.h"
+#include "Model/Studio/StudioState.h"
 #include "tests/Slack/SlackSamples.h"
 
 #include <QAccessible>
@@ -426,8 +432,10 @@ TEST_F(AccessibleTreeTest, EveryScreenNamesItsControlsAndTabReachesThem)
 // The views within the screens, and what comes up over them: Browse in its
 // three layouts, the selection panel, the Bin's list, the folder tree, the
 // quick search, the tour, a prompt and sheets, AI Insights with its engine
-// chips, the studio's new-document sheet, the Slack channel picker and the
-// new type group sheet. A chip or row that shows it is chosen reads so.
+// chips, the studio's new-document sheet and its two rename sheets, the
+// Slack channel picker, the new type group sheet, the zip package sheet, a
+// share link's question, the cloud drive sheet and the picker of several
+// folders. A chip or row that shows it is chosen reads so.
 TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
 {
     const QString trash = home.dataHome() + "/Trash";
@@ -457,6 +465,19 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
         });
     };
     const auto screenItem = [&] { return find("screenBody") ? find("screenBody")->property("item").value<QQuickItem*>() : nullptr; };
+    // Presses the shown object of `role` named `name`, as a screen reader does.
+    const auto press = [&](QAccessible::Role role, const QString& name) {
+        QAccessibleInterface* it = entry(role, name);
+        ASSERT_TRUE(it) << name.toStdString() << "\n" << describe(tree()).toStdString();
+        it->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        settle(300);
+    };
+    const auto studioController = [&] {
+        QQuickItem* screen = item("studioScreen");
+        return screen ? qobject_cast<StudioScreenController*>(screen->property("controller").value<QObject*>()) : nullptr;
+    };
+    // The picker of several folders the Access screen's "Add a folder" opened.
+    QObject* foldersPicker = nullptr;
 
     // Each view, an object that shows only while it is up, and the name of
     // a choice in it that must read as the chosen one (none: no such check).
@@ -627,6 +648,91 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
              state->cleanup()->emptyTrash();
          },
          [&] { state->prompts()->dismiss(); }, QAccessible::Dialog, "Empty the Bin?"},
+        {"the zip package sheet",
+         [&] {
+             state->shell()->goScreen("find");
+             settle(300);
+             ASSERT_TRUE(searched("invoice"));
+             search.toggleResultSelection(search.displayResults().first().id);
+             state->fileActions()->zipResultSelection();
+         },
+         [&] {
+             state->fileActions()->cancelPackage();
+             search.clearResultSelection();
+         },
+         QAccessible::Dialog, "Package as .zip"},
+        // A file and a key: the key's row is marked as never shared.
+        {"a share link's question",
+         [&] {
+             state->links()->handleIncomingLink("korvane://share?path=" + QUrl::toPercentEncoding(files.first().path)
+                                                + "&path=" + QUrl::toPercentEncoding(home.home() + "/.ssh/id_rsa"));
+         },
+         [&] { state->linkShare()->cancelLinkShare(); }, QAccessible::Dialog, "Share with your assistant?"},
+        // A provider signed in to with credentials, one of them secret.
+        {"the cloud drive sheet",
+         [&] {
+             state->shell()->goScreen("cloud");
+             QThreadPool::globalInstance()->waitForDone(20000);
+             settle(300);
+             state->cloud()->startAddConnection("s3");
+         },
+         [&] { state->cloud()->cancelAddConnection(); }, QAccessible::Dialog, "Connect Amazon S3"},
+        // One folder chosen in the folder dialog: its row on the card.
+        {"the picker of several folders",
+         [&] {
+             state->shell()->goScreen("access");
+             settle(300);
+             QAccessibleInterface* tile = entry(QAccessible::Button, "Add a folder");
+             ASSERT_TRUE(tile) << describe(tree()).toStdString();
+             press(QAccessible::Button, "Add a folder");
+             for (QQuickItem* p = qobject_cast<QQuickItem*>(tile->object()); p && !foldersPicker; p = p->parentItem())
+                 foldersPicker = p->findChild<QObject*>("shareFoldersPicker", Qt::FindDirectChildrenOnly);
+             ASSERT_TRUE(foldersPicker);
+             QObject* dialog = foldersPicker->findChild<QObject*>("folderPickerDialog");
+             ASSERT_TRUE(dialog);
+             ASSERT_TRUE(foldersPicker->property("dialogOpen").toBool());
+             dialog->setProperty("selectedFolder", QUrl::fromLocalFile(home.home() + "/Documents"));
+             QMetaObject::invokeMethod(dialog, "accept");
+         },
+         [&] {
+             if (foldersPicker)
+                 QMetaObject::invokeMethod(foldersPicker, "cancel");
+         },
+         QAccessible::Dialog, "Choose folders to share with your assistant (read-only)"},
+        {"the studio's project rename sheet",
+         [&] {
+             state->shell()->goScreen("studio");
+             settle(400);
+             StudioState& studio = *state->studio();
+             studio.startNewDocument("Board pack", StudioPageSpec{794, 1123, "A4"});
+             studio.pushVersion("<!DOCTYPE html><html><body><section class=\"page\"><h1>Board pack</h1></section></body></html>",
+                                "First draft");
+             // A saved project, none open (the page's web view is no sheet's).
+             studio.clear();
+             StudioScreenController* c = studioController();
+             ASSERT_TRUE(c);
+             c->setShowProjects(true);
+             settle(300);
+             ASSERT_FALSE(studio.projectList().isEmpty());
+             c->setProjectNameDraft(studio.projectList().first().name);
+             c->setRenamingProject(studio.projectList().first().id);
+         },
+         [&] {
+             studioController()->setRenamingProject("");
+             studioController()->setShowProjects(false);
+         },
+         QAccessible::Dialog, "Rename project"},
+        // An imported kit's row, its menu and the menu's "Rename…".
+        {"the studio's brand rename sheet",
+         [&] {
+             const QString css = home.root() + "/in/Acme.css";
+             ASSERT_TRUE(writeFile(css, "body { color: #1f3a5f; font-family: Inter } h1 { color: #e4572e }"));
+             state->studio()->importBrandKitFrom(css);
+             settle(300);
+             press(QAccessible::Button, "Brand menu");
+             press(QAccessible::MenuItem, "Rename…");
+         },
+         [&] { QTest::keyClick(w, Qt::Key_Escape); }, QAccessible::Dialog, "Rename brand"},
     };
     for (const View& view : views) {
         view.open();
