@@ -122,6 +122,9 @@ ApplicationWindow {
         return false;
     }
 
+    // Keys handed to the window below stay in a sheet that holds them.
+    KeyFocus { id: keyFocus }
+
     // 3. The overlays, bottom to top.
     Repeater {
         id: overlays
@@ -165,7 +168,7 @@ ApplicationWindow {
                     return;
                 if (item) {
                     opener = opener ? opener : focusOutside();
-                    item.forceActiveFocus();
+                    keyFocus.give(item);
                 } else if (opener) {
                     Qt.callLater(giveFocusBack);
                 }
@@ -173,7 +176,7 @@ ApplicationWindow {
             // Once the window below is back within reach.
             function giveFocusBack() {
                 if (opener && !item)
-                    opener.forceActiveFocus();
+                    keyFocus.give(opener);
                 opener = null;
             }
             onLoaded: {

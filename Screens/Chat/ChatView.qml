@@ -30,8 +30,10 @@ Item {
         assistant.sendChat(text);
     }
 
-    // The field takes the keys once the panel is up.
-    Component.onCompleted: Qt.callLater(() => input.forceActiveFocus())
+    // The field takes the keys once the panel is up, unless a sheet over the
+    // window holds them.
+    KeyFocus { id: keyFocus }
+    Component.onCompleted: Qt.callLater(() => keyFocus.give(input))
 
     // 1. The backdrop: a click anywhere on it closes the chat.
     Rectangle {

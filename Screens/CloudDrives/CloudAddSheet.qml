@@ -21,6 +21,8 @@ Item {
     readonly property var provider: cloud.cloudAddProvider
     readonly property bool hasProvider: provider.type !== undefined
     readonly property bool oauth: hasProvider && provider.oauth === true
+    // The entry the keyboard starts in.
+    readonly property alias firstInput: nameEntry.input
     // The heading, which also names the sheet's frame to screen readers.
     readonly property string title: "Connect " + (hasProvider ? provider.name : "")
 
@@ -127,6 +129,7 @@ Item {
                 spacing: 12
 
                 CloudEntryField {
+                    id: nameEntry
                     label: "Connection name"
                     key: "__name__"
                     placeholder: "MyDrive"

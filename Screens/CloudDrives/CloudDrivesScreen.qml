@@ -106,6 +106,13 @@ Rectangle {
         dim: true
         padding: 0
         closePolicy: Popup.CloseOnEscape
+        // The keys go to the form as it opens, in its first entry (the name
+        // proposed there selected, so that typing replaces it).
+        focus: true
+        onOpened: {
+            addForm.firstInput.forceActiveFocus();
+            addForm.firstInput.selectAll();
+        }
         // A dismissal by Escape closes the form; a close that follows the
         // form closing has nothing left to cancel.
         onClosed: {

@@ -142,9 +142,12 @@ FocusScope {
         }
     }
 
+    // The screen takes the keys as it is made, unless a sheet over the
+    // window holds them.
+    KeyFocus { id: keyFocus }
     Component.onCompleted: {
         animateSearchResults();
-        forceActiveFocus();
+        keyFocus.give(screen);
     }
     Connections {
         target: screen.find
@@ -305,6 +308,9 @@ FocusScope {
             addTypeSheet.error = "";
         }
         onClosed: screen.showAddType = false
+        // The keys go to the sheet as it opens, in its name.
+        focus: true
+        onOpened: addTypeSheet.firstInput.forceActiveFocus()
         Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.55 : 0.28) }
         background: SoftShadow {
             radius: 14

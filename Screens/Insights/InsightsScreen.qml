@@ -67,6 +67,8 @@ FocusScope {
         }
     }
 
-    // The question field takes the keys once the screen has been laid out.
-    Component.onCompleted: Qt.callLater(() => inputBar.field.forceActiveFocus())
+    // The question field takes the keys once the screen has been laid out,
+    // unless a sheet over the window holds them.
+    KeyFocus { id: keyFocus }
+    Component.onCompleted: Qt.callLater(() => keyFocus.give(inputBar.field))
 }

@@ -36,6 +36,10 @@ Item {
         padding: 0
         visible: !!host.prompt.linkShareOpen
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        // The keys go to the question as it opens (Tab stays inside, Escape
+        // answers it), starting on Cancel: Return shares nothing.
+        focus: true
+        onOpened: cancelButton.forceActiveFocus()
         // A dismissal is an answer too: nothing is shared.
         onClosed: if (host.prompt.linkShareOpen) host.prompt.cancelLinkShare()
         Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.55 : 0.28) }
@@ -169,6 +173,7 @@ Item {
                         anchors.right: parent.right
                         spacing: 10
                         CTA {
+                            id: cancelButton
                             objectName: "linkShareCancel"
                             title: "Cancel"
                             ghost: true

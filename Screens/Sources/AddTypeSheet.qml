@@ -18,6 +18,8 @@ Rectangle {
     readonly property var palette: AppState.sources.groupPaletteEntries()
     readonly property var exts: AppState.sources.parseExtsText(extsRaw)
     readonly property color accent: "#" + hex
+    // The entry the keyboard starts in.
+    readonly property alias firstInput: nameField
     signal closeRequested()
 
     function save() {
@@ -77,6 +79,7 @@ Rectangle {
             FieldLabel { text: "NAME" }
             FieldBox {
                 TextField {
+                    id: nameField
                     objectName: "groupNameField"
                     Accessible.name: "Name"
                     anchors.fill: parent

@@ -17,6 +17,8 @@ Rectangle {
     required property SlackState slack
     required property string teamID
     readonly property SlackChannelRows channels: slack.pickerChannels
+    // The entry the keyboard starts in.
+    readonly property alias firstInput: search
     readonly property var info: (slack.revision, slack.workspaceInfo(teamID))
     readonly property bool hasSettings: info.teamID !== undefined
     readonly property string destination: hasSettings ? info.destination : ""

@@ -169,6 +169,9 @@ Flickable {
         onAboutToShow: AppState.slack.pickerChannels.search = ""
         // Dismissal (Escape, a click outside) closes the picker in the state.
         onClosed: if (teamID !== "") AppState.slack.closeSlackPicker()
+        // The keys go to the picker as it opens, in its search.
+        focus: true
+        onOpened: slackPicker.firstInput.forceActiveFocus()
         Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.55 : 0.28) }
         enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180 } }
         exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 140 } }
@@ -179,6 +182,7 @@ Flickable {
             color: Vesperin.dark ? Qt.rgba(0, 0, 0, 0.6) : Qt.rgba(0.08, 0.12, 0.24, 0.22)
         }
         contentItem: SlackChannelPicker {
+            id: slackPicker
             slack: AppState.slack
             teamID: slackSheet.teamID
         }

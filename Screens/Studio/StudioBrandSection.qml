@@ -74,6 +74,13 @@ Item {
         modal: true
         visible: section.renamingKit !== null
         onClosed: section.renamingKit = null
+        // The keys go to the name as it opens, selected, so that typing
+        // replaces it.
+        focus: true
+        onOpened: {
+            renameField.forceActiveFocus();
+            renameField.selectAll();
+        }
         padding: 20
         background: Rectangle { color: Vesperin.onyx; radius: 12; border.width: 1; border.color: Vesperin.char }
         contentItem: Column {

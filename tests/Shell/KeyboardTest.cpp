@@ -1,16 +1,26 @@
 // The main window from the keyboard alone: Tab walks the bar and the screen
 // in order and comes round again, the control with the focus shows its ring
 // and acts on Return and Space, a prompt keeps Tab inside it and gives the
-// focus back when it closes, the first-run tour goes on with the arrows, and
-// the results list moves with the arrows and opens on Return.
+// focus back when it closes, each sheet takes the keys as it opens, the
+// first-run tour goes on with the arrows, and the results list moves with the
+// arrows and opens on Return.
 #include "tests/Shell/ShellWindowFixture.h"
 
+#include "Model/Access/IncomingLinks.h"
+#include "Model/Access/LinkSharePrompt.h"
+#include "Model/Bundles/BundlesState.h"
 #include "Model/Cleanup/CleanupState.h"
+#include "Model/Cloud/CloudState.h"
 #include "Model/Collections/PromptHost.h"
 #include "Model/Engines/AgentTools.h"
+#include "Model/FileActions/FileActions.h"
 #include "Model/Models/TypeGroups.h"
 #include "Model/Search/PaletteState.h"
 #include "Model/Search/FindState.h"
+#include "Model/Slack/SlackState.h"
+#include "Model/Studio/StudioScreenController.h"
+#include "Model/Studio/StudioState.h"
+#include "tests/Slack/SlackSamples.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QAccessible>
@@ -533,3 +543,206 @@ TEST_F(KeyboardTest, FindResultsMoveWithTheArrowsAndOpenOnReturn)
 }
 
 } // namespace
+
+// Each sheet that opens over the window takes the keys as it opens: the focus
+// is inside it, Tab and Shift+Tab go round inside it, and Escape puts it away
+// (however it was asked for: a link, a screen's model, a menu entry).
+TEST_F(KeyboardTest, EverySheetTakesTheKeysAsItOpensAndEscapePutsItAway)
+{
+    QList<ScannedFile> files;
+    for (const char* name : {"invoice-0.pdf", "invoice-1.pdf"}) {
+        const QString path = QString("%1/Documents/%2").arg(home.home(), QString::fromLatin1(name));
+        ASSERT_TRUE(writeFile(path, "x"));
+        files << fileEntry(path, 2000);
+    }
+    for (ScannedFile& f : files)
+        f.group = TypeGroups::group(f.ext);
+    addFiles(files);
+    QQuickWindow* w = openOnScreen("find", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    w->resize(1600, 1000);
+    FindState& search = *state->find();
+    const auto screenItem = [&] { return find("screenBody") ? find("screenBody")->property("item").value<QQuickItem*>() : nullptr; };
+    const auto studioController = [&] {
+        QQuickItem* screen = item("studioScreen");
+        return screen ? qobject_cast<StudioScreenController*>(screen->property("controller").value<QObject*>()) : nullptr;
+    };
+    const auto go = [&](const char* screen) {
+        state->shell()->goScreen(screen);
+        QThreadPool::globalInstance()->waitForDone(20000);
+        settle(400);
+    };
+
+    struct Sheet {
+        const char* name;
+        const char* popup; // the Popup's object name
+        std::function<void()> open;
+        const char* back = nullptr; // the control the keys come back to
+        // A proposed name is selected: what is typed replaces it.
+        std::function<QString()> typedInto = {};
+    };
+    const std::vector<Sheet> sheets{
+        {"a share link's question", "linkShareSheet",
+         [&] { state->links()->handleIncomingLink("korvane://share?path=" + QUrl::toPercentEncoding(files.first().path)); }},
+        // Views that take the keys as they come or go beneath a question
+        // that is up keep off it: a screen made, the tour put away.
+        {"a share link's question over a screen made beneath it", "linkShareSheet",
+         [&] {
+             state->links()->handleIncomingLink("korvane://share?path=" + QUrl::toPercentEncoding(files.first().path));
+             settle(400);
+             state->shell()->goScreen("insights");
+         }},
+        {"a share link's question over the tour put away beneath it", "linkShareSheet",
+         [&] {
+             go("find");
+             state->shell()->setShowWalkthrough(true);
+             settle(400);
+             state->links()->handleIncomingLink("korvane://share?path=" + QUrl::toPercentEncoding(files.last().path));
+             settle(400);
+             state->shell()->setShowWalkthrough(false);
+         }},
+        {"the zip package sheet", "packageSheet",
+         [&] {
+             go("find");
+             search.setSearchText("invoice");
+             QMetaObject::invokeMethod(item("searchField"), "accepted");
+             ASSERT_TRUE(waitUntil([&] {
+                 QThreadPool::globalInstance()->waitForDone();
+                 QCoreApplication::processEvents();
+                 return search.submittedQuery() == "invoice" && !search.displayResults().isEmpty();
+             }));
+             search.toggleResultSelection(search.displayResults().first().id);
+             state->fileActions()->zipResultSelection();
+         }},
+        {"the new type group sheet", "addTypePopup",
+         [&] {
+             go("find");
+             ASSERT_TRUE(screenItem());
+             screenItem()->setProperty("showAddType", true);
+         }},
+        {"the package sheet", "sheet:bundles.packageOpen", [&] { state->bundles()->setPackageOpen(true); }},
+        {"the Slack channel picker", "slackPickerSheet",
+         [&] {
+             using namespace SlackSamples;
+             go("locations");
+             SlackWorkspaceSettings acme;
+             acme.teamID = "T1";
+             acme.teamName = "Acme Corp";
+             SlackState& slack = *state->slack();
+             slack.setConnections({{"T1", connection("T1", "Acme Corp")}});
+             slack.setWorkspaces({{"T1", acme}});
+             slack.setChannelsByTeam({{"T1", {channel("C1", "general", SlackConversationKind::publicChannel)}}});
+             slack.setPickerTeamID("T1");
+         }},
+        // A source's "Share with AI…", which asks first.
+        {"a source's share question", "shareConfirm",
+         [&] {
+             go("locations");
+             QQuickItem* card = item("sourceCard:" + home.home() + "/Documents");
+             ASSERT_TRUE(card);
+             ASSERT_TRUE(QMetaObject::invokeMethod(card, "shareWithAI"));
+         }},
+        {"the cloud drive sheet", "cloudAddPopup",
+         [&] {
+             go("cloud");
+             state->cloud()->startAddConnection("s3");
+         },
+         nullptr, [&] { return state->cloud()->cloudAddName(); }},
+        {"the studio's new-document sheet", "studioNewDocSheet",
+         [&] {
+             go("studio");
+             ASSERT_TRUE(studioController());
+             studioController()->setShowNewDoc(true);
+         }},
+        {"the studio's project rename sheet", "studioRenameProject",
+         [&] {
+             go("studio");
+             StudioState& studio = *state->studio();
+             if (studio.projectList().isEmpty()) {
+                 studio.startNewDocument("Board pack", StudioPageSpec{794, 1123, "A4"});
+                 studio.pushVersion("<!DOCTYPE html><html><body><section class=\"page\"><h1>Board pack</h1></section></body></html>",
+                                    "First draft");
+                 studio.clear();
+             }
+             StudioScreenController* c = studioController();
+             ASSERT_TRUE(c);
+             c->setShowProjects(true);
+             settle(300);
+             ASSERT_FALSE(studio.projectList().isEmpty());
+             c->setProjectNameDraft(studio.projectList().first().name);
+             c->setRenamingProject(studio.projectList().first().id);
+         }},
+        // From the keyboard alone: Tab to a brand's menu, Space, Down to
+        // "Rename…", Return.
+        {"the studio's brand rename sheet", "studioRenameBrand",
+         [&] {
+             studioController()->setShowProjects(false);
+             go("studio");
+             const QString css = home.root() + "/in/Acme.css";
+             ASSERT_TRUE(writeFile(css, "body { color: #1f3a5f; font-family: Inter } h1 { color: #e4572e }"));
+             state->studio()->importBrandKitFrom(css);
+             settle(300);
+             ASSERT_TRUE(tabTo("Brand menu")) << focusedName().toStdString();
+             key(Qt::Key_Space);
+             settle(200);
+             for (int i = 0; i < 4 && focusedName() != "Rename…"; ++i)
+                 key(Qt::Key_Down);
+             ASSERT_EQ(focusedName(), "Rename…");
+             key(Qt::Key_Return);
+         },
+         "Brand menu", [&] { return shownText("studioRenameBrandField"); }},
+    };
+
+    // The open Popup of that name, wherever it was declared (a screen left
+    // is deleted later, with its popups).
+    const std::function<void(QQuickItem*, const QString&, QList<QObject*>&)> popupsIn =
+        [&](QQuickItem* from, const QString& name, QList<QObject*>& out) {
+            out << from->findChildren<QObject*>(name, Qt::FindDirectChildrenOnly);
+            for (QQuickItem* c : from->childItems())
+                popupsIn(c, name, out);
+        };
+    const auto popupNamed = [&](const QString& name) -> QObject* {
+        QList<QObject*> all;
+        if (name.startsWith("sheet:"))
+            all << sheet(name.mid(6));
+        all << w->findChildren<QObject*>(name);
+        popupsIn(w->contentItem(), name, all);
+        for (QObject* p : all)
+            if (p && p->property("opened").toBool())
+                return p;
+        return nullptr;
+    };
+
+    for (const Sheet& s : sheets) {
+        SCOPED_TRACE(s.name);
+        s.open();
+        QObject* popup = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            popup = popupNamed(s.popup);
+            return popup != nullptr;
+        })) << "not open";
+        settle(300);
+        QQuickItem* content = popup->property("contentItem").value<QQuickItem*>();
+        ASSERT_TRUE(content);
+        QQuickItem* frame = content->parentItem();
+        EXPECT_TRUE(inside(focused(), frame)) << "the keys are on \"" << focusedName().toStdString() << "\", "
+                                              << (focused() ? focused()->metaObject()->className() : "nothing");
+        if (s.typedInto) {
+            for (const char c : std::string("work"))
+                QTest::keyClick(w, c);
+            settle(100);
+            EXPECT_EQ(s.typedInto(), "work");
+        }
+        for (const QString& stop : stops(4) + stops(2, true))
+            EXPECT_TRUE(inside(focused(), frame)) << "Tab reached \"" << stop.toStdString() << "\" outside";
+        key(Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return !popup->property("visible").toBool(); }, 3000)) << "Escape left it open";
+        settle(300);
+        if (s.back)
+            EXPECT_EQ(focusedName(), s.back) << "the keys did not come back to the control that asked";
+    }
+    EXPECT_FALSE(state->linkShare()->linkShareOpen());
+    EXPECT_TRUE(state->cloud()->cloudAddProviderType().isEmpty());
+    EXPECT_TRUE(state->slack()->pickerTeamID().isEmpty());
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
