@@ -442,15 +442,7 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
     ASSERT_TRUE(writeFile(trash + "/files/old-invoice-scan.pdf", QByteArray(1000, 'p')));
     ASSERT_TRUE(writeFile(trash + "/info/old-invoice-scan.pdf.trashinfo",
                           "[Trash Info]\nPath=/home/u/old-invoice-scan.pdf\nDeletionDate=2026-11-02T10:15:00\n"));
-    QList<ScannedFile> files;
-    for (const QString name : {"invoice-0.pdf", "invoice-1.pdf", "invoice notes.txt"}) {
-        const QString path = QString("%1/Documents/%2").arg(home.home(), name);
-        ASSERT_TRUE(writeFile(path, "x"));
-        files << fileEntry(path, 2000);
-    }
-    for (ScannedFile& f : files)
-        f.group = TypeGroups::group(f.ext);
-    addFiles(files);
+    const QList<ScannedFile> files = indexDocuments({"invoice-0.pdf", "invoice-1.pdf", "invoice notes.txt"});
     QQuickWindow* w = openOnScreen("find", "dark");
     ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
     w->resize(1900, 900);
@@ -471,10 +463,6 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
         ASSERT_TRUE(it) << name.toStdString() << "\n" << describe(tree()).toStdString();
         it->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         settle(300);
-    };
-    const auto studioController = [&] {
-        QQuickItem* screen = item("studioScreen");
-        return screen ? qobject_cast<StudioScreenController*>(screen->property("controller").value<QObject*>()) : nullptr;
     };
     // The picker of several folders the Access screen's "Add a folder" opened.
     QObject* foldersPicker = nullptr;
@@ -700,23 +688,7 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
          },
          QAccessible::Dialog, "Choose folders to share with your assistant (read-only)"},
         {"the studio's project rename sheet",
-         [&] {
-             state->shell()->goScreen("studio");
-             settle(400);
-             StudioState& studio = *state->studio();
-             studio.startNewDocument("Board pack", StudioPageSpec{794, 1123, "A4"});
-             studio.pushVersion("<!DOCTYPE html><html><body><section class=\"page\"><h1>Board pack</h1></section></body></html>",
-                                "First draft");
-             // A saved project, none open (the page's web view is no sheet's).
-             studio.clear();
-             StudioScreenController* c = studioController();
-             ASSERT_TRUE(c);
-             c->setShowProjects(true);
-             settle(300);
-             ASSERT_FALSE(studio.projectList().isEmpty());
-             c->setProjectNameDraft(studio.projectList().first().name);
-             c->setRenamingProject(studio.projectList().first().id);
-         },
+         [&] { askToRenameASavedProject(); },
          [&] {
              studioController()->setRenamingProject("");
              studioController()->setShowProjects(false);

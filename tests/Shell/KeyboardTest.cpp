@@ -18,8 +18,6 @@
 #include "Model/Search/PaletteState.h"
 #include "Model/Search/FindState.h"
 #include "Model/Slack/SlackState.h"
-#include "Model/Studio/StudioScreenController.h"
-#include "Model/Studio/StudioState.h"
 #include "tests/Slack/SlackSamples.h"
 #include "tests/support/WaitUntil.h"
 
@@ -549,24 +547,12 @@ TEST_F(KeyboardTest, FindResultsMoveWithTheArrowsAndOpenOnReturn)
 // (however it was asked for: a link, a screen's model, a menu entry).
 TEST_F(KeyboardTest, EverySheetTakesTheKeysAsItOpensAndEscapePutsItAway)
 {
-    QList<ScannedFile> files;
-    for (const char* name : {"invoice-0.pdf", "invoice-1.pdf"}) {
-        const QString path = QString("%1/Documents/%2").arg(home.home(), QString::fromLatin1(name));
-        ASSERT_TRUE(writeFile(path, "x"));
-        files << fileEntry(path, 2000);
-    }
-    for (ScannedFile& f : files)
-        f.group = TypeGroups::group(f.ext);
-    addFiles(files);
+    const QList<ScannedFile> files = indexDocuments({"invoice-0.pdf", "invoice-1.pdf"});
     QQuickWindow* w = openOnScreen("find", "light");
     ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
     w->resize(1600, 1000);
     FindState& search = *state->find();
     const auto screenItem = [&] { return find("screenBody") ? find("screenBody")->property("item").value<QQuickItem*>() : nullptr; };
-    const auto studioController = [&] {
-        QQuickItem* screen = item("studioScreen");
-        return screen ? qobject_cast<StudioScreenController*>(screen->property("controller").value<QObject*>()) : nullptr;
-    };
     const auto go = [&](const char* screen) {
         state->shell()->goScreen(screen);
         QThreadPool::globalInstance()->waitForDone(20000);
@@ -654,24 +640,7 @@ TEST_F(KeyboardTest, EverySheetTakesTheKeysAsItOpensAndEscapePutsItAway)
              ASSERT_TRUE(studioController());
              studioController()->setShowNewDoc(true);
          }},
-        {"the studio's project rename sheet", "studioRenameProject",
-         [&] {
-             go("studio");
-             StudioState& studio = *state->studio();
-             if (studio.projectList().isEmpty()) {
-                 studio.startNewDocument("Board pack", StudioPageSpec{794, 1123, "A4"});
-                 studio.pushVersion("<!DOCTYPE html><html><body><section class=\"page\"><h1>Board pack</h1></section></body></html>",
-                                    "First draft");
-                 studio.clear();
-             }
-             StudioScreenController* c = studioController();
-             ASSERT_TRUE(c);
-             c->setShowProjects(true);
-             settle(300);
-             ASSERT_FALSE(studio.projectList().isEmpty());
-             c->setProjectNameDraft(studio.projectList().first().name);
-             c->setRenamingProject(studio.projectList().first().id);
-         }},
+        {"the studio's project rename sheet", "studioRenameProject", [&] { askToRenameASavedProject(); }},
         // From the keyboard alone: Tab to a brand's menu, Space, Down to
         // "Rename…", Return.
         {"the studio's brand rename sheet", "studioRenameBrand",

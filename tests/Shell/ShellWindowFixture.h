@@ -4,8 +4,11 @@
 // keeping screenshots in $KORVANE_SHOTS_DIR.
 #pragma once
 
+#include "Model/Models/TypeGroups.h"
 #include "Model/Models/Vesperin.h"
 #include "Model/Shell/ShellKit.h"
+#include "Model/Studio/StudioScreenController.h"
+#include "Model/Studio/StudioState.h"
 #include "tests/AppState/AppStateFixture.h"
 #include "tests/support/QmlModule.h"
 #include "tests/support/QuickItems.h"
@@ -114,6 +117,50 @@ protected:
                 return s;
         }
         return nullptr;
+    }
+
+    // Files of these names in Documents, indexed, each under its type group.
+    QList<ScannedFile> indexDocuments(const QStringList& names)
+    {
+        QList<ScannedFile> files;
+        for (const QString& name : names) {
+            const QString path = QString("%1/Documents/%2").arg(home.home(), name);
+            EXPECT_TRUE(writeFile(path, "x")) << path.toStdString();
+            files << fileEntry(path, 2000);
+            files.last().group = TypeGroups::group(files.last().ext);
+        }
+        addFiles(files);
+        return files;
+    }
+
+    // The studio screen's controller (none off the studio).
+    StudioScreenController* studioController()
+    {
+        QQuickItem* screen = item("studioScreen");
+        return screen ? qobject_cast<StudioScreenController*>(screen->property("controller").value<QObject*>()) : nullptr;
+    }
+
+    // On the studio screen: its projects drawer over a saved project, none
+    // open (the page's web view is no sheet's), and that project's rename
+    // sheet asked for.
+    void askToRenameASavedProject()
+    {
+        state->shell()->goScreen("studio");
+        settle(400);
+        StudioState& studio = *state->studio();
+        if (studio.projectList().isEmpty()) {
+            studio.startNewDocument("Board pack", StudioPageSpec{794, 1123, "A4"});
+            studio.pushVersion("<!DOCTYPE html><html><body><section class=\"page\"><h1>Board pack</h1></section></body></html>",
+                               "First draft");
+            studio.clear();
+        }
+        StudioScreenController* c = studioController();
+        ASSERT_TRUE(c);
+        c->setShowProjects(true);
+        settle(300);
+        ASSERT_FALSE(studio.projectList().isEmpty());
+        c->setProjectNameDraft(studio.projectList().first().name);
+        c->setRenamingProject(studio.projectList().first().id);
     }
 
     static void settle(int ms) { settleEvents(ms); }
