@@ -456,7 +456,6 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
             return search.submittedQuery() == text && QThreadPool::globalInstance()->activeThreadCount() == 0;
         });
     };
-    const auto screenItem = [&] { return find("screenBody") ? find("screenBody")->property("item").value<QQuickItem*>() : nullptr; };
     // Presses the shown object of `role` named `name`, as a screen reader does.
     const auto press = [&](QAccessible::Role role, const QString& name) {
         QAccessibleInterface* it = entry(role, name);
@@ -590,10 +589,10 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
          [&] {
              state->shell()->goScreen("find");
              settle(400);
-             ASSERT_TRUE(screenItem());
-             screenItem()->setProperty("showAddType", true);
+             ASSERT_TRUE(screenView());
+             screenView()->setProperty("showAddType", true);
          },
-         [&] { screenItem()->setProperty("showAddType", false); }, QAccessible::Button, "Create group"},
+         [&] { screenView()->setProperty("showAddType", false); }, QAccessible::Button, "Create group"},
         {"free disk space with the Bin's list",
          [&] {
              state->shell()->goScreen("cleanup");
@@ -623,7 +622,7 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
              w->resize(1900, 900);
          },
          QAccessible::MenuItem, "Package & transfer"},
-        {"the folder tree", [&] { ASSERT_TRUE(QMetaObject::invokeMethod(screenItem(), "openDirectories")); }, [] {},
+        {"the folder tree", [&] { ASSERT_TRUE(QMetaObject::invokeMethod(screenView(), "openDirectories")); }, [] {},
          QAccessible::PageTab, "Directories"},
         {"the package sheet", [&] { state->bundles()->setPackageOpen(true); },
          [&] { state->bundles()->setPackageOpen(false); }, QAccessible::Button, "Migrate"},

@@ -552,7 +552,6 @@ TEST_F(KeyboardTest, EverySheetTakesTheKeysAsItOpensAndEscapePutsItAway)
     ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
     w->resize(1600, 1000);
     FindState& search = *state->find();
-    const auto screenItem = [&] { return find("screenBody") ? find("screenBody")->property("item").value<QQuickItem*>() : nullptr; };
     const auto go = [&](const char* screen) {
         state->shell()->goScreen(screen);
         QThreadPool::globalInstance()->waitForDone(20000);
@@ -603,8 +602,8 @@ TEST_F(KeyboardTest, EverySheetTakesTheKeysAsItOpensAndEscapePutsItAway)
         {"the new type group sheet", "addTypePopup",
          [&] {
              go("find");
-             ASSERT_TRUE(screenItem());
-             screenItem()->setProperty("showAddType", true);
+             ASSERT_TRUE(screenView());
+             screenView()->setProperty("showAddType", true);
          }},
         {"the package sheet", "sheet:bundles.packageOpen", [&] { state->bundles()->setPackageOpen(true); }},
         {"the Slack channel picker", "slackPickerSheet",

@@ -119,6 +119,13 @@ protected:
         return nullptr;
     }
 
+    // The view of the screen shown (none while it loads).
+    QQuickItem* screenView()
+    {
+        QObject* body = find("screenBody");
+        return body ? body->property("item").value<QQuickItem*>() : nullptr;
+    }
+
     // Files of these names in Documents, indexed, each under its type group.
     QList<ScannedFile> indexDocuments(const QStringList& names)
     {
