@@ -62,6 +62,9 @@ TEST_F(AppStateTest, UnsharingFromInsightsUpdatesTheSharedSetTheAllowListAndTheG
 
     st.insights()->removeSharedFile(a);
     EXPECT_EQ(st.access()->nominated(), QSet<qint64>{b.id});
+    // (Read before the events run: the keyring's answer to the start, which
+    // may come at any turn, prepares the screen too.)
+    EXPECT_EQ(st.insights()->insightsSelected(), QSet<qint64>{a.id}) << "until the next preparation";
     // The allow-list row goes on the write queue, off the main thread.
     EXPECT_TRUE(waitUntil([&] { return dbText("SELECT group_concat(path) FROM mcp_exposure") == "/p/b.txt"; }));
     const auto kept = AppStateTypes::ShareGroup::listFromJson(Settings().object(SettingsKeys::shareGroups));
@@ -70,7 +73,6 @@ TEST_F(AppStateTest, UnsharingFromInsightsUpdatesTheSharedSetTheAllowListAndTheG
     EXPECT_EQ(kept->at(0).id, "g2");
     EXPECT_EQ(kept->at(0).paths, QStringList{"/p/b.txt"});
     EXPECT_GE(files.count(), 1);
-    EXPECT_EQ(st.insights()->insightsSelected(), QSet<qint64>{a.id}) << "until the next preparation";
 
     st.insights()->prepareInsights();
     EXPECT_TRUE(st.insights()->insightsSelected().isEmpty());
