@@ -1,0 +1,3 @@
+#!/bin/sh
+echo "cannot start" >&2
+exit 3
