@@ -150,4 +150,8 @@ function(korvane_unity_batches target)
   endforeach()
   set_property(TARGET ${target} PROPERTY SOURCES ${first} ${last_ones} ${others})
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # A class of a file whose members' types are that file's own (in its
+  # anonymous namespace) is sound; included into a batch, GCC takes the file
+  # for a header and warns of it.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()

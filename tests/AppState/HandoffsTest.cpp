@@ -307,7 +307,7 @@ TEST_F(AppStateTest, ACollectionGoesToTheStudioAndInsightsThroughTheStateHandOff
     st.studio()->setMediaHandoff([&](const QList<QUrl>& urls) { media << urls; });
     st.studio()->setSourceFiles({fileEntry("/p/brief.md")});
     QList<CollectionItem> items;
-    for (const QString& path : {"/p/photo.JPG", "/p/brief.md", "/p/notes.txt"}) {
+    for (const QString& path : QStringList{"/p/photo.JPG", "/p/brief.md", "/p/notes.txt"}) {
         CollectionItem i;
         i.path = path;
         i.file = withId(fileEntry(path), items.size() + 1);

@@ -29,7 +29,7 @@ TEST_F(AppStateTest, TheCollectionsHandOffPicksTheFilesTheInsightsScreenThenShow
     addFiles({fileEntry("/p/notes.txt"), fileEntry("/p/plan.md")});
     AppState& st = start();
     QList<CollectionItem> items;
-    for (const QString& path : {"/p/notes.txt", "/p/plan.md"}) {
+    for (const QString& path : QStringList{"/p/notes.txt", "/p/plan.md"}) {
         CollectionItem i;
         i.path = path;
         i.file = *st.store().fileRow(path);

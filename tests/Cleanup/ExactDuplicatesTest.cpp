@@ -124,7 +124,7 @@ TEST_F(ExactDups, CancellingPublishesOnlyScanCancelled)
 TEST_F(ExactDups, TheDriveScanSkipsHiddenEntriesEmptyFilesAndTheArchiveFolder)
 {
     const QString drive = home.root() + "/drive";
-    for (const QString& rel : {"a/one.txt", "b/two.txt", ".hidden/three.txt", "a/.four.txt", "Vesperin Glacier/five.txt",
+    for (const QString& rel : QStringList{"a/one.txt", "b/two.txt", ".hidden/three.txt", "a/.four.txt", "Vesperin Glacier/five.txt",
                                "Vesperin Glacier Old/six.txt"})
         ASSERT_TRUE(writeFile(drive + "/" + rel, "same content"));
     ASSERT_TRUE(writeFile(drive + "/e1", ""));

@@ -105,7 +105,7 @@ TEST_F(EngineLeakTable, NoToolAnswersWithWhatLiesOutsideTheChosenSources)
     for (const QString& f : {docs(), outside(), home.home() + "/.ssh", home.home()})
         folderArgs.append(QJsonObject{{"path", f}, {"folder", f}, {"limit", 50}});
     QJsonArray queryArgs;
-    for (const QString& q : {"diary", "garden", "csv", "key", "note"})
+    for (const QString& q : QStringList{"diary", "garden", "csv", "key", "note"})
         queryArgs.append(QJsonObject{{"query", q}, {"keywords", q}, {"question", q}, {"limit", 50}});
 
     // Every tool the engines are offered, with the arguments it is asked with.

@@ -84,12 +84,12 @@ QStringList listedNames(const QString& result)
 
 TEST_F(InsightToolsTest, UnknownNamesAreAnsweredWithTheNameAsPassed)
 {
-    for (const QString& name : {"LIST_SCOPE", "list_scope ", " read_chunk", "", "delete_file"}) {
+    for (const QString& name : QStringList{"LIST_SCOPE", "list_scope ", " read_chunk", "", "delete_file"}) {
         EXPECT_EQ(run(name), (ToolAnswer{"Unknown tool '" + name + "'.", "Unknown tool " + name}))
             << name.toStdString();
     }
     // The folder tools and sql_query are dispatched, never unknown.
-    for (const QString& name : {"folder_inventory", "list_folder_children", "folder_breakdown", "scoped_files",
+    for (const QString& name : QStringList{"folder_inventory", "list_folder_children", "folder_breakdown", "scoped_files",
                                 "type_breakdown", "analyze_folder", "sql_query"})
         EXPECT_FALSE(run(name, {{"path", docs()}}).result.startsWith("Unknown tool")) << name.toStdString();
 }

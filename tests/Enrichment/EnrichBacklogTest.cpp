@@ -93,9 +93,9 @@ TEST(EnrichBacklog, ExtensionListsHoldDocumentsAndNoImages)
     EXPECT_EQ(EnrichBacklog::summaryExts().size(), 16);
     EXPECT_TRUE(EnrichBacklog::summaryExts().contains("htm"));
     EXPECT_EQ(EnrichBacklog::chunkExts().first(), "pdf");
-    for (const QString& e : {"docx", "pptx", "xlsx", "pages", "key", "numbers", "svg", "md"})
+    for (const QString& e : QStringList{"docx", "pptx", "xlsx", "pages", "key", "numbers", "svg", "md"})
         EXPECT_TRUE(EnrichBacklog::chunkExts().contains(e)) << e.toStdString();
-    for (const QString& e : {"jpg", "png", "heic"})
+    for (const QString& e : QStringList{"jpg", "png", "heic"})
         EXPECT_FALSE(EnrichBacklog::chunkExts().contains(e)) << e.toStdString();
     QStringList unique = EnrichBacklog::chunkExts();
     EXPECT_EQ(unique.removeDuplicates(), 0);

@@ -94,7 +94,7 @@ TEST_F(EnrichRunTest, SavesAnalysisEmbeddingAndPassagesByLength)
     texts["/d/long.txt"] = QString(200, 'b');
     texts["/d/scan.png"] = QString(5000, 'c'); // OCR text of an image: never passages
     const auto s = services();
-    for (const QString& p : {"/d/short.txt", "/d/long.txt", "/d/scan.png", "/d/empty.bin"})
+    for (const QString& p : QStringList{"/d/short.txt", "/d/long.txt", "/d/scan.png", "/d/empty.bin"})
         EnrichRun::computeAndPersist(indexedFileAt(p), store, false, s);
 
     EXPECT_EQ(count("SELECT COUNT(*) FROM analysis"), 4);

@@ -20,15 +20,6 @@ SuggestedRoot entry(const QString& path, bool selected = false)
     return r;
 }
 
-const SuggestedRoot* find(const QList<SuggestedRoot>& roots, const QString& path)
-{
-    for (const SuggestedRoot& r : roots) {
-        if (r.path == path)
-            return &r;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 TEST(SystemLocationsTest, HomeFoldersExistingOnlyInTableOrder)

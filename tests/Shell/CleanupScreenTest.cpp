@@ -466,7 +466,7 @@ TEST_F(CleanupScreenTest, TheDirectoriesTabDrawsTheFolderTree)
         EXPECT_TRUE(tab->isAncestorOf(tree));
         EXPECT_GT(tree->width(), 400);
         EXPECT_GT(tree->height(), 300);
-        for (const QString& name : {"dirTreeHeader", "dirNode:Library files"}) {
+        for (const QString& name : QStringList{"dirTreeHeader", "dirNode:Library files"}) {
             QQuickItem* it = shown(name);
             ASSERT_TRUE(it) << name.toStdString();
             EXPECT_TRUE(tab->isAncestorOf(it)) << name.toStdString();

@@ -32,7 +32,7 @@ protected:
     QVariantList twoFiles()
     {
         QVariantList paths;
-        for (const QString& name : {"ledger-2025.csv", "ledger-2026.csv"}) {
+        for (const QString& name : QStringList{"ledger-2025.csv", "ledger-2026.csv"}) {
             QByteArray bytes;
             for (int i = 0; i < 3000; ++i)
                 bytes += "2026-01-0" + QByteArray::number(i % 9 + 1) + ",groceries,12.40\n";

@@ -260,7 +260,7 @@ TEST_F(EncryptScreenTest, PasswordFieldsKeepTheirPlaceAsItemsAreChosen)
     ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
     const auto places = [this] {
         QList<QPointF> out;
-        for (const QString& name : {"methodPasswords", "encPassword0", "encPassword2"})
+        for (const QString& name : QStringList{"methodPasswords", "encPassword0", "encPassword2"})
             out << item(name)->mapToScene(QPointF(0, 0));
         return out;
     };

@@ -20,7 +20,7 @@ protected:
     {
         QList<ScannedFile> files;
         const QString docs = home.home() + "/Documents";
-        for (const QString& name : {"report.pdf", "letter.docx", "notes.txt", "budget.xlsx", "slides.pptx",
+        for (const QString& name : QStringList{"report.pdf", "letter.docx", "notes.txt", "budget.xlsx", "slides.pptx",
                                     "beach.jpg", "readme.md", "page.html", "mail.eml", "book.epub", "data.json",
                                     "song.mp3", "clip.mp4", "layout.psd", "raw.cr2", "keynote.key", "code.py"})
             files << fileEntry(docs + "/" + name);

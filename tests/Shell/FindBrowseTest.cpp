@@ -606,7 +606,7 @@ TEST_F(FindBrowseTest, TheMenuKeyOpensTheSelectedRowsMenuInTheListTheGridAndTheC
     };
     QStringList opened;
     state->fileActions()->openFile = [&](const ScannedFile& f) { opened << f.name; };
-    for (const QString layout : {QString("list"), QString("grid"), QString("columns")}) {
+    for (const QString& layout : QStringList{"list", "grid", "columns"}) {
         SCOPED_TRACE(layout.toStdString());
         find().chooseLayout(layout);
         settle(150);

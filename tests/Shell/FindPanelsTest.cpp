@@ -113,7 +113,7 @@ TEST_F(FindPanels, SelectionPanelActsOnTheTickedResults)
     // The seven actions in the panel's order; "Add to File Collection…" asks
     // for a collection, links the ticked files into it and unticks them.
     QStringList labels;
-    for (const QString& name : {"shareWithAIButton", "addToCollectionButton", "assignTagButton", "copyToFolderButton",
+    for (const QString& name : QStringList{"shareWithAIButton", "addToCollectionButton", "assignTagButton", "copyToFolderButton",
                                 "glacierButton", "packageButton", "passwordZipButton"}) {
         QQuickItem* b = findItem(view->rootObject(), name);
         ASSERT_NE(b, nullptr) << name.toStdString();

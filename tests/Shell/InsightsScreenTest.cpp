@@ -47,7 +47,7 @@ protected:
             f.group = QStringLiteral("Images");
             files << f;
         }
-        for (const QString& name : {"Quarterly budget review 2025.xlsx", "trip notes.md", "supplier contract.pdf"}) {
+        for (const QString& name : QStringList{"Quarterly budget review 2025.xlsx", "trip notes.md", "supplier contract.pdf"}) {
             const QString path = h + "/Documents/" + name;
             QDir().mkpath(QFileInfo(path).path());
             QFile f(path);

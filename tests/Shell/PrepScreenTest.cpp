@@ -18,15 +18,15 @@ protected:
     void fixtureLibrary()
     {
         QList<ScannedFile> files = {fileEntry(folder("Documents"), 0, true), fileEntry(folder("Photos"), 0, true)};
-        for (const QString& name : {"budget.xlsx", "letter.docx", "notes.txt", "report.pdf", "slides.pptx"})
+        for (const QString& name : QStringList{"budget.xlsx", "letter.docx", "notes.txt", "report.pdf", "slides.pptx"})
             files << fileEntry(folder("Documents/") + name);
-        for (const QString& name : {"beach.jpg", "harbour.png"})
+        for (const QString& name : QStringList{"beach.jpg", "harbour.png"})
             files << fileEntry(folder("Photos/") + name);
         for (ScannedFile& f : files)
             if (!f.isDir)
                 f.group = TypeGroups::group(f.ext);
         addFiles(files);
-        for (const QString& name : {"letter.docx", "notes.txt", "report.pdf"})
+        for (const QString& name : QStringList{"letter.docx", "notes.txt", "report.pdf"})
             execOnStore("INSERT INTO analysis(path, summary, method, analyzed_at) VALUES ('" + folder("Documents/")
                         + name + "', '', 'text', 1)");
         Settings().setTextList("korvane.selectedRoots", {folder("Documents"), folder("Photos")});

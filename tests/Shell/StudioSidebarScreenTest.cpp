@@ -158,7 +158,7 @@ Rectangle {
         studio().prepare();
 
         QList<ScannedFile> sources;
-        for (const QString& name : {"Q3 board report.pdf", "regional-sales-2026-with-a-long-name.xlsx", "notes.md"})
+        for (const QString& name : QStringList{"Q3 board report.pdf", "regional-sales-2026-with-a-long-name.xlsx", "notes.md"})
             sources << withId(fileEntry(home.home() + "/Documents/" + name, 120'000), qHash(name));
         studio().setSourceFiles(sources);
 
