@@ -68,16 +68,17 @@ private:
         // The button's own Accessible.on…Action handler answers alone.
         if (receiversOf(m_accessible, action) > 1)
             return;
-        QQuickItem* button = m_button;
+        const QPointer<QQuickItem> button = m_button;
         if (!button || !button->isEnabled() || !button->isVisible())
             return;
         // A stock button's click, as Space on it makes one: pressed, then on
         // the release the next check state, released() and clicked() (or its
-        // action triggered).
+        // action triggered). (What the press does may delete the button, and
+        // this with it: nothing of this is read after it.)
         QKeyEvent down(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
         QCoreApplication::sendEvent(button, &down);
         QKeyEvent up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-        if (m_button)
+        if (button)
             QCoreApplication::sendEvent(button, &up);
     }
 

@@ -5,10 +5,10 @@
 // leaves the package). The stock buttons of each kind are pressed in
 // ScreenReaderPressTest.cpp.
 //
-// (Not every button of every screen is pressed: a press may do what a test
-// must not, such as open a folder in the desktop's file manager, run an AI
-// client's command line or start the application again, and each press
-// would need a fresh screen after it.)
+// (Not every stock button of every screen is pressed: a press may do what a
+// test must not, such as open ChatGPT's web page in the browser ("Open
+// ChatGPT" in its connect sheet), and most go to another screen or bring a
+// sheet up over this one, so each would need a fresh screen after it.)
 #include "tests/Shell/ShellWindowFixture.h"
 
 #include "Model/Access/AccessState.h"
