@@ -1,8 +1,8 @@
 // The screens' stock buttons that have no press handler of their own, pressed
 // through the accessibility interface alone, as a screen reader does: each
 // does what its click does, seen where a person would see it (a card goes, a
-// panel or a tab's pane opens, a drawer slides in, a sheet closes, an item
-// leaves the package). The stock buttons of each kind are pressed in
+// panel or a tab's pane opens, a drawer slides in, a menu's choice is taken,
+// a sheet closes, an item leaves the package). The stock buttons of each kind are pressed in
 // ScreenReaderPressTest.cpp.
 //
 // (Not every stock button of every screen is pressed: a press may do what a
@@ -14,6 +14,8 @@
 #include "Model/Access/AccessState.h"
 #include "Model/Bundles/BundlesState.h"
 #include "Model/Scanning/SourcesState.h"
+#include "Model/Slack/SlackState.h"
+#include "tests/Slack/SlackSamples.h"
 
 #include <QAccessible>
 
@@ -65,20 +67,21 @@ TEST_F(ScreenReaderPressScreensTest, PressingAScreensStockButtonDoesWhatItsClick
         const char* what;
         QString screen;
         std::function<void()> prepare; // after the screen shows
-        QString button; // its accessible name, or # and its object's name
-        std::function<bool()> done; // false before the press
+        QStringList buttons; // pressed in turn: an accessible name, or # and an object's name
+        std::function<bool()> done; // false before the presses
+        std::function<void()> after = [] {};
     };
     const std::vector<Case> cases{
-        {"Sources hides a suggested folder", "locations", [] {}, "Hide Downloads",
+        {"Sources hides a suggested folder", "locations", [] {}, {"Hide Downloads"},
          [&] {
              return state->sources()->hiddenRootPaths().contains(home.home() + "/Downloads")
                     && !stockButton("Hide Downloads");
          }},
         {"AI access opens its folded permissions", "access", [&] { state->access()->setPermOpen(false); },
-         "Open permissions", [&] { return state->access()->permOpen(); }},
-        {"Insights shows the file search of its side column", "insights", [] {}, "Find files",
+         {"Open permissions"}, [&] { return state->access()->permOpen(); }},
+        {"Insights shows the file search of its side column", "insights", [] {}, {"Find files"},
          [&] { return shown("insightsQuery") != nullptr; }},
-        {"the studio opens its projects drawer", "studio", [] {}, "Projects",
+        {"the studio opens its projects drawer", "studio", [] {}, {"Projects"},
          [&] { return studioController() && studioController()->showProjects(); }},
         {"the studio's page picker adds a cover page", "studio",
          [&] {
@@ -93,20 +96,39 @@ TEST_F(ScreenReaderPressScreensTest, PressingAScreensStockButtonDoesWhatItsClick
              c->setShowNewDoc(false);
              c->setShowTemplates(true);
          },
-         "#studioTemplate:cover", [&] { return studioController() && !studioController()->showTemplates(); }},
+         {"#studioTemplate:cover"}, [&] { return studioController() && !studioController()->showTemplates(); }},
+        {"the Slack channel picker's menu takes a choice", "locations",
+         [&] {
+             using namespace SlackSamples;
+             SlackWorkspaceSettings acme;
+             acme.teamID = "T1";
+             acme.teamName = "Acme Corp";
+             acme.selectedChannelIDs = {"C1"};
+             acme.downloadDestinationPath = home.home() + "/Downloads/Slack";
+             SlackState& slack = *state->slack();
+             slack.setConnections({{"T1", connection("T1", "Acme Corp")}});
+             slack.setWorkspaces({{"T1", acme}});
+             slack.setChannelsByTeam({{"T1", {channel("C1", "general", SlackConversationKind::publicChannel)}}});
+             slack.setPickerTeamID("T1");
+         },
+         {"Auto sync, Off", "Daily"},
+         [&] {
+             return state->slack()->workspaces().value("T1").autoSyncFrequency == SlackAutoSyncFrequency::daily;
+         },
+         [&] { state->slack()->setPickerTeamID(""); }},
         {"the package sheet takes a file out", "package",
          [&] {
              bundles.addPackagePaths({report});
              bundles.setPackageTab(0);
              bundles.setPackageOpen(true);
          },
-         "Remove report.pdf", [&] { return bundles.packageOpen() && bundles.packageCount() == 0; }},
+         {"Remove report.pdf"}, [&] { return bundles.packageOpen() && bundles.packageCount() == 0; }},
         {"the package sheet's Cancel closes it", "package",
          [&] {
              bundles.setPackageTab(1);
              bundles.setPackageOpen(true);
          },
-         "Cancel", [&] { return !bundles.packageOpen(); }},
+         {"Cancel"}, [&] { return !bundles.packageOpen(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -119,13 +141,19 @@ TEST_F(ScreenReaderPressScreensTest, PressingAScreensStockButtonDoesWhatItsClick
         QAccessible::setActive(true);
         settle(50);
         ASSERT_FALSE(c.done());
-        QQuickItem* named = c.button.startsWith('#') ? shown(c.button.mid(1)) : nullptr;
-        QAccessibleInterface* button
-            = named ? QAccessible::queryAccessibleInterface(named) : stockButton(c.button);
-        ASSERT_TRUE(button && button->actionInterface()) << c.button.toStdString();
-        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        settle(300);
+        for (const QString& name : c.buttons) {
+            QQuickItem* named = name.startsWith('#') ? shown(name.mid(1)) : nullptr;
+            QAccessibleInterface* button = named ? QAccessible::queryAccessibleInterface(named) : stockButton(name);
+            // (A press that did nothing may leave the next button unshown.)
+            if (!button || !button->actionInterface()) {
+                ADD_FAILURE() << "no shown stock button " << name.toStdString();
+                break;
+            }
+            button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            settle(300);
+        }
         EXPECT_TRUE(c.done());
+        c.after();
     }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
