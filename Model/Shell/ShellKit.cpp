@@ -11,6 +11,7 @@
 #include "Model/Shell/FlowItems.h"
 #include "Model/Shell/LastInput.h"
 #include "Model/Shell/ReturnPressesButtons.h"
+#include "Model/Shell/ScreenReaderPressesButtons.h"
 #include "Model/Shell/LoaderCanvas.h"
 #include "Model/Shell/Navigation.h"
 #include "Model/Shell/PaletteKeyMonitor.h"
@@ -378,6 +379,9 @@ void registerTypes(QQmlEngine& engine)
     Q_UNUSED(registered);
     LastInput::watch();
     ReturnPressesButtons::watch();
+    // (Before any QML is loaded: a button whose interface Qt Quick made
+    // first would not act on a screen reader's press.)
+    ScreenReaderPressesButtons::watch();
     engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
     engine.addImageProvider(QStringLiteral("typeicon"), new TypeIconProvider);
     engine.addImageProvider(QStringLiteral("clienticon"), new ClientIconProvider);

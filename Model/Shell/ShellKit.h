@@ -79,6 +79,7 @@ namespace ShellQml {
 // Registers the Korvane.Shell types (Vesperin, ShellKit, AppState, FlexWrap,
 // FlexChips, ThumbnailImage, FileDragArea, LoaderCanvas), those of the
 // subsystems' modules (Korvane.Models, .Search, .Scanning, .Enrichment) and the
-// symbol and type-icon image providers.
+// symbol and type-icon image providers, and makes the stock buttons answer
+// Return and a screen reader's press as a click.
 void registerTypes(QQmlEngine& engine);
 } // namespace ShellQml

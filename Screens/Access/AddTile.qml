@@ -9,8 +9,6 @@ AbstractButton {
     property string title
     property string symbol
     Accessible.name: title
-    // (A stock button does not act on a screen reader's press in Qt 6.4.)
-    Accessible.onPressAction: if (enabled) clicked()
     implicitHeight: face.implicitHeight + 32
     contentItem: Item {
         Column {

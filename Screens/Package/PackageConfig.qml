@@ -31,7 +31,6 @@ Column {
         property string symbol
         property string label
         Accessible.name: label
-        Accessible.onPressAction: if (enabled) clicked()
         hoverEnabled: true
         implicitWidth: addRow.implicitWidth + 18
         implicitHeight: addRow.implicitHeight + 10
@@ -219,7 +218,6 @@ Column {
                     id: remove
                     objectName: "removeItem"
                     Accessible.name: "Remove " + itemRow.modelData.name
-                    Accessible.onPressAction: clicked()
                     anchors.verticalCenter: parent.verticalCenter
                     width: 16
                     height: 16

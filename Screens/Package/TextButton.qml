@@ -8,7 +8,6 @@ AbstractButton {
     property string label
     property bool mono: false
     Accessible.name: label
-    Accessible.onPressAction: if (enabled) clicked()
     hoverEnabled: true
     implicitWidth: caption.implicitWidth + 8
     implicitHeight: caption.implicitHeight + 8

@@ -91,7 +91,6 @@ AbstractButton {
                 width: 20; height: 18
                 anchors.verticalCenter: parent.verticalCenter
                 Accessible.name: "Brand menu"
-                Accessible.onPressAction: clicked()
                 background: Item {}
                 contentItem: Item { Symbol { anchors.centerIn: parent; name: "ellipsis"; size: 9; weight: 1.6; color: Vesperin.fgFaint } }
                 // Under the button, its right edges lined up.

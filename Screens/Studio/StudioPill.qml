@@ -14,7 +14,6 @@ AbstractButton {
     property string help
     Accessible.name: label
     Accessible.description: help
-    Accessible.onPressAction: if (enabled) clicked()
     property int count: 0
     property bool accent: false
     property bool solid: false

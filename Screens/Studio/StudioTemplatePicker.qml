@@ -43,7 +43,6 @@ Rectangle {
                     objectName: "studioTemplate:" + templateId
                     Accessible.name: name
                     Accessible.description: blurb
-                    Accessible.onPressAction: clicked()
                     width: 128
                     hoverEnabled: true
                     ToolTip.visible: hovered

@@ -1,0 +1,198 @@
+// A screen reader's press (and toggle) on the stock buttons, through the
+// accessibility interface alone, as Qt's AT-SPI bridge hands it on: each kind
+// of stock button clicks as a pointer would (a check box ticks and says it
+// was toggled, a tab becomes the current one, a menu entry is triggered), a
+// disabled one does nothing, and a button with a press handler of its own
+// runs that handler alone.
+#include "tests/support/QmlModule.h"
+#include "tests/support/QuickItems.h"
+#include "tests/support/TempHome.h"
+
+#include <QAccessible>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Each button counts its clicks, toggles and handler runs in properties of
+// those names; the root counts a menu entry's triggers and says which tab
+// is current.
+const char* const kScene = R"(
+import QtQuick
+import QtQuick.Controls
+Column {
+    width: 400; height: 900
+    property int triggered: 0
+    property alias tab: tabs.currentIndex
+    AbstractButton { objectName: "abstract"; text: "Abstract"; width: 80; height: 24
+        property int clicks: 0; onClicked: clicks++ }
+    Button { objectName: "button"; text: "Go"; property int clicks: 0; onClicked: clicks++ }
+    ToolButton { objectName: "tool"; text: "Tool"; property int clicks: 0; onClicked: clicks++ }
+    ItemDelegate { objectName: "delegate"; text: "Row"; property int clicks: 0; onClicked: clicks++ }
+    MenuItem { objectName: "entry"; text: "Rename"; onTriggered: parent.triggered++ }
+    TabBar { id: tabs
+        TabButton { objectName: "tab0"; text: "One" }
+        TabButton { objectName: "tab1"; text: "Two" }
+    }
+    CheckBox { objectName: "box"; text: "Keep"
+        property int clicks: 0; property int toggles: 0; onClicked: clicks++; onToggled: toggles++ }
+    Switch { objectName: "switch"; text: "On"
+        property int clicks: 0; property int toggles: 0; onClicked: clicks++; onToggled: toggles++ }
+    RadioButton { objectName: "radioA"; text: "A"; checked: true }
+    RadioButton { objectName: "radioB"; text: "B"; property int toggles: 0; onToggled: toggles++ }
+    AbstractButton { objectName: "later"; text: "Later"; width: 80; height: 24
+        property int clicks: 0; property int toggles: 0; onClicked: clicks++; onToggled: toggles++ }
+    Button { objectName: "disabled"; text: "Off"; enabled: false; property int clicks: 0; onClicked: clicks++ }
+    Button { objectName: "hidden"; text: "Hidden"; visible: false; property int clicks: 0; onClicked: clicks++ }
+    Button { objectName: "own"; text: "Own"
+        property int clicks: 0; property int handled: 0
+        onClicked: clicks++
+        Accessible.onPressAction: handled++ }
+    CheckBox { objectName: "ownToggle"; text: "Own toggle"
+        property int toggles: 0; property int handled: 0
+        onToggled: toggles++
+        Accessible.onToggleAction: handled++ }
+}
+)";
+
+class ScreenReaderPressTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString scene = home.root() + "/PressScene.qml";
+        ASSERT_TRUE(writeFile(scene, kScene));
+        useKorvaneModules(*view.engine());
+        view.setSource(QUrl::fromLocalFile(scene));
+        ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
+        view.show();
+        settleEvents(50);
+        // As with a screen reader running: the stock controls say what they are.
+        QAccessible::setActive(true);
+        settleEvents(50);
+    }
+
+    QQuickItem* button(const char* name)
+    {
+        QQuickItem* it = findItem(&view, name);
+        EXPECT_TRUE(it) << name;
+        return it;
+    }
+    QAccessibleActionInterface* actions(const char* name)
+    {
+        QQuickItem* it = button(name);
+        QAccessibleInterface* iface = it ? QAccessible::queryAccessibleInterface(it) : nullptr;
+        EXPECT_TRUE(iface && iface->actionInterface()) << name;
+        return iface ? iface->actionInterface() : nullptr;
+    }
+    void act(const char* name, const QString& action)
+    {
+        if (QAccessibleActionInterface* a = actions(name))
+            a->doAction(action);
+        settleEvents(10);
+    }
+    int count(const char* name, const char* what)
+    {
+        QQuickItem* it = button(name);
+        return it ? it->property(what).toInt() : -1;
+    }
+    bool checked(const char* name)
+    {
+        QQuickItem* it = button(name);
+        return it && it->property("checked").toBool();
+    }
+    int root(const char* what) { return view.rootObject()->property(what).toInt(); }
+
+    TempHome home;
+    QQuickView view;
+};
+
+const QString kPress = QAccessibleActionInterface::pressAction();
+const QString kToggle = QAccessibleActionInterface::toggleAction();
+
+} // namespace
+
+TEST_F(ScreenReaderPressTest, EachStockButtonClicksOnPress)
+{
+    struct Case {
+        const char* name;
+        const char* counter; // a property of the button
+        int after; // its value after one press
+    };
+    for (const Case& c : {Case{"abstract", "clicks", 1}, Case{"button", "clicks", 1}, Case{"tool", "clicks", 1},
+                          Case{"delegate", "clicks", 1}, Case{"box", "toggles", 1}, Case{"switch", "toggles", 1},
+                          Case{"disabled", "clicks", 0}, Case{"hidden", "clicks", 0}}) {
+        SCOPED_TRACE(c.name);
+        // The press is one of the actions offered (a screen reader offers
+        // only those), on a row, a menu entry and a tab too.
+        QAccessibleActionInterface* a = actions(c.name);
+        ASSERT_TRUE(a);
+        EXPECT_TRUE(a->actionNames().contains(kPress)) << a->actionNames().join(",").toStdString();
+        act(c.name, kPress);
+        EXPECT_EQ(count(c.name, c.counter), c.after);
+    }
+    // A ticked box says it was clicked, once.
+    EXPECT_TRUE(checked("box"));
+    EXPECT_EQ(count("box", "clicks"), 1);
+
+    // A menu entry is triggered; a tab becomes the bar's current one.
+    for (const char* offersPress : {"entry", "tab1"})
+        EXPECT_TRUE(actions(offersPress)->actionNames().contains(kPress)) << offersPress;
+    act("entry", kPress);
+    EXPECT_EQ(root("triggered"), 1);
+    act("tab1", kPress);
+    EXPECT_EQ(root("tab"), 1);
+    EXPECT_TRUE(checked("tab1"));
+    EXPECT_FALSE(checked("tab0"));
+
+    // The second of two radio buttons takes the choice from the first.
+    act("radioB", kPress);
+    EXPECT_TRUE(checked("radioB"));
+    EXPECT_FALSE(checked("radioA"));
+    EXPECT_EQ(count("radioB", "toggles"), 1);
+}
+
+TEST_F(ScreenReaderPressTest, ToggleClicksWhatCanBeChecked)
+{
+    // Toggling a check box or a switch is a click: it says it was toggled.
+    for (const char* name : {"box", "switch"}) {
+        SCOPED_TRACE(name);
+        act(name, kToggle);
+        EXPECT_TRUE(checked(name));
+        EXPECT_EQ(count(name, "toggles"), 1);
+        act(name, kToggle);
+        EXPECT_FALSE(checked(name));
+        EXPECT_EQ(count(name, "toggles"), 2);
+    }
+
+    // A plain button offers no toggle; made checkable, it does, and its
+    // toggle is a click.
+    EXPECT_FALSE(actions("later")->actionNames().contains(kToggle));
+    button("later")->setProperty("checkable", true);
+    EXPECT_TRUE(actions("later")->actionNames().contains(kToggle));
+    act("later", kToggle);
+    EXPECT_TRUE(checked("later"));
+    EXPECT_EQ(count("later", "toggles"), 1);
+    EXPECT_EQ(count("later", "clicks"), 1);
+    // Made plain again, a toggle does not click it.
+    button("later")->setProperty("checkable", false);
+    act("later", kToggle);
+    EXPECT_EQ(count("later", "clicks"), 1);
+}
+
+TEST_F(ScreenReaderPressTest, AButtonsOwnHandlerAnswersAlone)
+{
+    // The handler runs, once; the button is not clicked besides.
+    act("own", kPress);
+    act("own", kPress);
+    EXPECT_EQ(count("own", "handled"), 2);
+    EXPECT_EQ(count("own", "clicks"), 0);
+
+    // The same for a toggle: the box is left as its handler leaves it.
+    act("ownToggle", kToggle);
+    EXPECT_EQ(count("ownToggle", "handled"), 1);
+    EXPECT_FALSE(checked("ownToggle"));
+    EXPECT_EQ(count("ownToggle", "toggles"), 0);
+}
