@@ -1,0 +1,85 @@
+// A sheet over the window that the person answers: a popup that a screen
+// reader announces as a dialog by its title, and that takes the keys as it
+// opens, on the control they start on (Tab then goes round inside it and
+// Escape, where its close policy says so, puts it away). Closed, the keys go
+// back to where they were in the window beneath. Each sheet keeps its own
+// look: frame, dim, size, transitions and close policy are its to set.
+//     Sheet { title: "Rename brand"; firstFocus: nameField; selectFirst: true }
+import QtQuick
+import QtQuick.Controls
+
+Popup {
+    id: sheet
+    // What a screen reader calls the sheet: the heading it shows.
+    property string title
+    // The control the keys start on as the sheet opens (none: the sheet's
+    // frame holds them, and Tab goes to its first control).
+    property Item firstFocus: null
+    // That control's text is selected as the keys arrive, so that what is
+    // typed replaces a proposed name (a text field or input only).
+    property bool selectFirst: false
+
+    focus: true
+
+    // Qt 6.4 attaches no Accessible to a Popup: the frame around the content
+    // (the popup's own item) is what a screen reader sees, so the name and
+    // role go there, the name kept bound to the title.
+    function nameFrame() {
+        const frame = sheet.contentItem ? sheet.contentItem.parent : null;
+        if (!frame)
+            return;
+        frame.Accessible.role = Accessible.Dialog;
+        frame.Accessible.name = Qt.binding(() => sheet.title);
+    }
+    Component.onCompleted: nameFrame()
+    onContentItemChanged: nameFrame()
+
+    // Puts the keys on the first control (again, for a sheet whose content
+    // changes while it stays open).
+    function takeKeys() {
+        const first = sheet.firstFocus;
+        if (!first || !sheet.opened)
+            return;
+        // A field shows its caret; any other control rings, as one Tab
+        // reached does, so that the keyboard's place shows.
+        const field = first instanceof TextInput || first instanceof TextEdit;
+        first.forceActiveFocus(field ? Qt.OtherFocusReason : Qt.TabFocusReason);
+        if (!sheet.selectFirst)
+            return;
+        if (first instanceof TextInput)
+            (first as TextInput).selectAll();
+        else if (first instanceof TextEdit)
+            (first as TextEdit).selectAll();
+    }
+    onOpened: takeKeys()
+
+    // The control that had the keys before the sheet came up. Closing, Qt
+    // hands the keys back to the window's content, which gives them to the
+    // control focused there: most often that one. Should that leave them
+    // nowhere (the control lost its place in its scope meanwhile), it gets
+    // them back, if it still shows. One in another popup (a menu that asked
+    // for the sheet) is left to Qt.
+    property Item keysBefore: null
+    function overlayHolds(item: Item): bool {
+        const overlay = sheet.Overlay.overlay;
+        for (let p = item; p; p = p.parent)
+            if (p === overlay)
+                return true;
+        return false;
+    }
+    onAboutToShow: {
+        const w = sheet.parent ? sheet.parent.Window.window : null;
+        const item = w ? w.activeFocusItem : null;
+        sheet.keysBefore = item && !sheet.overlayHolds(item) ? item : null;
+    }
+    onClosed: {
+        const before = sheet.keysBefore;
+        sheet.keysBefore = null;
+        const w = sheet.parent ? sheet.parent.Window.window : null;
+        if (!before || !w || !before.visible || !before.enabled)
+            return;
+        const now = w.activeFocusItem;
+        if (now === null || now === w.contentItem || now.parent === null)
+            before.forceActiveFocus();
+    }
+}
