@@ -156,12 +156,12 @@ FocusScope {
 
     // The sheets: the new-document sheet and the start chooser. A sheet
     // closes itself by clearing its flag on the controller.
-    Popup {
+    Sheet {
         id: newDocSheet
         objectName: "studioNewDocSheet"
-        // Qt 6.4 attaches no Accessible to a Popup: the frame around the
-        // content is what a screen reader announces as the dialog.
-        Component.onCompleted: contentItem.parent.Accessible.name = "New document"
+        title: "New document"
+        // The keys go to the document's name as it opens.
+        firstFocus: newDocContent.item ? (newDocContent.item as StudioNewDocumentSheet).firstInput : null
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true

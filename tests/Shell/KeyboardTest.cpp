@@ -543,8 +543,9 @@ TEST_F(KeyboardTest, FindResultsMoveWithTheArrowsAndOpenOnReturn)
 } // namespace
 
 // Each sheet that opens over the window takes the keys as it opens: the focus
-// is inside it, Tab and Shift+Tab go round inside it, and Escape puts it away
-// (however it was asked for: a link, a screen's model, a menu entry).
+// is inside it (on the control the sheet starts on, where it has one), Tab
+// and Shift+Tab go round inside it, and Escape puts it away (however it was
+// asked for: a link, a screen's model, a menu entry).
 TEST_F(KeyboardTest, EverySheetTakesTheKeysAsItOpensAndEscapePutsItAway)
 {
     const QList<ScannedFile> files = indexDocuments({"invoice-0.pdf", "invoice-1.pdf"});
@@ -565,10 +566,12 @@ TEST_F(KeyboardTest, EverySheetTakesTheKeysAsItOpensAndEscapePutsItAway)
         const char* back = nullptr; // the control the keys come back to
         // A proposed name is selected: what is typed replaces it.
         std::function<QString()> typedInto = {};
+        const char* first = nullptr; // the control the keys start on
     };
     const std::vector<Sheet> sheets{
         {"a share link's question", "linkShareSheet",
-         [&] { state->links()->handleIncomingLink("korvane://share?path=" + QUrl::toPercentEncoding(files.first().path)); }},
+         [&] { state->links()->handleIncomingLink("korvane://share?path=" + QUrl::toPercentEncoding(files.first().path)); },
+         nullptr, {}, "Cancel"},
         // Views that take the keys as they come or go beneath a question
         // that is up keep off it: a screen made, the tour put away.
         {"a share link's question over a screen made beneath it", "linkShareSheet",
@@ -604,7 +607,8 @@ TEST_F(KeyboardTest, EverySheetTakesTheKeysAsItOpensAndEscapePutsItAway)
              go("find");
              ASSERT_TRUE(screenView());
              screenView()->setProperty("showAddType", true);
-         }},
+         },
+         nullptr, {}, "Name"},
         {"the package sheet", "sheet:bundles.packageOpen", [&] { state->bundles()->setPackageOpen(true); }},
         {"the Slack channel picker", "slackPickerSheet",
          [&] {
@@ -638,8 +642,10 @@ TEST_F(KeyboardTest, EverySheetTakesTheKeysAsItOpensAndEscapePutsItAway)
              go("studio");
              ASSERT_TRUE(studioController());
              studioController()->setShowNewDoc(true);
-         }},
-        {"the studio's project rename sheet", "studioRenameProject", [&] { askToRenameASavedProject(); }},
+         },
+         nullptr, {}, "Name"},
+        {"the studio's project rename sheet", "studioRenameProject", [&] { askToRenameASavedProject(); }, nullptr, {},
+         "Project name"},
         // From the keyboard alone: Tab to a brand's menu, Space, Down to
         // "Rename…", Return.
         {"the studio's brand rename sheet", "studioRenameBrand",
@@ -658,7 +664,7 @@ TEST_F(KeyboardTest, EverySheetTakesTheKeysAsItOpensAndEscapePutsItAway)
              ASSERT_EQ(focusedName(), "Rename…");
              key(Qt::Key_Return);
          },
-         "Brand menu", [&] { return shownText("studioRenameBrandField"); }},
+         "Brand menu", [&] { return shownText("studioRenameBrandField"); }, "Brand name"},
     };
 
     // The open Popup of that name, wherever it was declared (a screen left
@@ -695,6 +701,8 @@ TEST_F(KeyboardTest, EverySheetTakesTheKeysAsItOpensAndEscapePutsItAway)
         QQuickItem* frame = content->parentItem();
         EXPECT_TRUE(inside(focused(), frame)) << "the keys are on \"" << focusedName().toStdString() << "\", "
                                               << (focused() ? focused()->metaObject()->className() : "nothing");
+        if (s.first)
+            EXPECT_EQ(focusedName(), s.first) << "the keys did not start on the sheet's first control";
         if (s.typedInto) {
             for (const char c : std::string("work"))
                 QTest::keyClick(w, c);
