@@ -22,6 +22,10 @@ Rectangle {
     property string query: ""
     property string dateFilter: "all"
     readonly property int savedCount: studio ? studio.projects.count : 0
+    // The heading shown, which names the sheet.
+    readonly property string heading: sheet.browsing ? "Open a project" : "Studio"
+    // The first choice, where the keys start as the sheet opens.
+    readonly property alias firstChoice: startNewCard
     // Asks the presenter to close the sheet.
     signal close()
 
@@ -92,7 +96,7 @@ Rectangle {
                     spacing: 3
                     Text {
                         objectName: "startTitle"
-                        text: sheet.browsing ? "Open a project" : "Studio"
+                        text: sheet.heading
                         color: Vesperin.fg
                         font.family: Vesperin.sans; font.pixelSize: 15; font.weight: Font.DemiBold
                     }
@@ -145,6 +149,7 @@ Rectangle {
                 spacing: 12
 
                 ChoiceCard {
+                    id: startNewCard
                     objectName: "startNewCard"
                     width: (chooser.width - chooser.spacing) / 2
                     symbol: "plus.rectangle.on.rectangle"

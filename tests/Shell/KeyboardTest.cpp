@@ -665,6 +665,32 @@ TEST_F(KeyboardTest, EverySheetTakesTheKeysAsItOpensAndEscapePutsItAway)
              key(Qt::Key_Return);
          },
          "Brand menu", [&] { return shownText("studioRenameBrandField"); }, "Brand name"},
+        // With saved projects, the studio's greeting: the keys start on its
+        // first choice.
+        {"the studio's start chooser", "studioStartSheet",
+         [&] {
+             go("studio");
+             ASSERT_TRUE(studioController());
+             studioController()->setShowStart(true);
+         },
+         nullptr, {}, "Start new"},
+        // From the keyboard alone: Tab to the toolbar's version label, Space.
+        // The keys start on the row of the version on show.
+        {"the studio's version history", "studioVersionsPopup",
+         [&] {
+             openADocumentWithTwoVersions();
+             ASSERT_TRUE(tabTo("Version history")) << focusedName().toStdString();
+             key(Qt::Key_Space);
+         },
+         "Version history, v2/2", {}, "v2"},
+        // Tab to the navigator's "Add a page", Space: the keys start on the
+        // first page offered.
+        {"the studio's page-template picker", "studioTemplatePopup",
+         [&] {
+             ASSERT_TRUE(tabTo("Add a page")) << focusedName().toStdString();
+             key(Qt::Key_Space);
+         },
+         "Add a page", {}, "Cover"},
     };
 
     // The open Popup of that name, wherever it was declared (a screen left
