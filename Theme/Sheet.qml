@@ -1,8 +1,9 @@
 // A sheet over the window that the person answers: a popup that a screen
 // reader announces as a dialog by its title, and that takes the keys as it
 // opens, on the control they start on (Tab then goes round inside it and
-// Escape, where its close policy says so, puts it away). Closed, the keys go
-// back to where they were in the window beneath. Each sheet keeps its own
+// Escape, where its close policy says so, puts it away). Closed, it gives the
+// keys back to the window's content, where they land on the control that had
+// them before (the one that asked for the sheet). Each sheet keeps its own
 // look: frame, dim, size, transitions and close policy are its to set.
 //     Sheet { title: "Rename brand"; firstFocus: nameField; selectFirst: true }
 import QtQuick
@@ -34,8 +35,7 @@ Popup {
     Component.onCompleted: nameFrame()
     onContentItemChanged: nameFrame()
 
-    // Puts the keys on the first control (again, for a sheet whose content
-    // changes while it stays open).
+    // Puts the keys on the first control.
     function takeKeys() {
         const first = sheet.firstFocus;
         if (!first || !sheet.opened)
@@ -52,34 +52,4 @@ Popup {
             (first as TextEdit).selectAll();
     }
     onOpened: takeKeys()
-
-    // The control that had the keys before the sheet came up. Closing, Qt
-    // hands the keys back to the window's content, which gives them to the
-    // control focused there: most often that one. Should that leave them
-    // nowhere (the control lost its place in its scope meanwhile), it gets
-    // them back, if it still shows. One in another popup (a menu that asked
-    // for the sheet) is left to Qt.
-    property Item keysBefore: null
-    function overlayHolds(item: Item): bool {
-        const overlay = sheet.Overlay.overlay;
-        for (let p = item; p; p = p.parent)
-            if (p === overlay)
-                return true;
-        return false;
-    }
-    onAboutToShow: {
-        const w = sheet.parent ? sheet.parent.Window.window : null;
-        const item = w ? w.activeFocusItem : null;
-        sheet.keysBefore = item && !sheet.overlayHolds(item) ? item : null;
-    }
-    onClosed: {
-        const before = sheet.keysBefore;
-        sheet.keysBefore = null;
-        const w = sheet.parent ? sheet.parent.Window.window : null;
-        if (!before || !w || !before.visible || !before.enabled)
-            return;
-        const now = w.activeFocusItem;
-        if (now === null || now === w.contentItem || now.parent === null)
-            before.forceActiveFocus();
-    }
 }
