@@ -727,8 +727,12 @@ TEST_F(KeyboardTest, EverySheetTakesTheKeysAsItOpensAndEscapePutsItAway)
         QQuickItem* frame = content->parentItem();
         EXPECT_TRUE(inside(focused(), frame)) << "the keys are on \"" << focusedName().toStdString() << "\", "
                                               << (focused() ? focused()->metaObject()->className() : "nothing");
-        if (s.first)
+        if (s.first) {
             EXPECT_EQ(focusedName(), s.first) << "the keys did not start on the sheet's first control";
+            // A field shows its caret; any other control its ring.
+            if (focused() && !focused()->inherits("QQuickTextInput"))
+                EXPECT_TRUE(ringOn(focused())) << "no ring on \"" << focusedName().toStdString() << "\"";
+        }
         if (s.typedInto) {
             for (const char c : std::string("work"))
                 QTest::keyClick(w, c);
