@@ -3,11 +3,13 @@
 // opens, on the control they start on (Tab then goes round inside it and
 // Escape, where its close policy says so, puts it away). Closed, it gives the
 // keys back to the window's content, where they land on the control that had
-// them before (the one that asked for the sheet). Each sheet keeps its own
+// them before (the one that asked for the sheet), ringed again if the
+// keyboard had brought them there. Each sheet keeps its own
 // look: frame, dim, size, transitions and close policy are its to set.
 //     Sheet { title: "Rename brand"; firstFocus: nameField; selectFirst: true }
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 
 Popup {
     id: sheet
@@ -52,4 +54,25 @@ Popup {
             (first as TextEdit).selectAll();
     }
     onOpened: takeKeys()
+
+    // The control the keyboard had brought the keys to before the sheet came
+    // up, and how. Closing, Qt hands the keys back to it, but as a popup's:
+    // it is told again that the keyboard brought them, so that its ring
+    // shows as it did.
+    property T.Control keysFrom: null
+    property int keysFromReason: Qt.OtherFocusReason
+    onAboutToShow: {
+        const w = sheet.parent ? sheet.parent.Window.window : null;
+        const at = w ? w.activeFocusItem : null;
+        const reason = at instanceof T.Control ? (at as T.Control).focusReason : Qt.OtherFocusReason;
+        const byKeys = reason === Qt.TabFocusReason || reason === Qt.BacktabFocusReason;
+        sheet.keysFrom = byKeys ? at as T.Control : null;
+        sheet.keysFromReason = reason;
+    }
+    onClosed: {
+        const from = sheet.keysFrom;
+        sheet.keysFrom = null;
+        if (from && from.activeFocus)
+            from.focusReason = sheet.keysFromReason;
+    }
 }

@@ -567,6 +567,9 @@ TEST_F(KeyboardTest, EverySheetTakesTheKeysAsItOpensAndEscapePutsItAway)
         // A proposed name is selected: what is typed replaces it.
         std::function<QString()> typedInto = {};
         const char* first = nullptr; // the control the keys start on
+        // The keys come back ringed, as the keyboard had brought them to
+        // `back` (not so through a menu, whose closing hands them back first).
+        bool backRinged = true;
     };
     const std::vector<Sheet> sheets{
         {"a share link's question", "linkShareSheet",
@@ -664,7 +667,7 @@ TEST_F(KeyboardTest, EverySheetTakesTheKeysAsItOpensAndEscapePutsItAway)
              ASSERT_EQ(focusedName(), "Rename…");
              key(Qt::Key_Return);
          },
-         "Brand menu", [&] { return shownText("studioRenameBrandField"); }, "Brand name"},
+         "Brand menu", [&] { return shownText("studioRenameBrandField"); }, "Brand name", false},
         // With saved projects, the studio's greeting: the keys start on its
         // first choice.
         {"the studio's start chooser", "studioStartSheet",
@@ -744,8 +747,12 @@ TEST_F(KeyboardTest, EverySheetTakesTheKeysAsItOpensAndEscapePutsItAway)
         key(Qt::Key_Escape);
         EXPECT_TRUE(waitUntil([&] { return !popup->property("visible").toBool(); }, 3000)) << "Escape left it open";
         settle(300);
-        if (s.back)
+        if (s.back) {
             EXPECT_EQ(focusedName(), s.back) << "the keys did not come back to the control that asked";
+            settle(100);
+            if (s.backRinged)
+                EXPECT_TRUE(focused() && ringOn(focused())) << "no ring on \"" << focusedName().toStdString() << "\"";
+        }
     }
     EXPECT_FALSE(state->linkShare()->linkShareOpen());
     EXPECT_TRUE(state->cloud()->cloudAddProviderType().isEmpty());
