@@ -88,9 +88,12 @@ Rectangle {
                 Accessible.checkable: true
                 Accessible.checked: row.showing
                 Accessible.onPressAction: history.show(row.versionIx)
+                // Drawn just inside the row, which the list's edges would cut,
+                // while the keys are on the row itself (not on its "Restore").
                 FocusRing {
                     target: row
-                    shown: row.ListView.isCurrentItem && rows.activeFocus
+                    gap: -2
+                    shown: row.Window.activeFocusItem === row
                 }
 
                 MouseArea {

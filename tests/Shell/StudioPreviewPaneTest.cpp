@@ -263,6 +263,19 @@ TEST_F(StudioPreviewPaneTest, HistoryGoesByTheKeys)
     press(Qt::Key_Up);
     press(Qt::Key_Space);
     EXPECT_EQ(studio()->versionIx(), 2);
+    // The row the keys are on rings; Tab goes on to the next row's
+    // "Restore", which rings instead.
+    const auto ringed = [](QQuickItem* control) {
+        for (QQuickItem* c : control ? control->childItems() : QList<QQuickItem*>{})
+            if (c->objectName() == "focusRing" && c->isVisible())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(ringed(named("studioHistoryRow:2")));
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(view->activeFocusItem());
+    EXPECT_EQ(view->activeFocusItem()->objectName(), "studioHistoryRestore:1");
+    EXPECT_FALSE(ringed(named("studioHistoryRow:2")));
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
