@@ -37,9 +37,25 @@ Rectangle {
     radius: 12
     clip: true
 
+    // The keys follow the turn when the sheet holds them: into the
+    // browser's search, or back to "Open existing" (the choice they left),
+    // rather than falling to the sheet's frame with the control that hid.
+    function holdsKeys(): bool {
+        for (let p = sheet.Window.activeFocusItem; p; p = p.parent)
+            if (p === sheet)
+                return true;
+        return false;
+    }
     function setBrowsing(on) {
+        const keys = sheet.holdsKeys();
         modeFade.restart();
         browsing = on;
+        if (!keys)
+            return;
+        if (on)
+            browser.searchField.forceActiveFocus();
+        else
+            openExistingCard.forceActiveFocus(Qt.TabFocusReason);
     }
 
     // Escape closes the whole sheet, in the browser too.
@@ -161,6 +177,7 @@ Rectangle {
                     }
                 }
                 ChoiceCard {
+                    id: openExistingCard
                     objectName: "openExistingCard"
                     width: (chooser.width - chooser.spacing) / 2
                     symbol: "tray.full"
@@ -171,6 +188,7 @@ Rectangle {
             }
 
             StudioProjectBrowser {
+                id: browser
                 anchors.fill: parent
                 visible: sheet.browsing
                 studio: sheet.studio

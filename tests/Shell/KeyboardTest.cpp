@@ -759,3 +759,41 @@ TEST_F(KeyboardTest, EverySheetTakesTheKeysAsItOpensAndEscapePutsItAway)
     EXPECT_TRUE(state->slack()->pickerTeamID().isEmpty());
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
+
+// The studio's start chooser keeps the keys as "Open existing" turns it into
+// the project browser (they go to its search) and as Back turns it back
+// (they go to "Open existing", ringed), instead of losing them with the
+// control that hid.
+TEST_F(KeyboardTest, TheStartChooserKeepsTheKeysAsItTurnsIntoTheBrowserAndBack)
+{
+    QQuickWindow* w = openOnScreen("find", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    w->resize(1600, 1000);
+    state->shell()->goScreen("studio");
+    settle(400);
+    StudioState& studio = *state->studio();
+    studio.startNewDocument("Board pack", StudioPageSpec{794, 1123, "A4"});
+    studio.pushVersion("<!DOCTYPE html><html><body><section class=\"page\"><h1>Board pack</h1></section></body></html>",
+                       "First draft");
+    studio.clear();
+    ASSERT_TRUE(studioController());
+    studioController()->setShowStart(true);
+    settle(400);
+    ASSERT_EQ(focusedName(), "Start new");
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focusedName(), "Open existing");
+    key(Qt::Key_Space);
+    settle(200);
+    ASSERT_TRUE(focused());
+    EXPECT_EQ(focused()->objectName(), "projectSearch");
+    for (int i = 0; i < 4 && focusedName() != "Back"; ++i)
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(focusedName(), "Back");
+    key(Qt::Key_Space);
+    settle(200);
+    EXPECT_EQ(focusedName(), "Open existing");
+    EXPECT_TRUE(focused() && ringOn(focused()));
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !studioController()->showStart(); }, 3000));
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
