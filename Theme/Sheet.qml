@@ -4,8 +4,8 @@
 // Escape, where its close policy says so, puts it away). Closed, it gives the
 // keys back to the window's content, where they land on the control that had
 // them before (the one that asked for the sheet), ringed again if the
-// keyboard had brought them there. Each sheet keeps its own
-// look: frame, dim, size, transitions and close policy are its to set.
+// keyboard had brought them there. Each sheet keeps its own look: frame,
+// dim, size, transitions and close policy are its to set.
 //     Sheet { title: "Rename brand"; firstFocus: nameField; selectFirst: true }
 import QtQuick
 import QtQuick.Controls
