@@ -40,6 +40,7 @@ void StudioVersionHistory::reload()
     m_versions = m_studio ? m_studio->versions() : QStringList();
     endResetModel();
     Q_EMIT countChanged();
+    Q_EMIT showingRowChanged();
 }
 
 int StudioVersionHistory::rowCount(const QModelIndex& parent) const
@@ -50,6 +51,14 @@ int StudioVersionHistory::rowCount(const QModelIndex& parent) const
 int StudioVersionHistory::versionAt(int row) const
 {
     return int(m_versions.size()) - 1 - row;
+}
+
+int StudioVersionHistory::showingRow() const
+{
+    if (!m_studio || m_versions.isEmpty())
+        return -1;
+    const int ix = m_studio->versionIx();
+    return ix >= 0 && ix < m_versions.size() ? int(m_versions.size()) - 1 - ix : -1;
 }
 
 QVariant StudioVersionHistory::data(const QModelIndex& index, int role) const

@@ -23,6 +23,8 @@ class StudioVersionHistory : public QAbstractListModel {
     QML_ELEMENT
     Q_PROPERTY(StudioState* studio READ studio WRITE setStudio NOTIFY studioChanged)
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+    // The row of the version on show (-1 with no versions).
+    Q_PROPERTY(int showingRow READ showingRow NOTIFY showingRowChanged)
 
 public:
     enum Role {
@@ -47,13 +49,15 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     // The version of row `row` (rows run newest first).
-    int versionAt(int row) const;
+    Q_INVOKABLE int versionAt(int row) const;
+    int showingRow() const;
     Q_INVOKABLE void show(int versionIx);
     Q_INVOKABLE void restore(int versionIx);
 
 Q_SIGNALS:
     void studioChanged();
     void countChanged();
+    void showingRowChanged();
 
 private:
     void reload();

@@ -12,7 +12,7 @@ import Korvane.Theme
 import Korvane.Collections
 import Korvane.Shell
 
-Dialog {
+Sheet {
     id: dialog
     objectName: "promptDialog"
     required property PromptHost host
@@ -29,23 +29,22 @@ Dialog {
     // asked: it shows over them and takes the clicks, which would otherwise
     // count as clicks outside those sheets and close them.
     z: 1
-    // What a screen reader announces: a dialog named by its question (a
-    // Dialog's title names it; the card draws the title itself).
+    // What a screen reader announces: a dialog named by its question (the
+    // card draws the title itself).
     title: dialog.host.title
-    header: null
-    footer: null
     anchors.centerIn: parent
     width: 460
     modal: true
     dim: true
     padding: 0
-    focus: true
     visible: host.pending && !panelUp
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     // Escape or a click outside the card is "Cancel"; a panel taking the
     // card's place is not.
     onClosed: if (host.pending && !panelUp) host.dismiss()
-    onOpened: if (isText) field.forceActiveFocus()
+    // The keys go to a name's field as it opens (the proposed name is
+    // selected as the question comes, below).
+    firstFocus: dialog.isText ? field : null
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.55 : 0.28) }
     background: Item {}
 

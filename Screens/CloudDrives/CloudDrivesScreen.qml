@@ -93,13 +93,11 @@ Rectangle {
         }
     }
 
-    Popup {
+    Sheet {
         id: addSheet
         objectName: "cloudAddPopup"
-        // Qt 6.4 attaches no Accessible to a Popup: the frame around the
-        // content is what a screen reader announces as the dialog, by the
-        // sheet's heading (which follows the provider).
-        Component.onCompleted: contentItem.parent.Accessible.name = Qt.binding(() => addForm.title)
+        // Named by the sheet's heading, which follows the provider.
+        title: addForm.title
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
@@ -108,11 +106,8 @@ Rectangle {
         closePolicy: Popup.CloseOnEscape
         // The keys go to the form as it opens, in its first entry (the name
         // proposed there selected, so that typing replaces it).
-        focus: true
-        onOpened: {
-            addForm.firstInput.forceActiveFocus();
-            addForm.firstInput.selectAll();
-        }
+        firstFocus: addForm.firstInput
+        selectFirst: true
         // A dismissal by Escape closes the form; a close that follows the
         // form closing has nothing left to cancel.
         onClosed: {

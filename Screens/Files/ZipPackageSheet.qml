@@ -32,12 +32,10 @@ Item {
         host.problem = host.fileActions.confirmPackage(password.text, url);
     }
 
-    Popup {
+    Sheet {
         id: sheet
         objectName: "packageSheet"
-        // Qt 6.4 attaches no Accessible to a Popup: the frame around the
-        // content is what a screen reader announces as the dialog.
-        Component.onCompleted: contentItem.parent.Accessible.name = "Package as .zip"
+        title: "Package as .zip"
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: Math.min(460, (parent ? parent.width : 460) - 48)
@@ -46,10 +44,11 @@ Item {
         padding: 0
         visible: !!host.fileActions.packagePromptOpen
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        // The keys go to the password as it opens, each time an empty one.
+        firstFocus: password
         onOpened: {
             password.text = "";
             host.problem = "";
-            password.forceActiveFocus();
         }
         onClosed: if (host.fileActions.packagePromptOpen) host.fileActions.cancelPackage()
         Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.55 : 0.28) }

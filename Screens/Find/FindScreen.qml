@@ -286,12 +286,10 @@ FocusScope {
 
     // The sheet that creates a type group of the user's own; each showing
     // starts from an empty form with the first accent.
-    Popup {
+    Sheet {
         id: addTypePopup
         objectName: "addTypePopup"
-        // Qt 6.4 attaches no Accessible to a Popup: the frame around the
-        // content is what a screen reader announces as the dialog.
-        Component.onCompleted: contentItem.parent.Accessible.name = "New type group"
+        title: "New type group"
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: 460
@@ -309,8 +307,7 @@ FocusScope {
         }
         onClosed: screen.showAddType = false
         // The keys go to the sheet as it opens, in its name.
-        focus: true
-        onOpened: addTypeSheet.firstInput.forceActiveFocus()
+        firstFocus: addTypeSheet.firstInput
         Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.55 : 0.28) }
         background: SoftShadow {
             radius: 14

@@ -22,12 +22,10 @@ Item {
         return n
     }
 
-    Popup {
+    Sheet {
         id: sheet
         objectName: "linkShareSheet"
-        // Qt 6.4 attaches no Accessible to a Popup: the frame around the
-        // content is what a screen reader announces as the dialog.
-        Component.onCompleted: contentItem.parent.Accessible.name = "Share with your assistant?"
+        title: "Share with your assistant?"
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: Math.min(540, (parent ? parent.width : 540) - 48)
@@ -38,8 +36,7 @@ Item {
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         // The keys go to the question as it opens (Tab stays inside, Escape
         // answers it), starting on Cancel: Return shares nothing.
-        focus: true
-        onOpened: cancelButton.forceActiveFocus()
+        firstFocus: cancelButton
         // A dismissal is an answer too: nothing is shared.
         onClosed: if (host.prompt.linkShareOpen) host.prompt.cancelLinkShare()
         Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.55 : 0.28) }

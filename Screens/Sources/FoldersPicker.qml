@@ -11,10 +11,9 @@ import QtQuick.Dialogs
 import Korvane.Theme
 import Korvane.Shell
 
-Popup {
+Sheet {
     id: picker
     objectName: "folderPicker"
-    property string title
     property string acceptLabel: "Add"
     property string startFolder: ""
     // Whether the dialog may make new folders.
@@ -32,13 +31,9 @@ Popup {
     modal: true
     dim: true
     // The card has the keys (and keeps Tab) once the folder dialog over it
-    // is gone.
-    focus: true
+    // is gone; a screen reader announces it by the picker's title.
     padding: 0
     closePolicy: Popup.CloseOnEscape
-    // Qt 6.4 attaches no Accessible to a Popup: the frame around the card
-    // is what a screen reader announces as the dialog, by the picker's title.
-    Component.onCompleted: contentItem.parent.Accessible.name = Qt.binding(() => picker.title)
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.55 : 0.28) }
 
     // The folder in a URL as the screens write paths (the home folder as ~).

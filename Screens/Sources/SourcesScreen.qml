@@ -149,12 +149,10 @@ Flickable {
     }
 
     // The settings sheet of a Slack workspace, while the Slack state names one.
-    Popup {
+    Sheet {
         id: slackSheet
         objectName: "slackPickerSheet"
-        // Qt 6.4 attaches no Accessible to a Popup: the frame around the
-        // content is what a screen reader announces as the dialog.
-        Component.onCompleted: contentItem.parent.Accessible.name = "Slack channels"
+        title: "Slack channels"
         readonly property string teamID: AppState.slack.pickerTeamID
         parent: Overlay.overlay
         anchors.centerIn: parent
@@ -170,8 +168,7 @@ Flickable {
         // Dismissal (Escape, a click outside) closes the picker in the state.
         onClosed: if (teamID !== "") AppState.slack.closeSlackPicker()
         // The keys go to the picker as it opens, in its search.
-        focus: true
-        onOpened: slackPicker.firstInput.forceActiveFocus()
+        firstFocus: slackPicker.firstInput
         Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.55 : 0.28) }
         enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180 } }
         exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 140 } }

@@ -63,12 +63,10 @@ Item {
         }
     }
 
-    Popup {
+    Sheet {
         id: renameSheet
         objectName: "studioRenameBrand"
-        // Qt 6.4 attaches no Accessible to a Popup: the frame around the
-        // content is what a screen reader announces as the dialog.
-        Component.onCompleted: contentItem.parent.Accessible.name = "Rename brand"
+        title: "Rename brand"
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
@@ -76,11 +74,8 @@ Item {
         onClosed: section.renamingKit = null
         // The keys go to the name as it opens, selected, so that typing
         // replaces it.
-        focus: true
-        onOpened: {
-            renameField.forceActiveFocus();
-            renameField.selectAll();
-        }
+        firstFocus: renameField
+        selectFirst: true
         padding: 20
         background: Rectangle { color: Vesperin.onyx; radius: 12; border.width: 1; border.color: Vesperin.char }
         contentItem: Column {

@@ -2,9 +2,13 @@
 // its first page, its number and note; the version on show is marked
 // "SHOWING", every other one offers "Restore". A click on a row shows its
 // version. Made anew each time it opens, so its pictures are rendered anew.
+// From the keyboard the list is one stop, whose keys are on a row: Up and
+// Down move along the rows (starting on the version on show), Return or
+// Space shows the row's version, and Tab goes on to the "Restore" buttons.
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Korvane.Theme
 import Korvane.Shell
 import Korvane.StudioModel
 
@@ -16,6 +20,9 @@ Rectangle {
     implicitHeight: column.implicitHeight + 24
     width: 330
     color: Vesperin.onyx
+    // The list of versions, where the keys start as the history opens (on
+    // the row of the version on show).
+    readonly property alias firstFocus: rows
 
     StudioVersionHistory {
         id: history
@@ -41,6 +48,21 @@ Rectangle {
             spacing: 4
             clip: true
             model: history
+            activeFocusOnTab: true
+            // The keys start on the version on show, and come back to it
+            // whenever the versions change (a version shown or restored).
+            currentIndex: history.showingRow
+            Accessible.role: Accessible.List
+            Accessible.name: "Versions"
+            function showCurrent(event) {
+                if (rows.currentIndex < 0 || event.isAutoRepeat)
+                    return;
+                event.accepted = true;
+                history.show(history.versionAt(rows.currentIndex));
+            }
+            Keys.onReturnPressed: event => rows.showCurrent(event)
+            Keys.onEnterPressed: event => rows.showCurrent(event)
+            Keys.onSpacePressed: event => rows.showCurrent(event)
             ScrollBar.vertical: ScrollBar { policy: rows.contentHeight > rows.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
 
             delegate: Rectangle {
@@ -59,6 +81,20 @@ Rectangle {
                 radius: 8
                 color: showing ? Qt.rgba(Vesperin.auroraSoft.r, Vesperin.auroraSoft.g, Vesperin.auroraSoft.b,
                                          Vesperin.auroraSoft.a * 0.5) : "transparent"
+                Accessible.role: Accessible.ListItem
+                Accessible.name: row.label
+                Accessible.description: row.note
+                // The version on show reads as the chosen one.
+                Accessible.checkable: true
+                Accessible.checked: row.showing
+                Accessible.onPressAction: history.show(row.versionIx)
+                // Drawn just inside the row, which the list's edges would cut,
+                // while the keys are on the row itself (not on its "Restore").
+                FocusRing {
+                    target: row
+                    gap: -2
+                    shown: row.Window.activeFocusItem === row
+                }
 
                 MouseArea {
                     id: rowMouse

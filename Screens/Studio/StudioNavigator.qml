@@ -44,10 +44,13 @@ Rectangle {
         }
     }
 
-    // The picker opens to the left of its button, inside the window.
-    Popup {
+    // The picker opens to the left of its button, inside the window, with
+    // the keys on its first page.
+    Sheet {
         id: picker
         objectName: "studioTemplatePopup"
+        title: "Add a page"
+        firstFocus: templates.firstChoice
         parent: addPage
         x: -width - 6
         y: {
@@ -69,6 +72,7 @@ Rectangle {
             }
         }
         contentItem: StudioTemplatePicker {
+            id: templates
             controller: navigator.controller
         }
         onClosed: navigator.controller.showTemplates = false

@@ -15,6 +15,8 @@ Rectangle {
     id: sheet
     objectName: "studioNewDocumentSheet"
     property StudioState studio
+    // The name, where the keys start as the sheet opens.
+    readonly property alias firstInput: nameField
     signal close()
 
     width: 560
@@ -196,7 +198,6 @@ Rectangle {
                     font.family: Vesperin.sans; font.pixelSize: 13
                     background: Item {}
                     onTextEdited: form.name = text
-                    Component.onCompleted: forceActiveFocus()
                 }
             }
 

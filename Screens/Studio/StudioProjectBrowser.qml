@@ -19,6 +19,8 @@ Item {
     signal queryEdited(string text)
     signal filterChosen(string raw)
     signal opened()
+    // The search, where the keys go as the browser comes up.
+    readonly property alias searchField: search
 
     StudioProjectBrowserModel {
         id: groups

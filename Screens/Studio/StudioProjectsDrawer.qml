@@ -276,12 +276,10 @@ Item {
     }
 
     // The rename sheet, open while the screen names a project to rename.
-    Popup {
+    Sheet {
         id: renameSheet
         objectName: "studioRenameProject"
-        // Qt 6.4 attaches no Accessible to a Popup: the frame around the
-        // content is what a screen reader announces as the dialog.
-        Component.onCompleted: contentItem.parent.Accessible.name = "Rename project"
+        title: "Rename project"
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
@@ -291,7 +289,7 @@ Item {
             if (drawer.controller)
                 drawer.controller.renamingProject = "";
         }
-        onOpened: renameField.forceActiveFocus()
+        firstFocus: renameField
         padding: 20
         background: Rectangle { color: Vesperin.onyx; radius: 12; border.width: 1; border.color: Vesperin.char }
         contentItem: Column {

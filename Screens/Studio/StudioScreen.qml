@@ -156,12 +156,12 @@ FocusScope {
 
     // The sheets: the new-document sheet and the start chooser. A sheet
     // closes itself by clearing its flag on the controller.
-    Popup {
+    Sheet {
         id: newDocSheet
         objectName: "studioNewDocSheet"
-        // Qt 6.4 attaches no Accessible to a Popup: the frame around the
-        // content is what a screen reader announces as the dialog.
-        Component.onCompleted: contentItem.parent.Accessible.name = "New document"
+        title: "New document"
+        // The keys go to the document's name as it opens.
+        firstFocus: newDocContent.item ? (newDocContent.item as StudioNewDocumentSheet).firstInput : null
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
@@ -175,9 +175,13 @@ FocusScope {
         }
         onClosed: screenController.showNewDoc = false
     }
-    Popup {
+    Sheet {
         id: startSheet
         objectName: "studioStartSheet"
+        // Named by its heading, which follows the chooser and the browser.
+        title: startContent.item ? (startContent.item as StudioStartSheet).heading : "Studio"
+        // The keys go to the first choice, "Start new", as it opens.
+        firstFocus: startContent.item ? (startContent.item as StudioStartSheet).firstChoice : null
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
@@ -192,10 +196,13 @@ FocusScope {
         onClosed: screenController.startChooserClosed()
     }
 
-    // The version history hangs from the toolbar's version label.
-    Popup {
+    // The version history hangs from the toolbar's version label, with the
+    // keys on its list of versions.
+    Sheet {
         id: versionsPopup
         objectName: "studioVersionsPopup"
+        title: "Version history"
+        firstFocus: versionsContent.item ? (versionsContent.item as StudioHistoryPanel).firstFocus : null
         parent: toolbar.historyAnchor
         y: parent.height + 8
         x: parent.width / 2 - width / 2

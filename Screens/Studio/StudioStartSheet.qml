@@ -22,6 +22,10 @@ Rectangle {
     property string query: ""
     property string dateFilter: "all"
     readonly property int savedCount: studio ? studio.projects.count : 0
+    // The heading shown, which names the sheet.
+    readonly property string heading: sheet.browsing ? "Open a project" : "Studio"
+    // The first choice, where the keys start as the sheet opens.
+    readonly property alias firstChoice: startNewCard
     // Asks the presenter to close the sheet.
     signal close()
 
@@ -33,9 +37,25 @@ Rectangle {
     radius: 12
     clip: true
 
+    // The keys follow the turn when the sheet holds them: into the
+    // browser's search, or back to "Open existing" (the choice they left),
+    // rather than falling to the sheet's frame with the control that hid.
+    function holdsKeys(): bool {
+        for (let p = sheet.Window.activeFocusItem; p; p = p.parent)
+            if (p === sheet)
+                return true;
+        return false;
+    }
     function setBrowsing(on) {
+        const keys = sheet.holdsKeys();
         modeFade.restart();
         browsing = on;
+        if (!keys)
+            return;
+        if (on)
+            browser.searchField.forceActiveFocus();
+        else
+            openExistingCard.forceActiveFocus(Qt.TabFocusReason);
     }
 
     // Escape closes the whole sheet, in the browser too.
@@ -92,7 +112,7 @@ Rectangle {
                     spacing: 3
                     Text {
                         objectName: "startTitle"
-                        text: sheet.browsing ? "Open a project" : "Studio"
+                        text: sheet.heading
                         color: Vesperin.fg
                         font.family: Vesperin.sans; font.pixelSize: 15; font.weight: Font.DemiBold
                     }
@@ -145,6 +165,7 @@ Rectangle {
                 spacing: 12
 
                 ChoiceCard {
+                    id: startNewCard
                     objectName: "startNewCard"
                     width: (chooser.width - chooser.spacing) / 2
                     symbol: "plus.rectangle.on.rectangle"
@@ -156,6 +177,7 @@ Rectangle {
                     }
                 }
                 ChoiceCard {
+                    id: openExistingCard
                     objectName: "openExistingCard"
                     width: (chooser.width - chooser.spacing) / 2
                     symbol: "tray.full"
@@ -166,6 +188,7 @@ Rectangle {
             }
 
             StudioProjectBrowser {
+                id: browser
                 anchors.fill: parent
                 visible: sheet.browsing
                 studio: sheet.studio

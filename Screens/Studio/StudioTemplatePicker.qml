@@ -11,6 +11,8 @@ import Korvane.StudioModel
 Rectangle {
     id: picker
     required property StudioScreenController controller
+    // The first page offered, where the keys start as the picker opens.
+    readonly property Item firstChoice: cells.count > 0 ? cells.itemAt(0) : null
 
     // The popup's rounded card (on onyx) shows through.
     color: "transparent"
@@ -32,6 +34,7 @@ Rectangle {
             columnSpacing: 8
             rowSpacing: 10
             Repeater {
+                id: cells
                 model: picker.controller.templates
                 AbstractButton {
                     id: cell

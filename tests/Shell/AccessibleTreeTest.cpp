@@ -434,8 +434,9 @@ TEST_F(AccessibleTreeTest, EveryScreenNamesItsControlsAndTabReachesThem)
 // quick search, the tour, a prompt and sheets, AI Insights with its engine
 // chips, the studio's new-document sheet and its two rename sheets, the
 // Slack channel picker, the new type group sheet, the zip package sheet, a
-// share link's question, the cloud drive sheet and the picker of several
-// folders. A chip or row that shows it is chosen reads so.
+// share link's question, the cloud drive sheet, the picker of several
+// folders, and the studio's start chooser, version history and page-template
+// picker. A chip or row that shows it is chosen reads so.
 TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
 {
     const QString trash = home.dataHome() + "/Trash";
@@ -704,6 +705,25 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
              press(QAccessible::MenuItem, "Rename…");
          },
          [&] { QTest::keyClick(w, Qt::Key_Escape); }, QAccessible::Dialog, "Rename brand"},
+        // With saved projects, the studio's greeting and its two choices.
+        {"the studio's start chooser", [&] { studioController()->setShowStart(true); },
+         [&] { studioController()->setShowStart(false); }, QAccessible::Dialog, "Studio"},
+        // Over a document's HTML source: the page itself, shown, is a web
+        // view the walk cannot name (a screen reader reads the page's own
+        // tree). The version on show reads as the chosen row.
+        {"the studio's version history",
+         [&] {
+             openADocumentWithTwoVersions();
+             studioController()->setShowSource(true);
+             studioController()->setShowVersions(true);
+         },
+         [&] { studioController()->setShowVersions(false); }, QAccessible::Dialog, "Version history", "v2"},
+        {"the studio's page-template picker", [&] { studioController()->setShowTemplates(true); },
+         [&] {
+             studioController()->setShowTemplates(false);
+             studioController()->setShowSource(false);
+         },
+         QAccessible::Dialog, "Add a page"},
     };
     for (const View& view : views) {
         view.open();

@@ -543,8 +543,9 @@ TEST_F(KeyboardTest, FindResultsMoveWithTheArrowsAndOpenOnReturn)
 } // namespace
 
 // Each sheet that opens over the window takes the keys as it opens: the focus
-// is inside it, Tab and Shift+Tab go round inside it, and Escape puts it away
-// (however it was asked for: a link, a screen's model, a menu entry).
+// is inside it (on the control the sheet starts on, where it has one), Tab
+// and Shift+Tab go round inside it, and Escape puts it away (however it was
+// asked for: a link, a screen's model, a menu entry).
 TEST_F(KeyboardTest, EverySheetTakesTheKeysAsItOpensAndEscapePutsItAway)
 {
     const QList<ScannedFile> files = indexDocuments({"invoice-0.pdf", "invoice-1.pdf"});
@@ -565,10 +566,15 @@ TEST_F(KeyboardTest, EverySheetTakesTheKeysAsItOpensAndEscapePutsItAway)
         const char* back = nullptr; // the control the keys come back to
         // A proposed name is selected: what is typed replaces it.
         std::function<QString()> typedInto = {};
+        const char* first = nullptr; // the control the keys start on
+        // The keys come back ringed, as the keyboard had brought them to
+        // `back` (not so through a menu, whose closing hands them back first).
+        bool backRinged = true;
     };
     const std::vector<Sheet> sheets{
         {"a share link's question", "linkShareSheet",
-         [&] { state->links()->handleIncomingLink("korvane://share?path=" + QUrl::toPercentEncoding(files.first().path)); }},
+         [&] { state->links()->handleIncomingLink("korvane://share?path=" + QUrl::toPercentEncoding(files.first().path)); },
+         nullptr, {}, "Cancel"},
         // Views that take the keys as they come or go beneath a question
         // that is up keep off it: a screen made, the tour put away.
         {"a share link's question over a screen made beneath it", "linkShareSheet",
@@ -604,7 +610,8 @@ TEST_F(KeyboardTest, EverySheetTakesTheKeysAsItOpensAndEscapePutsItAway)
              go("find");
              ASSERT_TRUE(screenView());
              screenView()->setProperty("showAddType", true);
-         }},
+         },
+         nullptr, {}, "Name"},
         {"the package sheet", "sheet:bundles.packageOpen", [&] { state->bundles()->setPackageOpen(true); }},
         {"the Slack channel picker", "slackPickerSheet",
          [&] {
@@ -638,8 +645,10 @@ TEST_F(KeyboardTest, EverySheetTakesTheKeysAsItOpensAndEscapePutsItAway)
              go("studio");
              ASSERT_TRUE(studioController());
              studioController()->setShowNewDoc(true);
-         }},
-        {"the studio's project rename sheet", "studioRenameProject", [&] { askToRenameASavedProject(); }},
+         },
+         nullptr, {}, "Name"},
+        {"the studio's project rename sheet", "studioRenameProject", [&] { askToRenameASavedProject(); }, nullptr, {},
+         "Project name"},
         // From the keyboard alone: Tab to a brand's menu, Space, Down to
         // "Rename…", Return.
         {"the studio's brand rename sheet", "studioRenameBrand",
@@ -658,7 +667,33 @@ TEST_F(KeyboardTest, EverySheetTakesTheKeysAsItOpensAndEscapePutsItAway)
              ASSERT_EQ(focusedName(), "Rename…");
              key(Qt::Key_Return);
          },
-         "Brand menu", [&] { return shownText("studioRenameBrandField"); }},
+         "Brand menu", [&] { return shownText("studioRenameBrandField"); }, "Brand name", false},
+        // With saved projects, the studio's greeting: the keys start on its
+        // first choice.
+        {"the studio's start chooser", "studioStartSheet",
+         [&] {
+             go("studio");
+             ASSERT_TRUE(studioController());
+             studioController()->setShowStart(true);
+         },
+         nullptr, {}, "Start new"},
+        // From the keyboard alone: Tab to the toolbar's version label, Space.
+        // The keys start on the row of the version on show.
+        {"the studio's version history", "studioVersionsPopup",
+         [&] {
+             openADocumentWithTwoVersions();
+             ASSERT_TRUE(tabTo("Version history")) << focusedName().toStdString();
+             key(Qt::Key_Space);
+         },
+         "Version history, v2/2", {}, "v2"},
+        // Tab to the navigator's "Add a page", Space: the keys start on the
+        // first page offered.
+        {"the studio's page-template picker", "studioTemplatePopup",
+         [&] {
+             ASSERT_TRUE(tabTo("Add a page")) << focusedName().toStdString();
+             key(Qt::Key_Space);
+         },
+         "Add a page", {}, "Cover"},
     };
 
     // The open Popup of that name, wherever it was declared (a screen left
@@ -695,6 +730,12 @@ TEST_F(KeyboardTest, EverySheetTakesTheKeysAsItOpensAndEscapePutsItAway)
         QQuickItem* frame = content->parentItem();
         EXPECT_TRUE(inside(focused(), frame)) << "the keys are on \"" << focusedName().toStdString() << "\", "
                                               << (focused() ? focused()->metaObject()->className() : "nothing");
+        if (s.first) {
+            EXPECT_EQ(focusedName(), s.first) << "the keys did not start on the sheet's first control";
+            // A field shows its caret; any other control its ring.
+            if (focused() && !focused()->inherits("QQuickTextInput"))
+                EXPECT_TRUE(ringOn(focused())) << "no ring on \"" << focusedName().toStdString() << "\"";
+        }
         if (s.typedInto) {
             for (const char c : std::string("work"))
                 QTest::keyClick(w, c);
@@ -706,11 +747,53 @@ TEST_F(KeyboardTest, EverySheetTakesTheKeysAsItOpensAndEscapePutsItAway)
         key(Qt::Key_Escape);
         EXPECT_TRUE(waitUntil([&] { return !popup->property("visible").toBool(); }, 3000)) << "Escape left it open";
         settle(300);
-        if (s.back)
+        if (s.back) {
             EXPECT_EQ(focusedName(), s.back) << "the keys did not come back to the control that asked";
+            settle(100);
+            if (s.backRinged)
+                EXPECT_TRUE(focused() && ringOn(focused())) << "no ring on \"" << focusedName().toStdString() << "\"";
+        }
     }
     EXPECT_FALSE(state->linkShare()->linkShareOpen());
     EXPECT_TRUE(state->cloud()->cloudAddProviderType().isEmpty());
     EXPECT_TRUE(state->slack()->pickerTeamID().isEmpty());
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// The studio's start chooser keeps the keys as "Open existing" turns it into
+// the project browser (they go to its search) and as Back turns it back
+// (they go to "Open existing", ringed), instead of losing them with the
+// control that hid.
+TEST_F(KeyboardTest, TheStartChooserKeepsTheKeysAsItTurnsIntoTheBrowserAndBack)
+{
+    QQuickWindow* w = openOnScreen("find", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    w->resize(1600, 1000);
+    state->shell()->goScreen("studio");
+    settle(400);
+    StudioState& studio = *state->studio();
+    studio.startNewDocument("Board pack", StudioPageSpec{794, 1123, "A4"});
+    studio.pushVersion("<!DOCTYPE html><html><body><section class=\"page\"><h1>Board pack</h1></section></body></html>",
+                       "First draft");
+    studio.clear();
+    ASSERT_TRUE(studioController());
+    studioController()->setShowStart(true);
+    settle(400);
+    ASSERT_EQ(focusedName(), "Start new");
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focusedName(), "Open existing");
+    key(Qt::Key_Space);
+    settle(200);
+    ASSERT_TRUE(focused());
+    EXPECT_EQ(focused()->objectName(), "projectSearch");
+    for (int i = 0; i < 4 && focusedName() != "Back"; ++i)
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(focusedName(), "Back");
+    key(Qt::Key_Space);
+    settle(200);
+    EXPECT_EQ(focusedName(), "Open existing");
+    EXPECT_TRUE(focused() && ringOn(focused()));
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !studioController()->showStart(); }, 3000));
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }

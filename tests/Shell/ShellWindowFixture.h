@@ -170,6 +170,22 @@ protected:
         c->setRenamingProject(studio.projectList().first().id);
     }
 
+    // On the studio screen: a document open on an A4 page with two versions,
+    // the second on show, so that the toolbar offers the version history and
+    // the navigator its "Add a page" button.
+    void openADocumentWithTwoVersions()
+    {
+        state->shell()->goScreen("studio");
+        settle(400);
+        StudioState& studio = *state->studio();
+        studio.startNewDocument("Quarterly brief", StudioPageSpec{794, 1123, "A4"});
+        for (const char* note : {"First draft", "Second draft"})
+            studio.pushVersion(QStringLiteral("<!DOCTYPE html><html><body><section class=\"page\"><h1>%1</h1></section>"
+                                              "</body></html>").arg(note),
+                               note);
+        settle(600);
+    }
+
     static void settle(int ms) { settleEvents(ms); }
 
     // A picture for $KORVANE_SHOTS_DIR, taken once animations are over;

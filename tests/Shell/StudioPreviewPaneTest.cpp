@@ -10,6 +10,7 @@
 #include "tests/support/WaitUntil.h"
 
 #include <QQuickView>
+#include <QTest>
 
 namespace {
 
@@ -232,6 +233,49 @@ TEST_F(StudioPreviewPaneTest, HistoryListsVersionsNewestFirstWithPictures)
         }, 90000));
         shot("studio-history-" + scheme);
     }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// From the keyboard the history is one list: the keys start on the version
+// on show, the arrows walk the rows (newest first) and Return or Space shows
+// the row's version.
+TEST_F(StudioPreviewPaneTest, HistoryGoesByTheKeys)
+{
+    start();
+    for (int i = 1; i <= 3; ++i)
+        studio()->pushVersion(QStringLiteral("<p>Draft %1</p>").arg(i), QStringLiteral("Draft %1").arg(i));
+    studio()->showVersion(1);
+    ASSERT_TRUE(openView("StudioHistoryPanel", "dark", {330, 520}));
+    QQuickItem* rows = named("studioHistoryRows");
+    ASSERT_TRUE(rows);
+    ASSERT_TRUE(waitUntil([&] { return rows->property("count").toInt() == 3; }));
+    rows->forceActiveFocus();
+    ASSERT_TRUE(rows->hasActiveFocus());
+    EXPECT_EQ(rows->property("currentIndex").toInt(), 1); // v3, v2 (on show), v1
+    const auto press = [&](Qt::Key k) {
+        QTest::keyClick(view.get(), k);
+        settleEvents(60);
+    };
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    EXPECT_EQ(studio()->versionIx(), 0);
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);
+    press(Qt::Key_Space);
+    EXPECT_EQ(studio()->versionIx(), 2);
+    // The row the keys are on rings; Tab goes on to the next row's
+    // "Restore", which rings instead.
+    const auto ringed = [](QQuickItem* control) {
+        for (QQuickItem* c : control ? control->childItems() : QList<QQuickItem*>{})
+            if (c->objectName() == "focusRing" && c->isVisible())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(ringed(named("studioHistoryRow:2")));
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(view->activeFocusItem());
+    EXPECT_EQ(view->activeFocusItem()->objectName(), "studioHistoryRestore:1");
+    EXPECT_FALSE(ringed(named("studioHistoryRow:2")));
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
