@@ -176,7 +176,6 @@ Sheet {
                         anchors.verticalCenter: parent.verticalCenter
                         width: 24; height: 24
                         Accessible.name: "Remove " + picker.shownPath(chosenRow.modelData)
-                        Accessible.onPressAction: clicked()
                         onClicked: picker.remove(chosenRow.modelData)
                         contentItem: Symbol {
                             name: "xmark"

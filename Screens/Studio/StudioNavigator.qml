@@ -31,7 +31,6 @@ Rectangle {
             id: addPage
             objectName: "studioAddPage"
             Accessible.name: "Add a page"
-            Accessible.onPressAction: clicked()
             anchors.verticalCenter: parent.verticalCenter
             hoverEnabled: true
             ToolTip.visible: hovered && !picker.visible
