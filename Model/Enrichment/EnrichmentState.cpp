@@ -1,6 +1,7 @@
 // The enrichment state's core: the switches and their settings, running
 // batches on workers and applying what they produced.
 #include "Model/Enrichment/EnrichmentState.h"
+#include "Model/Models/PostBack.h"
 
 #include "Model/Engines/OnDeviceSummaries.h"
 
@@ -259,16 +260,8 @@ void EnrichmentState::inBackground(std::function<std::function<void()>()> work)
 {
     QPointer<EnrichmentState> self(this);
     QThreadPool::globalInstance()->start([self, work = std::move(work)] {
-        std::function<void()> then = work();
-        if (!self)
-            return;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, then = std::move(then)] {
-                if (self && then)
-                    then();
-            },
-            Qt::QueuedConnection);
+        if (std::function<void()> then = work())
+            postWhileAlive(self, std::move(then));
     });
 }
 

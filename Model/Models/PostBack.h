@@ -22,17 +22,19 @@ void postBack(QPointer<T> target, std::function<void(T&)> fn)
         Qt::QueuedConnection);
 }
 
-// `fn` runs later on `target`'s own thread, unless `target` is gone by then:
-// nothing is posted for an object already gone, and a post still queued when
-// it goes is dropped.
+// `fn` runs later on the main thread, where the feature objects live, unless
+// `target` is gone by then: nothing is posted for an object already gone, and
+// a post still queued when it goes is dropped. The post goes to the
+// application object and whether `target` lives is asked there: the caller
+// (a worker, mostly) never touches `target` itself, which the main thread may
+// be deleting at that very moment (posting to it read its freed memory).
 template <class T, class F>
 void postWhileAlive(const QPointer<T>& target, F fn)
 {
-    T* obj = target.data();
-    if (!obj)
+    if (target.isNull())
         return;
     QMetaObject::invokeMethod(
-        obj,
+        QCoreApplication::instance(),
         [target, fn = std::move(fn)]() mutable {
             if (target)
                 fn();

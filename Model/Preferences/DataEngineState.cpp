@@ -1,8 +1,8 @@
 #include "Model/Preferences/DataEngineState.h"
+#include "Model/Models/PostBack.h"
 
 #include "Platform/Desktop/SecretStore.h"
 
-#include <QMetaObject>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -38,27 +38,16 @@ void DataEngineState::setUp()
     const PythonRuntime runtime = m_runtime;
     auto work = [self, runtime] {
         const auto onLog = [self](const QString& line) {
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, line] {
-                    if (self)
-                        self->setLog(self->log() + QStringList{line});
-                },
-                Qt::QueuedConnection);
+            postWhileAlive(self, [self, line] { self->setLog(self->log() + QStringList{line}); });
         };
         const std::optional<QString> failure = runtime.bootstrap(onLog);
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, failure, runtime] {
-                if (!self)
-                    return;
-                if (failure)
-                    self->setSetupError(*failure);
-                else
-                    self->setReady(runtime.isReady());
-                self->setInstalling(false);
-            },
-            Qt::QueuedConnection);
+        postWhileAlive(self, [self, failure, runtime] {
+            if (failure)
+                self->setSetupError(*failure);
+            else
+                self->setReady(runtime.isReady());
+            self->setInstalling(false);
+        });
     };
     if (m_services.runInBackground)
         m_services.runInBackground(work);

@@ -1,4 +1,5 @@
 #include "Model/Scanning/FileScanner.h"
+#include "Model/Models/PostBack.h"
 
 #include "Model/Models/TypeGroups.h"
 #include "Model/Scanning/FolderPrefetch.h"
@@ -1038,11 +1039,9 @@ void FileScanner::scan(const QStringList& rootsIn, int maxCollect, ScanWriter* w
     const FilesystemProbe probe = m_filesystemProbe;
     const bool readAheadOnly = m_readAheadOnly;
 
-    // Posts a callback to this object's thread; dropped if the scanner is gone.
-    auto post = [self](std::function<void()> fn) {
-        if (self)
-            QMetaObject::invokeMethod(self.data(), std::move(fn), Qt::QueuedConnection);
-    };
+    // Posts a callback to the main thread, the scanner's; dropped if the
+    // scanner is gone.
+    auto post = [self](std::function<void()> fn) { postWhileAlive(self, std::move(fn)); };
 
     // The walk itself enumerates on a thread of its own; this queue's thread
     // takes what it finds in order and makes every writer call and every report.
