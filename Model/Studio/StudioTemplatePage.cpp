@@ -62,7 +62,7 @@ QString skeleton(const QString& pageMarkup, const BrandKit* kit, const std::opti
                  const QString& docName)
 {
     return QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>")
-           + (docName.isEmpty() ? QStringLiteral("Untitled document") : docName)
+           + (docName.isEmpty() ? QStringLiteral("Untitled document") : docName.toHtmlEscaped())
            + QStringLiteral("</title>\n<style id=\"korvane-base\">\n") + StudioScaffold::css(kit, page)
            + QStringLiteral("\n</style>\n<style></style>\n</head>\n<body>\n") + pageMarkup
            + QStringLiteral("\n</body>\n</html>");

@@ -22,7 +22,17 @@ StudioTemplatePage::Input input(const QString& html, const QString& id)
 TEST(StudioTemplatePage, EmptyDocumentBecomesTheSkeletonAroundThePage)
 {
     const StudioPageSpec a4{794, 1123, "A4"};
-    for (const QString& name : {QString(), QStringLiteral("Field report")}) {
+    // The document's name is text in the page's title, whatever it holds.
+    const struct {
+        QString name;
+        QString title;
+    } cases[] = {
+        {QString(), "Untitled document"},
+        {"Field report", "Field report"},
+        {"Q&A </title><script>alert(1)</script>", "Q&amp;A &lt;/title&gt;&lt;script&gt;alert(1)&lt;/script&gt;"},
+    };
+    for (const auto& [name, title] : cases) {
+        SCOPED_TRACE(name.toStdString());
         StudioTemplatePage::Input in = input({}, "cover");
         in.docName = name;
         in.page = a4;
@@ -30,8 +40,7 @@ TEST(StudioTemplatePage, EmptyDocumentBecomesTheSkeletonAroundThePage)
         ASSERT_TRUE(out.has_value());
         EXPECT_EQ(out->templateName, "Cover");
         const QString expected =
-            "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>"
-            + (name.isEmpty() ? QStringLiteral("Untitled document") : name)
+            "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>" + title
             + "</title>\n<style id=\"korvane-base\">\n" + StudioScaffold::css(nullptr, a4)
             + "\n</style>\n<style></style>\n</head>\n<body>\n"
             + StudioScaffold::pageMarkup("cover", nullptr, name, day) + "\n</body>\n</html>";
