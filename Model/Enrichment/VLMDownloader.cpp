@@ -1,4 +1,5 @@
 #include "Model/Enrichment/VLMDownloader.h"
+#include "Model/Models/PostBack.h"
 
 #include "Platform/Log.h"
 #include "Platform/Settings.h"
@@ -260,19 +261,16 @@ void VLMDownloader::startNext()
             hash->addData(chunk);
             left -= chunk.size();
         }
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, run, have, hash, ok] {
-                if (!self || self->m_run != run || self->m_phase != Phase::downloading || !self->m_current)
-                    return;
-                if (!ok)
-                    return self->beginTransfer(0);
-                self->m_hash = hash;
-                self->m_written = have;
-                self->m_haveBytes = true;
-                self->beginTransfer(have);
-            },
-            Qt::QueuedConnection);
+        postWhileAlive(self, [self, run, have, hash, ok] {
+            if (self->m_run != run || self->m_phase != Phase::downloading || !self->m_current)
+                return;
+            if (!ok)
+                return self->beginTransfer(0);
+            self->m_hash = hash;
+            self->m_written = have;
+            self->m_haveBytes = true;
+            self->beginTransfer(have);
+        });
     });
 }
 
