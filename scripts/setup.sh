@@ -89,9 +89,11 @@ if [ "${1:-}" = "--package" ]; then
   TEST_PKGS+=("${PACKAGE_PKGS[@]}")
 fi
 
-# One dpkg-query for every package (one a package took 2 s in all).
+# One dpkg-query for every package (one a package took 2 s in all). It exits
+# with 1 when dpkg has never heard of one of them, as on a fresh machine: what
+# it printed is still the list of those it knows.
 all_pkgs=("${BUILD_PKGS[@]}" "${LIB_PKGS[@]}" "${TEST_PKGS[@]}")
-installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "${all_pkgs[@]}" 2>/dev/null \
+installed=" $( { dpkg-query -W -f='${Package} ${Status}\n' "${all_pkgs[@]}" 2>/dev/null || true; } \
   | awk '$2 == "install" && $3 == "ok" && $4 == "installed" { print $1 }' | tr '\n' ' ') "
 need=()
 for p in "${all_pkgs[@]}"; do
