@@ -8,20 +8,6 @@
 #include <functional>
 #include <utility>
 
-// `fn` runs later on the main thread with the object, unless the object is
-// gone by then.
-template <class T>
-void postBack(QPointer<T> target, std::function<void(T&)> fn)
-{
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [target, fn = std::move(fn)] {
-            if (target)
-                fn(*target);
-        },
-        Qt::QueuedConnection);
-}
-
 // `fn` runs later on the main thread, where the feature objects live, unless
 // `target` is gone by then: nothing is posted for an object already gone, and
 // a post still queued when it goes is dropped. The post goes to the
@@ -40,4 +26,12 @@ void postWhileAlive(const QPointer<T>& target, F fn)
                 fn();
         },
         Qt::QueuedConnection);
+}
+
+// `fn` runs later on the main thread with the object, unless the object is
+// gone by then (the same single post as postWhileAlive's).
+template <class T>
+void postBack(QPointer<T> target, std::function<void(T&)> fn)
+{
+    postWhileAlive(target, [target, fn = std::move(fn)] { fn(*target); });
 }
