@@ -10,15 +10,19 @@ Item {
     id: keys
     visible: false
 
+    // Whether the control with the keys is `item` or inside it.
+    function holds(item: Item): bool {
+        const w = keys.Window.window;
+        for (let p = w ? w.activeFocusItem : null; p; p = p.parent)
+            if (p === item)
+                return true;
+        return false;
+    }
+
     // Whether the control with the keys is inside a popup, whose frames live
     // in the window's overlay.
     function heldByPopup(): bool {
-        const w = keys.Window.window;
-        const overlay = keys.Overlay.overlay;
-        for (let p = w ? w.activeFocusItem : null; p; p = p.parent)
-            if (p === overlay)
-                return true;
-        return false;
+        return holds(keys.Overlay.overlay);
     }
 
     function give(target: Item) {

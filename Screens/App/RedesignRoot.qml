@@ -157,10 +157,7 @@ ApplicationWindow {
             // own field in focus as it is made already has it when the
             // item arrives), taken as the overlay is asked for.
             function focusOutside() {
-                for (let p = root.activeFocusItem; p; p = p.parent)
-                    if (p === overlay)
-                        return null;
-                return root.activeFocusItem;
+                return keyFocus.holds(overlay) ? null : root.activeFocusItem;
             }
             onWantedChanged: if (wanted && takesKeys) opener = focusOutside()
             onItemChanged: {

@@ -40,14 +40,9 @@ Rectangle {
     // The keys follow the turn when the sheet holds them: into the
     // browser's search, or back to "Open existing" (the choice they left),
     // rather than falling to the sheet's frame with the control that hid.
-    function holdsKeys(): bool {
-        for (let p = sheet.Window.activeFocusItem; p; p = p.parent)
-            if (p === sheet)
-                return true;
-        return false;
-    }
+    KeyFocus { id: keyFocus }
     function setBrowsing(on) {
-        const keys = sheet.holdsKeys();
+        const keys = keyFocus.holds(sheet);
         modeFade.restart();
         browsing = on;
         if (!keys)
