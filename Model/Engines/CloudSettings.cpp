@@ -116,25 +116,29 @@ void CloudSettings::loadKeyLater(QObject* context, std::function<void()> known, 
     quint64 binding = 0;
     {
         QMutexLocker locker(&m_cacheLock);
-        if (m_cache.contains(account) || m_asking.contains(account)) {
+        if (m_cache.contains(account)) {
             locker.unlock();
             QMetaObject::invokeMethod(context, std::move(known), Qt::QueuedConnection);
             return;
         }
-        m_asking.insert(account);
+        // The question is out already: this asker hears the same answer.
+        const bool asked = m_asking.contains(account);
+        m_asking[account].push_back({QPointer<QObject>(context), std::move(known)});
+        if (asked)
+            return;
         secrets = m_secrets;
         binding = m_binding;
     }
     // The answer is kept whoever asked (this instance lives as long as the
-    // process); `known` goes only to a living asker.
-    QPointer<QObject> asker(context);
+    // process); it is told only to living askers.
     secrets->lookupLater(keyService, account, QCoreApplication::instance(),
-                         [this, account, binding, asker, known = std::move(known)](SecretStore::Lookup found) {
+                         [this, account, binding](SecretStore::Lookup found) {
+                             std::vector<Asker> askers;
                              {
                                  QMutexLocker locker(&m_cacheLock);
                                  if (binding != m_binding)
                                      return;
-                                 m_asking.remove(account);
+                                 askers = m_asking.take(account);
                                  // A keyring that did not answer is asked again by the next
                                  // read off the main thread.
                                  m_unanswered.remove(account);
@@ -145,8 +149,9 @@ void CloudSettings::loadKeyLater(QObject* context, std::function<void()> known, 
                                  else
                                      m_unanswered.insert(account);
                              }
-                             if (asker)
-                                 known();
+                             for (const Asker& a : askers)
+                                 if (a.context)
+                                     a.known();
                          });
 }
 

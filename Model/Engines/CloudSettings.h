@@ -12,11 +12,13 @@
 #include <QHash>
 #include <QSet>
 #include <QMutex>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class SecretStore;
 
@@ -56,7 +58,8 @@ public:
     // Asks the keyring for the key without waiting, for the application's
     // start (a keyring that prompts or never answers must not hold the
     // window). `known` runs on the main thread once the answer came (or the
-    // keyring's wait ended), unless `context` is gone by then.
+    // keyring's wait ended), unless `context` is gone by then; an asker
+    // while the question is out waits for the same answer.
     void loadKeyLater(QObject* context, std::function<void()> known, const QString& account = keyAccount);
     // Stores the secret in the keyring; writing what is already there asks
     // nothing. Without a keyring nothing is stored and `message` says so.
@@ -79,7 +82,13 @@ private:
     std::shared_ptr<SecretStore> m_secrets;
     QMutex m_cacheLock; // never held during a keyring call
     QHash<QString, std::optional<QString>> m_cache;
-    QSet<QString> m_asking; // accounts asked for without waiting
+    // The accounts asked for without waiting, each with who waits for the
+    // answer.
+    struct Asker {
+        QPointer<QObject> context;
+        std::function<void()> known;
+    };
+    QHash<QString, std::vector<Asker>> m_asking;
     QSet<QString> m_unanswered; // accounts the keyring last gave no answer for
     quint64 m_binding = 0;  // counts rebind(): answers for an earlier keyring are dropped
 };

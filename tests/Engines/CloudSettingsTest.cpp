@@ -11,9 +11,12 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <QUuid>
 
 #include <future>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -188,4 +191,66 @@ TEST_F(CloudSettingsTest, AKeyringThatGaveNoAnswerIsNotWaitedForOnTheMainThreadA
         EXPECT_EQ(c.key(), QString("sk-late"));
         EXPECT_EQ(silent->mainThreadAsks, asked);
     }
+}
+
+namespace {
+
+// A keyring whose answers to questions asked without waiting are held until
+// the test lets them go.
+struct HeldKeyring : MemorySecrets {
+    std::vector<std::function<void()>> held;
+    void lookupLater(const QString& service, const QString& account, QObject* context,
+                     std::function<void(Lookup)> done) override
+    {
+        held.push_back([this, service, account, context = QPointer<QObject>(context), done = std::move(done)] {
+            const std::optional<QString> s = MemorySecrets::read(service, account);
+            const Lookup found = s ? Lookup{Lookup::Status::found, *s, {}} : Lookup{};
+            QMetaObject::invokeMethod(context, [done, found] { done(found); }, Qt::QueuedConnection);
+        });
+    }
+    void answer()
+    {
+        for (auto& a : std::exchange(held, {}))
+            a();
+    }
+};
+
+} // namespace
+
+TEST_F(CloudSettingsTest, EveryoneWhoAsksWhileTheKeyringIsAskedHearsOnceItAnswers)
+{
+    auto keyring = std::make_shared<HeldKeyring>();
+    keyring->items[CloudSettings::keyService + "|apiKey"] = "sk-held";
+    CloudSettings c(settings, keyring);
+    auto spin = [] {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+    };
+
+    QObject first, second;
+    auto gone = std::make_unique<QObject>();
+    // What each asker saw of the key when it was told.
+    std::optional<std::optional<QString>> firstSaw, secondSaw;
+    bool goneTold = false;
+    c.loadKeyLater(&first, [&] { firstSaw = c.key(); });
+    c.loadKeyLater(&second, [&] { secondSaw = c.key(); });
+    c.loadKeyLater(gone.get(), [&] { goneTold = true; });
+    spin();
+    EXPECT_EQ(keyring->held.size(), 1u) << "one question for all of them";
+    EXPECT_FALSE(firstSaw);
+    EXPECT_FALSE(secondSaw) << "told before the keyring answered";
+
+    gone.reset();
+    keyring->answer();
+    spin();
+    EXPECT_EQ(firstSaw, std::optional<std::optional<QString>>(QString("sk-held")));
+    EXPECT_EQ(secondSaw, std::optional<std::optional<QString>>(QString("sk-held")));
+    EXPECT_FALSE(goneTold) << "an asker that is gone is not told";
+
+    // Once known, a later asker is told at once, with no new question.
+    bool laterTold = false;
+    c.loadKeyLater(&first, [&] { laterTold = true; });
+    spin();
+    EXPECT_TRUE(laterTold);
+    EXPECT_TRUE(keyring->held.empty());
 }
