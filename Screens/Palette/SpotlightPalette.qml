@@ -34,6 +34,26 @@ FocusScope {
         return null;
     }
 
+    // Where a row last saw the pointer, in the window's coordinates. Rows
+    // that come or scroll under a pointer at rest (new results, the list
+    // bringing the selection into view) are not chosen by it: the keys'
+    // choice stays until the pointer moves, and a row the pointer chooses is
+    // not scrolled to (it is under the pointer already).
+    property point pointerSeen: Qt.point(0, 0)
+    property bool pointerKnown: false
+    property bool pointerChoosing: false
+    function pointerOver(area: MouseArea, index: int) {
+        const p = area.mapToItem(null, area.mouseX, area.mouseY);
+        const moved = pointerKnown && (Math.abs(p.x - pointerSeen.x) >= 0.5 || Math.abs(p.y - pointerSeen.y) >= 0.5);
+        pointerSeen = p;
+        pointerKnown = true;
+        if (!moved || palette.paletteSelection === index)
+            return;
+        pointerChoosing = true;
+        palette.paletteSelection = index;
+        pointerChoosing = false;
+    }
+
     PaletteKeyMonitor {
         app: AppState
         active: true
@@ -163,7 +183,12 @@ FocusScope {
                         Column {
                             width: rows.width
                             SectionHeader { title: "Top Hit" }
-                            PaletteRow { file: spotlight.topHit; flatIndex: 0; prominent: true }
+                            PaletteRow {
+                                file: spotlight.topHit
+                                flatIndex: 0
+                                prominent: true
+                                onPointerAt: area => spotlight.pointerOver(area, flatIndex)
+                            }
                         }
                     }
                     Repeater {
@@ -187,6 +212,7 @@ FocusScope {
                                     file: model.file
                                     flatIndex: group.firstRow + index
                                     prominent: false
+                                    onPointerAt: area => spotlight.pointerOver(area, flatIndex)
                                 }
                             }
                         }
@@ -196,7 +222,10 @@ FocusScope {
                 // Every change of the selection centres the selected row.
                 Connections {
                     target: spotlight.palette
-                    function onPaletteSelectionChanged() { centre.restart(); }
+                    function onPaletteSelectionChanged() {
+                        if (!spotlight.pointerChoosing)
+                            centre.restart();
+                    }
                 }
                 Timer {
                     id: centre
@@ -295,6 +324,8 @@ FocusScope {
         property var file: ({})
         property int flatIndex: 0
         property bool prominent: false
+        // The pointer is over the row (it may not have moved).
+        signal pointerAt(area: MouseArea)
         readonly property bool selected: flatIndex === AppState.palette.paletteSelection
         readonly property var runs: AppState.palette.paletteNameRuns(file.name || "")
         readonly property bool isApp: file.ext === "app"
@@ -390,7 +421,8 @@ FocusScope {
             anchors.fill: parent
             hoverEnabled: true
             acceptedButtons: Qt.LeftButton | Qt.RightButton
-            onEntered: AppState.palette.paletteSelection = row.flatIndex
+            onEntered: row.pointerAt(rowMouse)
+            onPositionChanged: row.pointerAt(rowMouse)
             onClicked: mouse => {
                 if (mouse.button === Qt.RightButton)
                     fileMenu.openFor(row.file, rowMouse, mouse.x, mouse.y);
@@ -406,5 +438,9 @@ FocusScope {
         objectName: "paletteFileMenu"
     }
 
-    Component.onCompleted: field.forceActiveFocus()
+    // The last query stays in the field, chosen whole, so typing replaces it.
+    Component.onCompleted: {
+        field.forceActiveFocus();
+        field.selectAll();
+    }
 }

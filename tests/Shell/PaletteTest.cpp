@@ -425,3 +425,101 @@ TEST_F(PaletteTest, ARowDragsItsFileAndOpensItsMenuOnARightClick)
     ASSERT_TRUE(waitUntil([&] { return !menu->property("opened").toBool(); }));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), files[0].path);
 }
+
+namespace {
+
+// A group of `count` PDFs named `stem`-N, shown under a top hit (the first).
+void showPdfs(AppState& st, const QString& folder, const QString& stem, int count, qint64 firstId)
+{
+    QList<ScannedFile> rows;
+    for (int i = 0; i < count; ++i) {
+        ScannedFile f = fileEntry(QString("%1/%2-%3.pdf").arg(folder, stem).arg(i), 1000 + i);
+        f.id = firstId + i;
+        f.group = "PDF";
+        rows << f;
+    }
+    st.palette()->setPaletteFlat(rows);
+    st.palette()->setPaletteTopHit(rows[0]);
+    AppStateTypes::PaletteGroup pdfs;
+    pdfs.title = "PDF";
+    pdfs.items = rows.mid(1);
+    st.palette()->setPaletteGroups({pdfs});
+    st.palette()->setPaletteSelection(0);
+}
+
+// The row of the palette under a point of the window.
+int rowAt(QQuickWindow* w, QPointF at, int rows)
+{
+    for (int i = 0; i < rows; ++i)
+        if (QQuickItem* r = findItem(w, "paletteRow:" + QString::number(i)))
+            if (r->isVisible() && r->mapRectToScene(r->boundingRect()).contains(at))
+                return i;
+    return -1;
+}
+
+} // namespace
+
+// Only a pointer that moves chooses a row. Results that arrive, and rows the
+// keys scroll, under a pointer at rest leave the keys' choice alone (Return
+// would otherwise open whatever happened to come under the pointer), and a
+// row the pointer chose is not scrolled to.
+TEST_F(PaletteViewTest, APointerAtRestChoosesNoRow)
+{
+    AppState& st = openPalette();
+    const QString docs = home.home() + "/Documents";
+    showPdfs(st, docs, "plan", 30, 1);
+    QQuickView* v = showPalette("light");
+    ASSERT_TRUE(v);
+    settle(300);
+    QQuickItem* list = findItem(v, "paletteList");
+    ASSERT_TRUE(list);
+
+    // The pointer moves onto a row: that row is chosen.
+    QQuickItem* third = findItem(v, "paletteRow:3");
+    ASSERT_TRUE(third);
+    const QPoint at = third->mapToScene(QPointF(third->width() / 2, third->height() / 2)).toPoint();
+    QTest::mouseMove(v, at - QPoint(4, 2));
+    QTest::mouseMove(v, at);
+    settle(100);
+    ASSERT_EQ(st.palette()->paletteSelection(), 3);
+
+    // New results come under the pointer at rest: the first row stays chosen.
+    showPdfs(st, docs, "report", 30, 100);
+    settle(400);
+    EXPECT_EQ(st.palette()->paletteSelection(), 0) << "new rows under a pointer at rest";
+
+    // The keys go far down the list, which scrolls rows under the pointer.
+    for (int i = 0; i < 14; ++i)
+        press(*v, Qt::Key_Down);
+    settle(500);
+    EXPECT_EQ(st.palette()->paletteSelection(), 14) << "rows scrolled under a pointer at rest";
+    const qreal scrolled = list->property("contentY").toReal();
+    EXPECT_GT(scrolled, 0);
+
+    // The pointer moves a little: the row under it is chosen, and the list
+    // stays where it is.
+    const QPoint moved = at + QPoint(3, 1);
+    QTest::mouseMove(v, moved);
+    settle(400);
+    const int under = rowAt(v, moved, 30);
+    ASSERT_GE(under, 0);
+    EXPECT_NE(under, 14);
+    EXPECT_EQ(st.palette()->paletteSelection(), under);
+    EXPECT_EQ(list->property("contentY").toReal(), scrolled) << "scrolled to the row the pointer chose";
+}
+
+// The palette opens on the last query, chosen whole: typing replaces it.
+TEST_F(PaletteViewTest, TypingReplacesTheLastQuery)
+{
+    AppState& st = openPalette();
+    st.palette()->setPaletteQuery("plan");
+    QQuickView* v = showPalette("dark");
+    ASSERT_TRUE(v);
+    QQuickItem* field = findItem(v, "paletteField");
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }, 2000));
+    EXPECT_EQ(field->property("text").toString(), "plan");
+    EXPECT_EQ(field->property("selectedText").toString(), "plan");
+    QTest::keyClick(v, Qt::Key_R);
+    EXPECT_EQ(st.palette()->paletteQuery(), "r");
+}
