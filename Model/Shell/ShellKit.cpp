@@ -12,6 +12,7 @@
 #include "Model/Shell/LastInput.h"
 #include "Model/Shell/ReturnPressesButtons.h"
 #include "Model/Shell/ScreenReaderPressesButtons.h"
+#include "Model/Shell/ToolTipsFollowScheme.h"
 #include "Model/Shell/LoaderCanvas.h"
 #include "Model/Shell/Navigation.h"
 #include "Model/Shell/PaletteKeyMonitor.h"
@@ -382,6 +383,7 @@ void registerTypes(QQmlEngine& engine)
     // (Before any QML is loaded: a button whose interface Qt Quick made
     // first would not act on a screen reader's press.)
     ScreenReaderPressesButtons::watch();
+    ToolTipsFollowScheme::watch(engine);
     engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
     engine.addImageProvider(QStringLiteral("typeicon"), new TypeIconProvider);
     engine.addImageProvider(QStringLiteral("clienticon"), new ClientIconProvider);
