@@ -90,3 +90,50 @@ TEST(KnownRows, ClearHandsBackItsMemoryAndTheTableFillsAgain)
     ASSERT_NE(rows.find(pathOf(1)), nullptr);
     EXPECT_EQ(rows.find(pathOf(1))->rowid, 2);
 }
+
+// A path is kept as its folder and its name: rows of one name in different
+// folders, a folder that is the start of another's name, the root's own
+// entries, a path without a slash and one ending in a slash are all rows of
+// their own, found by their whole path and handed back whole.
+TEST(KnownRows, PathsThatShareFoldersOrNamesAreRowsOfTheirOwn)
+{
+    const std::vector<std::string> paths = {
+        "/home/u/a/notes.txt", "/home/u/b/notes.txt", "/home/u/ab/notes.txt", "/home/u/a/b/notes.txt",
+        "/home/u/a",           "/home/u/a/",          "/notes.txt",           "/",
+        "notes.txt",           "",                    "/home/u/a/notes.txt.bak",
+    };
+    KnownRows rows;
+    for (size_t i = 0; i < paths.size(); ++i)
+        rows.insert(paths[i], KnownRows::Row{qint64(i) + 1, 0, 0, 0, false});
+    ASSERT_EQ(rows.size(), paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const KnownRows::Row* row = rows.find(paths[i]);
+        ASSERT_NE(row, nullptr) << "'" << paths[i] << "'";
+        EXPECT_EQ(row->rowid, qint64(i) + 1) << "'" << paths[i] << "'";
+    }
+    for (const char* absent : {"/home/u/c/notes.txt", "/home/u/notes.txt", "/home/u/a/notes", "home/u/a/notes.txt",
+                               "//notes.txt", "/home/u//a/notes.txt"})
+        EXPECT_EQ(rows.find(absent), nullptr) << absent;
+    std::map<std::string, qint64> visited;
+    rows.forEach([&](std::string_view path, const KnownRows::Row& row) { visited.emplace(std::string(path), row.rowid); });
+    ASSERT_EQ(visited.size(), paths.size());
+    for (size_t i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(visited.at(paths[i]), qint64(i) + 1) << "'" << paths[i] << "'";
+}
+
+// The rows of a deep tree hold each folder once: the whole table, slots and
+// rows included, holds less than its paths' bytes alone.
+TEST(KnownRows, AFoldersPathIsHeldOnceForItsRows)
+{
+    const std::string deep = "/home/someone/Documents/projects/2024/quarterly-reports/northern-region/drafts";
+    KnownRows rows;
+    rows.reserve(40000, 40000 * 64); // as the scan reserves
+    size_t pathBytes = 0;
+    for (int i = 0; i < 40000; ++i) {
+        const std::string path = deep + "/folder-" + std::to_string(i / 100) + "/file-" + std::to_string(i) + ".txt";
+        pathBytes += path.size();
+        rows.insert(path, KnownRows::Row{i + 1, 0, 0, 0, false});
+    }
+    ASSERT_EQ(rows.size(), 40000u);
+    EXPECT_LT(rows.heldBytes(), pathBytes) << pathBytes << " bytes of paths";
+}
