@@ -3,7 +3,10 @@
 // control Tab or Shift+Tab moved the focus to, the same two pixels of the
 // accent as the ring of Korvane's own controls. A control with a ring of its
 // own (a row, a card, anything built on Pressable) keeps it; a click, or a
-// screen putting its field in focus as it opens, shows none.
+// screen putting its field in focus as it opens, shows none. A popup that
+// took the keys from a ringed control (a menu, a sheet, a menu's entry that
+// opened a sheet) hands them back as a popup's, however it was closed: the
+// control is ringed again, as the keyboard had left it.
 //     StockFocusRing { host: root }
 import QtQuick
 import QtQuick.Templates as T
@@ -19,21 +22,55 @@ Rectangle {
     // The control it rings now, or null. Chosen once the focus has landed
     // (the control learns why it has the focus after the window moves it).
     property Item target: null
+    // The popup frame the ringed control is in (null: the window's content).
+    property Item targetLayer: null
+    // The ringed control the keys left last in each layer ({control, layer}),
+    // so that the one a popup hands them back to is known.
+    property var keysLeft: []
     onFocusItemChanged: Qt.callLater(ring.follow)
     function follow() {
-        ring.target = ring.rings(ring.focusItem) ? ring.focusItem : null;
+        const item = ring.focusItem;
+        const control = ring.ringable(item);
+        let next = null;
+        if (control && ring.byKeys(item.focusReason))
+            next = item;
+        else if (control && item.focusReason === Qt.PopupFocusReason && ring.keysLeft.some(k => k.control === item))
+            next = item;
+        // Brought any other way (a click, a screen's own choice), it is
+        // ringed no more when a popup hands the keys back.
+        if (control && item.focusReason !== Qt.PopupFocusReason)
+            ring.forget(item);
+        if (ring.target && ring.target !== next) {
+            const layer = ring.targetLayer;
+            ring.keysLeft = ring.keysLeft.filter(k => k.control && k.layer !== layer)
+                                 .concat([{control: ring.target, layer: layer}]).slice(-4);
+        }
+        // (Read now: a closed popup's frame leaves the window.)
+        ring.targetLayer = next ? ring.layerOf(next) : null;
+        ring.target = next;
+    }
+    function forget(item) {
+        ring.keysLeft = ring.keysLeft.filter(k => k.control && k.control !== item);
+    }
+    // The popup frame `item` is in, or null for the window's content.
+    function layerOf(item): Item {
+        for (let p = item; p && p.parent; p = p.parent)
+            if (p.parent instanceof T.Overlay)
+                return p;
+        return null;
     }
 
-    function rings(item) {
+    function byKeys(reason): bool {
+        return reason === Qt.TabFocusReason || reason === Qt.BacktabFocusReason;
+    }
+    // Whether `item` is a shown control that draws no ring of its own.
+    function ringable(item): bool {
         if (!item || !item.visible || item.width <= 0 || item.height <= 0)
             return false;
         // Panes (a popup's own frame among them) are not controls.
         if (item instanceof T.Pane)
             return false;
         if (!(item instanceof T.Control || item instanceof T.TextField || item instanceof T.TextArea))
-            return false;
-        const reason = item.focusReason;
-        if (reason !== Qt.TabFocusReason && reason !== Qt.BacktabFocusReason)
             return false;
         for (let i = 0; i < item.children.length; ++i) {
             const child = item.children[i];

@@ -1,7 +1,8 @@
 // The main window from the keyboard alone: Tab walks the bar and the screen
 // in order and comes round again, the control with the focus shows its ring
 // and acts on Return and Space, a prompt keeps Tab inside it and gives the
-// focus back when it closes, each sheet takes the keys as it opens, the
+// focus back when it closes, a menu the keys opened gives them back ringed,
+// each sheet takes the keys as it opens, the
 // first-run tour goes on with the arrows, and the results list moves with the
 // arrows and opens on Return.
 #include "tests/Shell/ShellWindowFixture.h"
@@ -414,6 +415,101 @@ TEST_F(KeyboardTest, AMenuOpenedByAKeyStartsAtItsFirstEntry)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// A menu the keyboard opened from a stock button, which draws no ring of its
+// own (the studio's brand menu, a source card's hide button with its menu
+// key), gives the keys back to that button ringed, as the keyboard had left
+// it: put away with Escape, or through an entry that asked a question put
+// away in its turn. Opened by the pointer, the menu leaves no ring behind.
+TEST_F(KeyboardTest, AMenuTheKeysOpenedGivesThemBackRinged)
+{
+    // A folder of the home not chosen yet: Sources suggests it on a card.
+    ASSERT_TRUE(writeFile(home.home() + "/Downloads/setup.txt", "x"));
+    QQuickWindow* w = openOnScreen("studio", "dark");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    w->resize(1600, 1000);
+    const QString css = home.root() + "/in/Acme.css";
+    ASSERT_TRUE(writeFile(css, "body { color: #1f3a5f; font-family: Inter } h1 { color: #e4572e }"));
+    state->studio()->importBrandKitFrom(css);
+    settle(300);
+    const auto go = [&](const char* screen) {
+        state->shell()->goScreen(screen);
+        settle(500);
+    };
+    const auto openMenu = [&](const char* button, Qt::Key k, Qt::KeyboardModifiers mods) {
+        ASSERT_TRUE(tabTo(button)) << focusedName().toStdString();
+        ASSERT_TRUE(ringOn(focused())) << "no ring on " << button << " before its menu";
+        key(k, mods);
+        settle(200);
+    };
+    const auto choose = [&](const char* entry) {
+        for (int i = 0; i < 8 && focusedName() != entry; ++i)
+            key(Qt::Key_Down);
+        ASSERT_EQ(focusedName(), entry);
+        key(Qt::Key_Return);
+        settle(300);
+    };
+
+    // Whether the open popup `name` declared in `owner` holds the keys.
+    const auto popupHoldsKeys = [&](QQuickItem* owner, const char* name) {
+        QObject* popup = owner ? owner->findChild<QObject*>(name) : nullptr;
+        QQuickItem* content = popup ? popup->property("contentItem").value<QQuickItem*>() : nullptr;
+        return popup && popup->property("opened").toBool() && content && inside(focused(), content->parentItem());
+    };
+    struct Case {
+        const char* name;
+        const char* screen;
+        const char* button;
+        Qt::Key opens;
+        Qt::KeyboardModifiers mods;
+        // The entry chosen, whose question Escape then puts away (none:
+        // Escape puts the menu away), and that question holding the keys.
+        const char* entry;
+        std::function<bool()> asks;
+    };
+    const std::vector<Case> cases{
+        {"the brand menu put away", "studio", "Brand menu", Qt::Key_Space, Qt::NoModifier, nullptr, {}},
+        {"the brand menu's Rename… put away", "studio", "Brand menu", Qt::Key_Return, Qt::NoModifier, "Rename…",
+         [&] { return focusedName() == "Brand name"; }},
+        {"a source card's menu put away", "locations", "Hide Downloads", Qt::Key_F10, Qt::ShiftModifier, nullptr, {}},
+        {"a source card's Share with AI put away", "locations", "Hide Downloads", Qt::Key_Menu, Qt::NoModifier,
+         "Share with AI",
+         [&] { return popupHoldsKeys(item("sourceCard:" + home.home() + "/Downloads"), "shareConfirm"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each from a screen made anew, with the keys at its start.
+        go("home");
+        go(c.screen);
+        [&] {
+            openMenu(c.button, c.opens, c.mods);
+            ASSERT_TRUE(focused());
+            ASSERT_NE(focusedName(), c.button) << "the menu did not take the keys";
+            if (c.entry) {
+                choose(c.entry);
+                ASSERT_TRUE(waitUntil(c.asks)) << "no question took the keys: " << focusedName().toStdString();
+            }
+            key(Qt::Key_Escape);
+            settle(300);
+            EXPECT_EQ(focusedName(), c.button) << "the keys did not come back to the button";
+            EXPECT_TRUE(focused() && ringOn(focused())) << "no ring on \"" << focusedName().toStdString() << "\"";
+            EXPECT_EQ(ringsShown(), 1);
+        }();
+    }
+
+    // By the pointer: the brand menu's button clicked, the menu put away.
+    go("studio");
+    QQuickItem* button = shown("brandMenu:Acme");
+    ASSERT_TRUE(button);
+    QTest::mouseClick(w, Qt::LeftButton, {}, button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    settle(300);
+    EXPECT_NE(focusedName(), "Brand menu") << "the menu did not open";
+    key(Qt::Key_Escape);
+    settle(300);
+    EXPECT_EQ(focusedName(), "Brand menu");
+    EXPECT_EQ(ringsShown(), 0) << "a ring after the pointer's menu";
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 // The Bin, from its card to "Empty the Bin?" and back out with Cancel or
 // Escape: nothing is deleted, Tab never leaves the prompt, and the focus
 // comes back to the button that asked.
@@ -567,9 +663,6 @@ TEST_F(KeyboardTest, EverySheetTakesTheKeysAsItOpensAndEscapePutsItAway)
         // A proposed name is selected: what is typed replaces it.
         std::function<QString()> typedInto = {};
         const char* first = nullptr; // the control the keys start on
-        // The keys come back ringed, as the keyboard had brought them to
-        // `back` (not so through a menu, whose closing hands them back first).
-        bool backRinged = true;
     };
     const std::vector<Sheet> sheets{
         {"a share link's question", "linkShareSheet",
@@ -667,7 +760,7 @@ TEST_F(KeyboardTest, EverySheetTakesTheKeysAsItOpensAndEscapePutsItAway)
              ASSERT_EQ(focusedName(), "Rename…");
              key(Qt::Key_Return);
          },
-         "Brand menu", [&] { return shownText("studioRenameBrandField"); }, "Brand name", false},
+         "Brand menu", [&] { return shownText("studioRenameBrandField"); }, "Brand name"},
         // With saved projects, the studio's greeting: the keys start on its
         // first choice.
         {"the studio's start chooser", "studioStartSheet",
@@ -750,8 +843,9 @@ TEST_F(KeyboardTest, EverySheetTakesTheKeysAsItOpensAndEscapePutsItAway)
         if (s.back) {
             EXPECT_EQ(focusedName(), s.back) << "the keys did not come back to the control that asked";
             settle(100);
-            if (s.backRinged)
-                EXPECT_TRUE(focused() && ringOn(focused())) << "no ring on \"" << focusedName().toStdString() << "\"";
+            // Ringed, as the keyboard had brought them there (through a
+            // menu too, which handed them on to the sheet).
+            EXPECT_TRUE(focused() && ringOn(focused())) << "no ring on \"" << focusedName().toStdString() << "\"";
         }
     }
     EXPECT_FALSE(state->linkShare()->linkShareOpen());
