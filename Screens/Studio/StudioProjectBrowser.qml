@@ -143,6 +143,12 @@ Item {
             }
         }
 
+        // From the keyboard the list is one stop, as the other lists are:
+        // the keys land on its current row (the first as it comes), Up and
+        // Down walk the rows, Home and End go to the first and the last, and
+        // Return or Space opens the row. The row the keys are on is kept in
+        // view whole, below the group heading pinned at the top, with its
+        // ring drawn just inside it, where the list's edges cannot cut it.
         ListView {
             id: list
             objectName: "projectList"
@@ -155,35 +161,87 @@ Item {
             model: groups.rows
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
+            activeFocusOnTab: true
+            Accessible.role: Accessible.List
+            Accessible.name: "Projects"
+            // (30: the height of the pinned heading, StudioProjectGroupHeader.
+            // The view follows the row at once, not as a highlight glides.)
+            highlightRangeMode: ListView.ApplyRange
+            preferredHighlightBegin: 30
+            preferredHighlightEnd: height
+            highlightMoveDuration: 0
+            highlightResizeDuration: 0
+            onActiveFocusChanged: {
+                if (list.activeFocus && (list.currentIndex < 0 || list.currentIndex >= list.count))
+                    list.currentIndex = 0;
+            }
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_Home && list.count > 0) {
+                    list.currentIndex = 0;
+                    event.accepted = true;
+                } else if (event.key === Qt.Key_End && list.count > 0) {
+                    list.currentIndex = list.count - 1;
+                    event.accepted = true;
+                }
+            }
             section.property: "section"
             section.criteria: ViewSection.FullString
             section.labelPositioning: ViewSection.InlineLabels | ViewSection.CurrentLabelAtStart
             // A file of its own: ListView makes section headers outside this
             // file's context.
             section.delegate: Qt.createComponent("StudioProjectGroupHeader.qml")
-            delegate: AbstractButton {
+            // A row of the list to a screen reader, which a click, Return,
+            // Space or its press action opens.
+            delegate: Rectangle {
                 id: row
                 required property string projectId
                 required property string name
                 required property string meta
                 required property bool isTemplate
                 required property string tooltip
+                readonly property bool hovered: rowMouse.containsMouse
                 objectName: "projectRow:" + projectId
+                Accessible.role: Accessible.ListItem
                 Accessible.name: row.isTemplate ? "New from " + row.name : row.name
                 Accessible.description: row.meta
+                Accessible.onPressAction: row.open()
                 width: ListView.view.width
                 height: 48
-                hoverEnabled: true
-                ToolTip.visible: hovered
-                ToolTip.text: tooltip
-                ToolTip.delay: 600
-                background: Rectangle {
-                    radius: 8
-                    color: row.hovered ? Vesperin.vesperin : "transparent"
-                    border.width: row.hovered ? 1 : 0
-                    border.color: Vesperin.char
+                radius: 8
+                color: row.hovered ? Vesperin.vesperin : "transparent"
+                border.width: row.hovered ? 1 : 0
+                border.color: Vesperin.char
+                function open() {
+                    groups.activate(row.projectId);
+                    browser.opened();
                 }
-                contentItem: Item {
+                function openByKey(event) {
+                    if (event.isAutoRepeat)
+                        return;
+                    event.accepted = true;
+                    row.open();
+                }
+                Keys.onReturnPressed: event => row.openByKey(event)
+                Keys.onEnterPressed: event => row.openByKey(event)
+                Keys.onSpacePressed: event => row.openByKey(event)
+                // The list is the stop; the row has the keys while current.
+                FocusRing {
+                    target: row
+                    gap: -2
+                    shown: row.Window.activeFocusItem === row
+                }
+                MouseArea {
+                    id: rowMouse
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: row.open()
+                }
+                ToolTip.visible: row.hovered
+                ToolTip.text: row.tooltip
+                ToolTip.delay: 600
+                Item {
+                    anchors.fill: parent
                     Rectangle {
                         id: tile
                         x: 8
@@ -245,10 +303,6 @@ Item {
                         }
                         Symbol { anchors.verticalCenter: parent.verticalCenter; name: "arrow.right"; size: 12; color: Vesperin.fgFaint }
                     }
-                }
-                onClicked: {
-                    groups.activate(row.projectId);
-                    browser.opened();
                 }
             }
         }

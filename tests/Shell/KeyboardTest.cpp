@@ -3,8 +3,8 @@
 // and acts on Return and Space, a prompt keeps Tab inside it and gives the
 // focus back when it closes, a menu the keys opened gives them back ringed,
 // each sheet takes the keys as it opens, the
-// first-run tour goes on with the arrows, and the results list moves with the
-// arrows and opens on Return.
+// first-run tour goes on with the arrows, and the results list and the
+// studio's project list move with the arrows and open on Return.
 #include "tests/Shell/ShellWindowFixture.h"
 
 #include "Model/Access/IncomingLinks.h"
@@ -19,10 +19,13 @@
 #include "Model/Search/PaletteState.h"
 #include "Model/Search/FindState.h"
 #include "Model/Slack/SlackState.h"
+#include "Model/Studio/StudioProjectStore.h"
 #include "tests/Slack/SlackSamples.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QAccessible>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 #include <QThreadPool>
 
@@ -889,5 +892,112 @@ TEST_F(KeyboardTest, TheStartChooserKeepsTheKeysAsItTurnsIntoTheBrowserAndBack)
     EXPECT_TRUE(focused() && ringOn(focused()));
     key(Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return !studioController()->showStart(); }, 3000));
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// The studio's project browser from the keyboard: its list of saved projects,
+// longer than it shows, is one stop. Each row the arrows (and Home and End)
+// bring the keys to, from the first to the last, shows whole with its ring
+// whole: inside the list's edges, clear of the group headings (the one above
+// a group's first row, the one pinned at the top as the list scrolls), and
+// the only ring shown. Return opens the row's project; Tab goes on out.
+TEST_F(KeyboardTest, TheProjectBrowserRingsEachRowWholeFromTheFirstToTheLast)
+{
+    // A template and eleven projects: two groups, more rows than show.
+    const qint64 at = QDateTime::currentSecsSinceEpoch();
+    QStringList names{"Monthly newsletter"};
+    for (int i = 1; i <= 11; ++i)
+        names << QString("Report %1").arg(i, 2, 10, QChar('0'));
+    for (int i = 0; i < names.size(); ++i) {
+        const QJsonObject manifest{{"name", names[i]}, {"updatedAt", double(at - 3600 * (i + 1))}, {"isTemplate", i == 0}};
+        const QString folder = StudioProjectStore::root() + QString("/P%1").arg(i);
+        ASSERT_TRUE(writeFile(folder + "/manifest.json", QJsonDocument(manifest).toJson()));
+        ASSERT_TRUE(writeFile(folder + "/" + StudioProjectStore::versionFileName(1), "<p>1</p>"));
+    }
+    QQuickWindow* w = openOnScreen("find", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    w->resize(1600, 1000);
+    state->shell()->goScreen("studio");
+    settle(400);
+    StudioState& studio = *state->studio();
+    studio.prepare();
+    ASSERT_EQ(studio.projectList().size(), names.size());
+    ASSERT_TRUE(studioController());
+    studioController()->setShowStart(true);
+    settle(400);
+    ASSERT_EQ(focusedName(), "Start new");
+    key(Qt::Key_Tab);
+    key(Qt::Key_Space);
+    settle(300);
+    QQuickItem* list = shown("projectList");
+    ASSERT_TRUE(list);
+    ASSERT_GT(list->property("contentHeight").toReal(), list->height() + 100) << "the list does not scroll";
+
+    // What is wrong with the ring of the focused row, "" when it shows whole.
+    const auto ringFault = [&]() -> QString {
+        QQuickItem* row = focused();
+        if (!row || !row->objectName().startsWith("projectRow:"))
+            return "the keys are not on a row";
+        QQuickItem* ring = nullptr;
+        for (QQuickItem* c : row->childItems())
+            if (c->objectName() == "focusRing" && c->isVisible())
+                ring = c;
+        if (!ring)
+            return "no ring on the row";
+        if (ringsShown() != 1)
+            return QString("%1 rings show").arg(ringsShown());
+        const QRectF box = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
+        const QRectF view = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        if (!view.contains(box))
+            return QString("the list's edges cut the ring (%1, %2, %3 × %4 in %5, %6, %7 × %8)")
+                .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())
+                .arg(view.x()).arg(view.y()).arg(view.width()).arg(view.height());
+        QList<QQuickItem*> headings;
+        visibleNamedStarting(list, "groupHeader:", headings);
+        for (QQuickItem* h : headings) {
+            const QRectF heading = h->mapRectToScene(QRectF(0, 0, h->width(), h->height())).intersected(view);
+            if (heading.intersects(box))
+                return h->objectName() + " covers the ring";
+        }
+        return {};
+    };
+
+    // Tab: from the search and the periods to the list, on its first row.
+    for (int i = 0; i < 8 && !focusedName().startsWith("New from"); ++i)
+        key(Qt::Key_Tab);
+    ASSERT_EQ(focusedName(), "New from Monthly newsletter");
+    EXPECT_EQ(ringFault(), "");
+    // Down to the last row, and back up to the first.
+    QStringList walked{focusedName()};
+    for (int i = 1; i < names.size(); ++i) {
+        key(Qt::Key_Down);
+        walked << focusedName();
+        EXPECT_EQ(ringFault(), "") << focusedName().toStdString();
+    }
+    EXPECT_EQ(walked.last(), "Report 11") << walked.join(" | ").toStdString();
+    EXPECT_EQ(walked.size(), QSet<QString>(walked.begin(), walked.end()).size()) << walked.join(" | ").toStdString();
+    for (int i = 1; i < names.size(); ++i) {
+        key(Qt::Key_Up);
+        EXPECT_EQ(ringFault(), "") << focusedName().toStdString();
+    }
+    EXPECT_EQ(focusedName(), "New from Monthly newsletter");
+    key(Qt::Key_End);
+    EXPECT_EQ(focusedName(), "Report 11");
+    EXPECT_EQ(ringFault(), "");
+    key(Qt::Key_Home);
+    EXPECT_EQ(focusedName(), "New from Monthly newsletter");
+    EXPECT_EQ(ringFault(), "");
+
+    // Tab leaves the list at once; Shift+Tab comes back to the row.
+    key(Qt::Key_Down);
+    key(Qt::Key_Tab);
+    EXPECT_FALSE(inside(focused(), list)) << focusedName().toStdString();
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focusedName(), "Report 01");
+    // Return opens that row's project and puts the sheet away.
+    key(Qt::Key_Return);
+    settle(300);
+    EXPECT_FALSE(studioController()->showStart());
+    EXPECT_EQ(studio.projectID(), QStringLiteral("P1"));
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
