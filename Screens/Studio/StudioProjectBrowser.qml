@@ -54,6 +54,7 @@ Item {
             TextField {
                 id: search
                 objectName: "projectSearch"
+                Accessible.name: placeholderText
                 anchors.left: glass.right
                 anchors.leftMargin: 4
                 anchors.right: parent.right

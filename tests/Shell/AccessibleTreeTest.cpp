@@ -435,8 +435,8 @@ TEST_F(AccessibleTreeTest, EveryScreenNamesItsControlsAndTabReachesThem)
 // chips, the studio's new-document sheet and its two rename sheets, the
 // Slack channel picker, the new type group sheet, the zip package sheet, a
 // share link's question, the cloud drive sheet, the picker of several
-// folders, and the studio's start chooser, version history and page-template
-// picker. A chip or row that shows it is chosen reads so.
+// folders, and the studio's start chooser, project browser, version history
+// and page-template picker. A chip or row that shows it is chosen reads so.
 TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
 {
     const QString trash = home.dataHome() + "/Trash";
@@ -708,6 +708,14 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
         // With saved projects, the studio's greeting and its two choices.
         {"the studio's start chooser", [&] { studioController()->setShowStart(true); },
          [&] { studioController()->setShowStart(false); }, QAccessible::Dialog, "Studio"},
+        // "Open existing": the project browser, its projects the rows of a list.
+        {"the studio's project browser",
+         [&] {
+             studioController()->setShowStart(true);
+             settle(400);
+             press(QAccessible::Button, "Open existing");
+         },
+         [&] { studioController()->setShowStart(false); }, QAccessible::ListItem, "Board pack"},
         // Over a document's HTML source: the page itself, shown, is a web
         // view the walk cannot name (a screen reader reads the page's own
         // tree). The version on show reads as the chosen row.
