@@ -2,7 +2,11 @@
 // profile (no network, no files beyond the document's folders) that loads
 // what the bridge says, runs the bridge's scripts and carries its message
 // channel. A right click on a picture opens its menu; a picture file dropped
-// onto the page goes in at that point, other drops are handed on.
+// onto the page goes in at that point, other drops are handed on. From the
+// keyboard the page is one stop of the studio's Tab order, between the
+// toolbar and the page navigator: a screen reader hears it as the document's
+// preview, by name, and Tab or Shift+Tab rings it (a click into it does not);
+// the arrow keys then scroll it, as a web page scrolls.
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtWebEngine
@@ -27,17 +31,42 @@ Rectangle {
         return page ? page.w : 0;
     }
     readonly property real fitZoom: pageWidth > 0 ? Math.max(0.25, Math.min(1, (live.width - 48) / pageWidth)) : 1
+    readonly property string documentName: {
+        const studio = live.web.studio;
+        return studio && studio.docName !== "" ? studio.docName : "Untitled document";
+    }
+
+    // What the stop is called, and its ring: drawn just inside the page,
+    // whose edges are the pane's.
+    StudioPageStop {
+        id: pageStop
+        view: view
+        name: "Preview of " + live.documentName
+        description: live.web.editingActive ? "Editing by hand: click a text to type in it, a picture to replace it"
+                                            : "The arrow keys scroll the page"
+    }
+    FocusRing {
+        target: pageStop.input
+        gap: -4
+        targetRadius: 0
+        shown: pageStop.byKeys
+    }
 
     WebEngineView {
         id: view
         objectName: "studioWebView"
         anchors.fill: parent
         // While the pane shows something else the page stays loaded, but is
-        // out of reach: no Tab stop, no click focus, and out of a screen
-        // reader's tree (its document would go on saying it has the focus).
+        // out of reach: no Tab stop, no click focus. The view itself is out
+        // of a screen reader's tree: its document, empty while the engine's
+        // accessibility is off, would go on saying it has the focus; the
+        // page's stop stands in its place.
         enabled: live.visible
         activeFocusOnPress: live.visible
-        Accessible.ignored: !live.visible
+        Accessible.ignored: true
+        // The stop is the engine's input item inside the view, not the view
+        // around it (whose turn would hand the keys straight back to it).
+        activeFocusOnTab: false
         profile: live.web.profile
         webChannel: live.web.channel
         url: live.web.pageUrl

@@ -435,8 +435,9 @@ TEST_F(AccessibleTreeTest, EveryScreenNamesItsControlsAndTabReachesThem)
 // chips, the studio's new-document sheet and its two rename sheets, the
 // Slack channel picker, the new type group sheet, the zip package sheet, a
 // share link's question, the cloud drive sheet, the picker of several
-// folders, and the studio's start chooser, project browser, version history
-// and page-template picker. A chip or row that shows it is chosen reads so.
+// folders, and the studio's start chooser, project browser, live page,
+// version history and page-template picker. A chip or row that shows it is
+// chosen reads so.
 TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
 {
     const QString trash = home.dataHome() + "/Trash";
@@ -716,22 +717,19 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
              press(QAccessible::Button, "Open existing");
          },
          [&] { studioController()->setShowStart(false); }, QAccessible::ListItem, "Board pack"},
-        // Over a document's HTML source: the page itself, shown, is a web
-        // view the walk cannot name (a screen reader reads the page's own
-        // tree). The version on show reads as the chosen row.
-        {"the studio's version history",
+        // A document open: its live page, drawn, is a document named for it
+        // in the tree, and a named Tab stop.
+        {"the studio's live page",
          [&] {
              openADocumentWithTwoVersions();
-             studioController()->setShowSource(true);
-             studioController()->setShowVersions(true);
+             ASSERT_TRUE(waitUntil([&] { return livePageInput() != nullptr; }, 30000)) << "no live page";
          },
+         [] {}, QAccessible::Document, "Preview of Quarterly brief"},
+        // Over the live page. The version on show reads as the chosen row.
+        {"the studio's version history", [&] { studioController()->setShowVersions(true); },
          [&] { studioController()->setShowVersions(false); }, QAccessible::Dialog, "Version history", "v2"},
         {"the studio's page-template picker", [&] { studioController()->setShowTemplates(true); },
-         [&] {
-             studioController()->setShowTemplates(false);
-             studioController()->setShowSource(false);
-         },
-         QAccessible::Dialog, "Add a page"},
+         [&] { studioController()->setShowTemplates(false); }, QAccessible::Dialog, "Add a page"},
     };
     for (const View& view : views) {
         view.open();

@@ -176,8 +176,10 @@ TEST_F(KeyboardTest, TabWalksTheBarAndTheScreenInOrderAndComesRound)
 // Studio and AI Insights, from the top bar: Tab reaches each control of the
 // screen in order (an empty document's two start buttons, the field and
 // Send), rings each, and comes round to the bar. The studio's live page,
-// hidden while there is no document, takes no stop, and no object but the
-// focused control tells a screen reader it has the focus.
+// hidden while there is no document, takes no stop; shown, it is one stop
+// between the toolbar and the page navigator, named for the document and
+// ringed, that Tab leaves again. No object but the focused control tells a
+// screen reader it has the focus.
 TEST_F(KeyboardTest, StudioAndInsightsTabReachesEachControlAndComesRound)
 {
     installAgent("claude");
@@ -185,17 +187,28 @@ TEST_F(KeyboardTest, StudioAndInsightsTabReachesEachControlAndComesRound)
         const char* screen;
         const char* field;
         QStringList inOrder;
+        // A document opened first, its live page drawn.
+        bool document = false;
     };
     const std::vector<Case> cases{
         {"studio", "studioDraft",
          {"Home", "Refresh", "Request", "Send", "Document title", "Projects", "Import style guide…", "New document…"}},
+        {"studio", "studioDraft",
+         {"Home", "Refresh", "Request", "Send", "Document title", "Version history, v2/2", "Export PDF", "New",
+          "Preview of Quarterly brief", "Add a page"},
+         true},
         {"insights", "insightsQuestion", {"Home", "Refresh", "Question", "Send"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.document ? "with a document" : "");
         QQuickWindow* w = openOnScreen(c.screen, "dark");
         ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
         g_shellWarnings.clear();
         w->resize(1900, 900);
+        if (c.document) {
+            openADocumentWithTwoVersions();
+            ASSERT_TRUE(waitUntil([&] { return livePageInput() != nullptr; }, 30000)) << "no live page";
+        }
         // As with a screen reader running, the live page's own tree too.
         QAccessible::setActive(true);
         settle(300);
@@ -243,6 +256,19 @@ TEST_F(KeyboardTest, StudioAndInsightsTabReachesEachControlAndComesRound)
             at = std::max(at, next);
         }
         EXPECT_TRUE(unringed.isEmpty()) << c.screen << ": no focus ring shows on " << unringed.join(" | ").toStdString();
+        if (c.document) {
+            // Shift+Tab leaves the page for the control before it, and Tab
+            // comes back to it, ringed again.
+            ASSERT_TRUE(tabTo("Preview of"));
+            key(Qt::Key_Tab, Qt::ShiftModifier);
+            EXPECT_EQ(focusedName(), "New");
+            key(Qt::Key_Tab);
+            EXPECT_EQ(focusedName(), "Preview of Quarterly brief");
+            EXPECT_TRUE(ringOn(focused()));
+            key(Qt::Key_Tab);
+            EXPECT_EQ(focusedName(), "Add a page");
+            EXPECT_EQ(ringsShown(), 1);
+        }
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
     }
 }

@@ -7,6 +7,7 @@
 #include "Model/Models/TypeGroups.h"
 #include "Model/Models/Vesperin.h"
 #include "Model/Shell/ShellKit.h"
+#include "Model/Studio/StudioPageStop.h"
 #include "Model/Studio/StudioScreenController.h"
 #include "Model/Studio/StudioState.h"
 #include "tests/AppState/AppStateFixture.h"
@@ -184,6 +185,17 @@ protected:
                                               "</body></html>").arg(note),
                                note);
         settle(600);
+    }
+
+    // The item that takes the keys for the studio's live page (the web
+    // view's own), once the view has drawn a page; null before.
+    QQuickItem* livePageInput()
+    {
+        QQuickItem* web = item("studioWebView");
+        for (QQuickItem* c : web ? web->childItems() : QList<QQuickItem*>{})
+            if (StudioPageStop::isInput(c))
+                return c;
+        return nullptr;
     }
 
     static void settle(int ms) { settleEvents(ms); }

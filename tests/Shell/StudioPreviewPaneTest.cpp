@@ -1,14 +1,16 @@
 // The studio's preview pane over a real state object, as a person sees it:
 // the welcome of an empty document (without and with a brand), the waiting
 // view of a first draft, a two-page document in the live page, the pill
-// while a draft streams, the HTML listing, and the version history with its
-// pictures. Light and dark, wide and narrow; set KORVANE_SHOTS_DIR to keep
-// the screenshots.
+// while a draft streams, the HTML listing, the version history with its
+// pictures, and the live page as a stop of the keyboard's. Light and dark,
+// wide and narrow; set KORVANE_SHOTS_DIR to keep the screenshots.
 #include "tests/Shell/ShellWindowFixture.h"
 
+#include "Model/Studio/StudioPageStop.h"
 #include "Model/Studio/StudioState.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QAccessible>
 #include <QQuickView>
 #include <QTest>
 
@@ -233,6 +235,82 @@ TEST_F(StudioPreviewPaneTest, HistoryListsVersionsNewestFirstWithPictures)
         }, 90000));
         shot("studio-history-" + scheme);
     }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// The live page from the keyboard: one stop (the engine's input item inside
+// the web view), which a screen reader hears as the preview of the document
+// by its name, a document it can scroll; Tab rings it just inside the pane,
+// whose edges would cut a ring outside it; a click into the page shows no
+// ring. The name follows the document's, and editing by hand says so.
+TEST_F(StudioPreviewPaneTest, TheLivePageIsANamedStopRingedFromTheKeys)
+{
+    start();
+    studio()->setDocName(QStringLiteral("Q3 brief"));
+    studio()->pushVersion(document(), QStringLiteral("Built the document — it's in the preview."));
+    for (const QString& scheme : kSchemes) {
+        SCOPED_TRACE(scheme.toStdString());
+        ASSERT_TRUE(openView("StudioPreviewPane", scheme));
+        QQuickItem* web = named("studioWebView");
+        ASSERT_TRUE(web);
+        QQuickItem* input = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QQuickItem* c : web->childItems())
+                if (StudioPageStop::isInput(c))
+                    input = c;
+            return input && web->property("title").toString() == "Q3 brief";
+        }, 30000));
+        settle(800);
+        QAccessibleInterface* stop = QAccessible::queryAccessibleInterface(input);
+        ASSERT_TRUE(stop);
+        EXPECT_EQ(stop->text(QAccessible::Name), "Preview of Q3 brief");
+        EXPECT_EQ(stop->role(), QAccessible::Document);
+        EXPECT_EQ(stop->text(QAccessible::Description), "The arrow keys scroll the page");
+        EXPECT_TRUE(stop->state().focusable);
+        const auto ring = [&]() -> QQuickItem* {
+            for (QQuickItem* c : input->childItems())
+                if (c->objectName() == "focusRing" && c->isVisible())
+                    return c;
+            return nullptr;
+        };
+        EXPECT_FALSE(ring()) << "a ring before the keys came";
+
+        // Tab: the page takes the keys, ringed whole inside the web view.
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+        settle(200);
+        ASSERT_EQ(view->activeFocusItem(), input);
+        EXPECT_TRUE(stop->state().focused);
+        EXPECT_EQ(stop->focusChild(), stop) << "the focus is told to be elsewhere";
+        QQuickItem* shown = ring();
+        ASSERT_TRUE(shown) << "no ring on the page";
+        const QRectF box = shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height()));
+        EXPECT_TRUE(web->mapRectToScene(QRectF(0, 0, web->width(), web->height())).contains(box));
+        shot("studio-preview-page-ringed-" + scheme);
+
+        // The keys elsewhere, the ring goes; a click brings them back
+        // into the page, without a ring.
+        view->rootObject()->forceActiveFocus();
+        settle(100);
+        EXPECT_FALSE(ring()) << "a ring with the keys elsewhere";
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, web->mapToScene(QPointF(web->width() / 2, 200)).toPoint());
+        settle(200);
+        EXPECT_EQ(view->activeFocusItem(), input);
+        EXPECT_FALSE(ring()) << "a ring after a click";
+    }
+
+    // The name follows the document's; editing by hand says how.
+    studio()->setDocName(QStringLiteral("Board pack"));
+    studio()->setEditing(true);
+    settle(300);
+    QQuickItem* input = nullptr;
+    for (QQuickItem* c : named("studioWebView")->childItems())
+        if (StudioPageStop::isInput(c))
+            input = c;
+    ASSERT_TRUE(input);
+    QAccessibleInterface* stop = QAccessible::queryAccessibleInterface(input);
+    EXPECT_EQ(stop->text(QAccessible::Name), "Preview of Board pack");
+    EXPECT_TRUE(stop->text(QAccessible::Description).startsWith("Editing by hand")) << stop->text(QAccessible::Description).toStdString();
+    studio()->setEditing(false);
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
