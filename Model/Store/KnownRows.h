@@ -6,13 +6,16 @@
 // than a whole row (at a million rows about 85 MB less than slots holding the
 // rows themselves). A path is kept as its folder, held once for all the rows
 // in it, and its name: most of a path's bytes are its folder's, which it
-// shares with its neighbours (at the million-row home, 15 MB of names and
-// 4 MB of folders for 75 MB of paths).
+// shares with its neighbours (at the million-file home, 808,000 rows: 15 MB
+// of names and 3.5 MB for 60,657 folders, where the paths are 61 MB).
 #pragma once
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -37,23 +40,24 @@ public:
     {
         std::vector<quint32>().swap(m_slots);
         std::vector<Entry>().swap(m_rows);
-        std::string().swap(m_names);
         decltype(m_folderIds)().swap(m_folderIds);
-        std::vector<const std::string*>().swap(m_folders);
+        std::vector<std::string_view>().swap(m_folders);
+        decltype(m_blocks)().swap(m_blocks);
+        m_blockSize = 0;
+        m_blockUsed = 0;
+        m_blockBytes = 0;
         m_lastFolder = kNoFolder;
-        m_folderBytes = 0;
     }
     // The bytes held for rows and paths, filled or not (0 once cleared).
     size_t heldBytes() const
     {
-        return m_slots.capacity() * sizeof(quint32) + m_rows.capacity() * sizeof(Entry)
-            + (m_names.capacity() > std::string().capacity() ? m_names.capacity() : 0)
-            + m_folders.capacity() * sizeof(const std::string*) + m_folderBytes;
+        return m_slots.capacity() * sizeof(quint32) + m_rows.capacity() * sizeof(Entry) + m_blockBytes
+            + m_folders.capacity() * sizeof(std::string_view) + m_folderIds.size() * kFolderNodeBytes;
     }
-    // Makes room for `rows` rows of `pathBytes` path bytes in all, so that
-    // filling the table does not move it (names are a fraction of a path: a
-    // quarter is kept for them).
-    void reserve(size_t rows, size_t pathBytes)
+    // Makes room for `rows` rows, so that filling the table does not move
+    // it (the names and folders go into blocks that never move, whatever
+    // their bytes: `pathBytes` is not needed).
+    void reserve(size_t rows, size_t /*pathBytes*/)
     {
         size_t wanted = 1024;
         while ((rows + 1) * 2 > wanted)
@@ -61,7 +65,6 @@ public:
         if (wanted > m_slots.size())
             rehash(wanted);
         m_rows.reserve(rows);
-        m_names.reserve(pathBytes / 4);
     }
     bool empty() const { return m_rows.empty(); }
     size_t size() const { return m_rows.size(); }
@@ -76,29 +79,28 @@ public:
             quint32& slot = m_slots[i];
             if (slot == kEmpty) {
                 const Parts parts = split(path);
-                m_rows.push_back(Entry{h, row, folderId(parts), quint32(m_names.size()), quint32(parts.name.size())});
-                m_names.append(parts.name);
+                const quint32 folder = folderId(parts);
+                m_rows.push_back(entryOf(row, keep(parts.name), folder));
                 slot = quint32(m_rows.size() - 1);
                 return;
             }
-            if (const Entry& e = m_rows[slot]; e.hash == h && same(e, path))
+            if (same(m_rows[slot], path))
                 return;
         }
     }
 
-    // The row stored for `path`, or null (valid until the next insert).
-    const Row* find(std::string_view path) const
+    // The row stored for `path`, or none.
+    std::optional<Row> find(std::string_view path) const
     {
         if (m_slots.empty())
-            return nullptr;
+            return std::nullopt;
         const quint64 h = hash(path);
         for (size_t i = h & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
             const quint32 slot = m_slots[i];
             if (slot == kEmpty)
-                return nullptr;
-            const Entry& e = m_rows[slot];
-            if (e.hash == h && same(e, path))
-                return &e.row;
+                return std::nullopt;
+            if (const Entry& e = m_rows[slot]; same(e, path))
+                return rowOf(e);
         }
     }
 
@@ -108,15 +110,8 @@ public:
     void forEach(F&& f) const
     {
         std::string path;
-        for (const Entry& e : m_rows) {
-            path.clear();
-            if (e.folder != kNoFolder) {
-                path.append(*m_folders[e.folder]);
-                path.push_back('/');
-            }
-            path.append(name(e));
-            f(std::string_view(path), e.row);
-        }
+        for (const Entry& e : m_rows)
+            f(pathOf(e, path), rowOf(e));
     }
 
     // Whether `path` is `folder` or lies below it (both UTF-8, the folder
@@ -128,13 +123,34 @@ public:
     }
 
 private:
+    // A row as kept: 48 bytes (its path's hash is made again when the slots
+    // grow, which a reserved table does not).
     struct Entry {
-        quint64 hash = 0;
-        Row row;
-        quint32 folder = 0;     // in m_folders, or kNoFolder for a path without a slash
-        quint32 nameOffset = 0; // in m_names
-        quint32 nameLength = 0;
+        qint64 rowid = 0;
+        qint64 modified = 0;
+        qint64 size = 0;
+        qint64 scanId = 0;
+        const char* name = nullptr; // in a block
+        quint32 folder = 0;         // in m_folders, or kNoFolder for a path without a slash
+        quint32 nameLength : 31 = 0;
+        quint32 isDir : 1 = 0;
     };
+    static Entry entryOf(const Row& row, std::string_view name, quint32 folder)
+    {
+        return Entry{row.rowid, row.modified, row.size, row.scanId, name.data(), folder, quint32(name.size()), row.isDir};
+    }
+    static Row rowOf(const Entry& e) { return Row{e.rowid, e.modified, e.size, e.scanId, e.isDir != 0}; }
+    // The entry's whole path, made in `buffer`.
+    std::string_view pathOf(const Entry& e, std::string& buffer) const
+    {
+        buffer.clear();
+        if (e.folder != kNoFolder) {
+            buffer.append(m_folders[e.folder]);
+            buffer.push_back('/');
+        }
+        buffer.append(name(e));
+        return buffer;
+    }
     // A path's folder (before its last slash) and name (after it).
     struct Parts {
         bool hasFolder = false;
@@ -151,20 +167,39 @@ private:
             return {false, {}, path};
         return {true, path.substr(0, slash), path.substr(slash + 1)};
     }
-    std::string_view name(const Entry& e) const { return std::string_view(m_names.data() + e.nameOffset, e.nameLength); }
+    std::string_view name(const Entry& e) const { return std::string_view(e.name, e.nameLength); }
+    // A copy of `text` in the blocks, where it stays until clear(). A block
+    // is filled before the next is made, so the bytes held are the text's
+    // and at most a block more (a string doubling as it grows would hold up
+    // to twice the text, and both copies while it moves).
+    std::string_view keep(std::string_view text)
+    {
+        if (text.empty())
+            return std::string_view(kNothing, 0);
+        if (m_blocks.empty() || m_blockUsed + text.size() > m_blockSize) {
+            m_blockSize = std::max(kBlockBytes, text.size());
+            m_blocks.push_back(std::make_unique<char[]>(m_blockSize));
+            m_blockBytes += m_blockSize;
+            m_blockUsed = 0;
+        }
+        char* at = m_blocks.back().get() + m_blockUsed;
+        std::memcpy(at, text.data(), text.size());
+        m_blockUsed += text.size();
+        return std::string_view(at, text.size());
+    }
     // The folder's number, the folder kept once: the rows come mostly a
     // folder at a time, so the last folder is tried first.
     quint32 folderId(const Parts& parts)
     {
         if (!parts.hasFolder)
             return kNoFolder;
-        if (m_lastFolder != kNoFolder && *m_folders[m_lastFolder] == parts.folder)
+        if (m_lastFolder != kNoFolder && m_folders[m_lastFolder] == parts.folder)
             return m_lastFolder;
         auto it = m_folderIds.find(parts.folder);
         if (it == m_folderIds.end()) {
-            it = m_folderIds.emplace(std::string(parts.folder), quint32(m_folders.size())).first;
-            m_folders.push_back(&it->first);
-            m_folderBytes += it->first.capacity() + kFolderNodeBytes;
+            const std::string_view kept = keep(parts.folder);
+            it = m_folderIds.emplace(kept, quint32(m_folders.size())).first;
+            m_folders.push_back(kept);
         }
         m_lastFolder = it->second;
         return m_lastFolder;
@@ -181,38 +216,40 @@ private:
     bool same(const Entry& e, std::string_view path) const
     {
         const Parts parts = split(path);
-        if (parts.name.size() != e.nameLength || std::memcmp(m_names.data() + e.nameOffset, parts.name.data(), e.nameLength) != 0)
+        if (parts.name != name(e))
             return false;
         if (e.folder == kNoFolder)
             return !parts.hasFolder;
-        return parts.hasFolder && *m_folders[e.folder] == parts.folder;
+        return parts.hasFolder && m_folders[e.folder] == parts.folder;
     }
     void grow() { rehash(m_slots.empty() ? 1024 : m_slots.size() * 2); }
     void rehash(size_t count)
     {
         m_slots.assign(count, kEmpty);
+        std::string path;
         for (size_t r = 0; r < m_rows.size(); ++r)
-            for (size_t i = m_rows[r].hash & (count - 1);; i = (i + 1) & (count - 1))
+            for (size_t i = hash(pathOf(m_rows[r], path)) & (count - 1);; i = (i + 1) & (count - 1))
                 if (m_slots[i] == kEmpty) {
                     m_slots[i] = quint32(r);
                     break;
                 }
     }
 
-    // About what a node of the folders' map costs beside its text.
-    static constexpr size_t kFolderNodeBytes = 64;
+    // About what a node of the folders' map costs.
+    static constexpr size_t kFolderNodeBytes = 48;
+    static constexpr size_t kBlockBytes = size_t(1) << 20;
+    static constexpr const char kNothing[1] = {0};
 
     std::vector<quint32> m_slots; // row numbers; a power of two long, at most half used
     std::vector<Entry> m_rows;
-    std::string m_names;
-    // Each folder's text once (the map's keys, which stay where they are),
-    // by number; looked up by a view of the path, without a copy.
-    struct FolderHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
-    std::unordered_map<std::string, quint32, FolderHash, std::equal_to<>> m_folderIds;
-    std::vector<const std::string*> m_folders;
+    // The names' and folders' bytes.
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    size_t m_blockSize = 0;
+    size_t m_blockUsed = 0;
+    size_t m_blockBytes = 0;
+    // Each folder's text once, in the blocks, by number, and its number by
+    // its text.
+    std::unordered_map<std::string_view, quint32> m_folderIds;
+    std::vector<std::string_view> m_folders;
     quint32 m_lastFolder = kNoFolder;
-    size_t m_folderBytes = 0;
 };

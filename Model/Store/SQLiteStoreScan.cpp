@@ -561,7 +561,7 @@ bool SQLiteStore::readKnownRows(sqlite3* conn, const QStringList& currentRoots, 
 bool SQLiteStore::knownUnchanged(const ScannedFile& file)
 {
     const QByteArray path = file.path.toUtf8();
-    const KnownRows::Row* known = knownRows.find(std::string_view(path.constData(), size_t(path.size())));
+    const std::optional<KnownRows::Row> known = knownRows.find(std::string_view(path.constData(), size_t(path.size())));
     if (!known)
         return false;
     const KnownRows::Row row = *known;

@@ -33,18 +33,18 @@ TEST(KnownRows, FindsEveryRowThroughGrowthAndKeepsTheFirstOfAPath)
         ASSERT_EQ(rows.size(), size_t(kRows));
 
         for (int i = 0; i < kRows; ++i) {
-            const KnownRows::Row* row = rows.find(pathOf(i));
-            ASSERT_NE(row, nullptr) << pathOf(i);
+            const std::optional<KnownRows::Row> row = rows.find(pathOf(i));
+            ASSERT_TRUE(row) << pathOf(i);
             EXPECT_EQ(row->rowid, i + 1);
             EXPECT_EQ(row->modified, 1000 + i);
             EXPECT_EQ(row->size, 10 * i);
             EXPECT_EQ(row->scanId, i % 3);
             EXPECT_EQ(row->isDir, i % 7 == 0);
         }
-        EXPECT_EQ(rows.find("/home/u/f1/file-1.tx"), nullptr); // a prefix of a stored path
-        EXPECT_EQ(rows.find("/home/u/f1/file-1.txt/"), nullptr);
-        EXPECT_EQ(rows.find(pathOf(kRows)), nullptr);
-        EXPECT_EQ(rows.find(""), nullptr);
+        EXPECT_FALSE(rows.find("/home/u/f1/file-1.tx")); // a prefix of a stored path
+        EXPECT_FALSE(rows.find("/home/u/f1/file-1.txt/"));
+        EXPECT_FALSE(rows.find(pathOf(kRows)));
+        EXPECT_FALSE(rows.find(""));
 
         std::map<std::string, qint64> visited;
         rows.forEach([&](std::string_view path, const KnownRows::Row& row) {
@@ -56,9 +56,9 @@ TEST(KnownRows, FindsEveryRowThroughGrowthAndKeepsTheFirstOfAPath)
 
         rows.clear();
         EXPECT_TRUE(rows.empty());
-        EXPECT_EQ(rows.find(pathOf(1)), nullptr);
+        EXPECT_FALSE(rows.find(pathOf(1)));
         rows.insert("/again", KnownRows::Row{7, 0, 0, 0, false});
-        ASSERT_NE(rows.find("/again"), nullptr);
+        ASSERT_TRUE(rows.find("/again"));
         EXPECT_EQ(rows.find("/again")->rowid, 7);
     }
 }
@@ -67,7 +67,7 @@ TEST(KnownRows, EmptyTableFindsNothing)
 {
     const KnownRows rows;
     EXPECT_TRUE(rows.empty());
-    EXPECT_EQ(rows.find("/anything"), nullptr);
+    EXPECT_FALSE(rows.find("/anything"));
     int calls = 0;
     rows.forEach([&](std::string_view, const KnownRows::Row&) { ++calls; });
     EXPECT_EQ(calls, 0);
@@ -84,10 +84,10 @@ TEST(KnownRows, ClearHandsBackItsMemoryAndTheTableFillsAgain)
     rows.clear();
     EXPECT_TRUE(rows.empty());
     EXPECT_EQ(rows.heldBytes(), 0u);
-    EXPECT_EQ(rows.find(pathOf(1)), nullptr);
+    EXPECT_FALSE(rows.find(pathOf(1)));
 
     rows.insert(pathOf(1), KnownRows::Row{2, 0, 0, 0, false});
-    ASSERT_NE(rows.find(pathOf(1)), nullptr);
+    ASSERT_TRUE(rows.find(pathOf(1)));
     EXPECT_EQ(rows.find(pathOf(1))->rowid, 2);
 }
 
@@ -107,13 +107,13 @@ TEST(KnownRows, PathsThatShareFoldersOrNamesAreRowsOfTheirOwn)
         rows.insert(paths[i], KnownRows::Row{qint64(i) + 1, 0, 0, 0, false});
     ASSERT_EQ(rows.size(), paths.size());
     for (size_t i = 0; i < paths.size(); ++i) {
-        const KnownRows::Row* row = rows.find(paths[i]);
-        ASSERT_NE(row, nullptr) << "'" << paths[i] << "'";
+        const std::optional<KnownRows::Row> row = rows.find(paths[i]);
+        ASSERT_TRUE(row) << "'" << paths[i] << "'";
         EXPECT_EQ(row->rowid, qint64(i) + 1) << "'" << paths[i] << "'";
     }
     for (const char* absent : {"/home/u/c/notes.txt", "/home/u/notes.txt", "/home/u/a/notes", "home/u/a/notes.txt",
                                "//notes.txt", "/home/u//a/notes.txt"})
-        EXPECT_EQ(rows.find(absent), nullptr) << absent;
+        EXPECT_FALSE(rows.find(absent)) << absent;
     std::map<std::string, qint64> visited;
     rows.forEach([&](std::string_view path, const KnownRows::Row& row) { visited.emplace(std::string(path), row.rowid); });
     ASSERT_EQ(visited.size(), paths.size());
@@ -125,15 +125,17 @@ TEST(KnownRows, PathsThatShareFoldersOrNamesAreRowsOfTheirOwn)
 // rows included, holds less than its paths' bytes alone.
 TEST(KnownRows, AFoldersPathIsHeldOnceForItsRows)
 {
-    const std::string deep = "/home/someone/Documents/projects/2024/quarterly-reports/northern-region/drafts";
+    const std::string deep = "/home/someone/Documents/projects/2024/quarterly-reports/northern-region/drafts/"
+                             "shared-with-the-finance-team/before-the-review";
+    constexpr int kRows = 100000;
     KnownRows rows;
-    rows.reserve(40000, 40000 * 64); // as the scan reserves
+    rows.reserve(kRows, size_t(kRows) * 64); // as the scan reserves
     size_t pathBytes = 0;
-    for (int i = 0; i < 40000; ++i) {
+    for (int i = 0; i < kRows; ++i) {
         const std::string path = deep + "/folder-" + std::to_string(i / 100) + "/file-" + std::to_string(i) + ".txt";
         pathBytes += path.size();
         rows.insert(path, KnownRows::Row{i + 1, 0, 0, 0, false});
     }
-    ASSERT_EQ(rows.size(), 40000u);
+    ASSERT_EQ(rows.size(), size_t(kRows));
     EXPECT_LT(rows.heldBytes(), pathBytes) << pathBytes << " bytes of paths";
 }
