@@ -75,16 +75,16 @@ public:
         if ((m_rows.size() + 1) * 2 > m_slots.size())
             grow();
         const quint64 h = hash(path);
+        const Parts parts = split(path);
         for (size_t i = h & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
             quint32& slot = m_slots[i];
             if (slot == kEmpty) {
-                const Parts parts = split(path);
                 const quint32 folder = folderId(parts);
                 m_rows.push_back(entryOf(row, keep(parts.name), folder));
                 slot = quint32(m_rows.size() - 1);
                 return;
             }
-            if (same(m_rows[slot], path))
+            if (same(m_rows[slot], parts))
                 return;
         }
     }
@@ -95,11 +95,12 @@ public:
         if (m_slots.empty())
             return std::nullopt;
         const quint64 h = hash(path);
+        const Parts parts = split(path);
         for (size_t i = h & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
             const quint32 slot = m_slots[i];
             if (slot == kEmpty)
                 return std::nullopt;
-            if (const Entry& e = m_rows[slot]; same(e, path))
+            if (const Entry& e = m_rows[slot]; same(e, parts))
                 return rowOf(e);
         }
     }
@@ -213,9 +214,8 @@ private:
         h *= 0xbf58476d1ce4e5b9ull;
         return h ^ (h >> 32);
     }
-    bool same(const Entry& e, std::string_view path) const
+    bool same(const Entry& e, const Parts& parts) const
     {
-        const Parts parts = split(path);
         if (parts.name != name(e))
             return false;
         if (e.folder == kNoFolder)
