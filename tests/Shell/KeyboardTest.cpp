@@ -39,6 +39,18 @@ class KeyboardTest : public ShellWindowTest {
 protected:
     QQuickItem* focused() { return window()->activeFocusItem(); }
 
+    // The main window, wide, on the document studio.
+    QQuickWindow* openStudio()
+    {
+        QQuickWindow* w = openOnScreen("find", "light");
+        if (!w)
+            return nullptr;
+        w->resize(1600, 1000);
+        state->shell()->goScreen("studio");
+        settle(400);
+        return w;
+    }
+
     // The focused control as a screen reader names it ("" when it has none).
     QString focusedName()
     {
@@ -889,11 +901,8 @@ TEST_F(KeyboardTest, EverySheetTakesTheKeysAsItOpensAndEscapePutsItAway)
 // control that hid.
 TEST_F(KeyboardTest, TheStartChooserKeepsTheKeysAsItTurnsIntoTheBrowserAndBack)
 {
-    QQuickWindow* w = openOnScreen("find", "light");
+    QQuickWindow* w = openStudio();
     ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
-    w->resize(1600, 1000);
-    state->shell()->goScreen("studio");
-    settle(400);
     StudioState& studio = *state->studio();
     studio.startNewDocument("Board pack", StudioPageSpec{794, 1123, "A4"});
     studio.pushVersion("<!DOCTYPE html><html><body><section class=\"page\"><h1>Board pack</h1></section></body></html>",
@@ -940,11 +949,8 @@ TEST_F(KeyboardTest, TheProjectBrowserRingsEachRowWholeFromTheFirstToTheLast)
         ASSERT_TRUE(writeFile(folder + "/manifest.json", QJsonDocument(manifest).toJson()));
         ASSERT_TRUE(writeFile(folder + "/" + StudioProjectStore::versionFileName(1), "<p>1</p>"));
     }
-    QQuickWindow* w = openOnScreen("find", "light");
+    QQuickWindow* w = openStudio();
     ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
-    w->resize(1600, 1000);
-    state->shell()->goScreen("studio");
-    settle(400);
     StudioState& studio = *state->studio();
     studio.prepare();
     ASSERT_EQ(studio.projectList().size(), names.size());
