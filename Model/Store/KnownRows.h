@@ -56,8 +56,8 @@ public:
     }
     // Makes room for `rows` rows, so that filling the table does not move
     // it (the names and folders go into blocks that never move, whatever
-    // their bytes: `pathBytes` is not needed).
-    void reserve(size_t rows, size_t /*pathBytes*/)
+    // their bytes).
+    void reserve(size_t rows)
     {
         size_t wanted = 1024;
         while ((rows + 1) * 2 > wanted)

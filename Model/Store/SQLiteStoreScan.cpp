@@ -529,7 +529,7 @@ bool SQLiteStore::readKnownRows(sqlite3* conn, const QStringList& currentRoots, 
                                                                        "AND path < ?1 || '0'"),
                                                   {FolderScope::bindValue(root)}));
     if (rows > 0)
-        knownRows.reserve(size_t(rows), size_t(rows) * 64);
+        knownRows.reserve(size_t(rows));
     constexpr const char* sql = "SELECT path, modified, size, is_dir, rowid, scan_id FROM file";
     sqlite3_stmt* stmt = prepareBound(conn, QString::fromLatin1(sql), {});
     if (!stmt)

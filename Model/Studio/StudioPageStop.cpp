@@ -139,10 +139,7 @@ void StudioPageStop::setName(const QString& name)
     if (name == m_name)
         return;
     m_name = name;
-    if (m_input && QAccessible::isActive()) {
-        QAccessibleEvent changed(m_input.data(), QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&changed);
-    }
+    announce(QAccessible::NameChanged);
     Q_EMIT nameChanged();
 }
 
@@ -151,11 +148,16 @@ void StudioPageStop::setDescription(const QString& description)
     if (description == m_description)
         return;
     m_description = description;
-    if (m_input && QAccessible::isActive()) {
-        QAccessibleEvent changed(m_input.data(), QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&changed);
-    }
+    announce(QAccessible::DescriptionChanged);
     Q_EMIT descriptionChanged();
+}
+
+void StudioPageStop::announce(QAccessible::Event change)
+{
+    if (!m_input || !QAccessible::isActive())
+        return;
+    QAccessibleEvent changed(m_input.data(), change);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void StudioPageStop::follow()

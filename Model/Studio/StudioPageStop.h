@@ -14,6 +14,7 @@
 // Main thread only.
 #pragma once
 
+#include <QAccessible>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -64,6 +65,8 @@ private:
     // and names it.
     void follow();
     void setByKeys(bool on);
+    // Tells a screen reader that the input's name or description changed.
+    void announce(QAccessible::Event change);
 
     QPointer<QQuickItem> m_view;
     QPointer<QQuickItem> m_input;

@@ -25,7 +25,7 @@ TEST(KnownRows, FindsEveryRowThroughGrowthAndKeepsTheFirstOfAPath)
         constexpr int kRows = 50000; // several doublings past the first 1,024 slots
         KnownRows rows;
         if (c.reserved)
-            rows.reserve(kRows, size_t(kRows) * 32);
+            rows.reserve(kRows);
         for (int i = 0; i < kRows; ++i)
             rows.insert(pathOf(i), KnownRows::Row{i + 1, 1000 + i, 10 * i, i % 3, i % 7 == 0});
         // A second row for a path already there changes nothing.
@@ -76,7 +76,7 @@ TEST(KnownRows, EmptyTableFindsNothing)
 TEST(KnownRows, ClearHandsBackItsMemoryAndTheTableFillsAgain)
 {
     KnownRows rows;
-    rows.reserve(5000, 5000 * 40);
+    rows.reserve(5000);
     for (int i = 0; i < 5000; ++i)
         rows.insert(pathOf(i), KnownRows::Row{i + 1, 0, 0, 0, false});
     ASSERT_GT(rows.heldBytes(), 5000u * 40);
@@ -129,7 +129,7 @@ TEST(KnownRows, AFoldersPathIsHeldOnceForItsRows)
                              "shared-with-the-finance-team/before-the-review";
     constexpr int kRows = 100000;
     KnownRows rows;
-    rows.reserve(kRows, size_t(kRows) * 64); // as the scan reserves
+    rows.reserve(kRows); // as the scan reserves
     size_t pathBytes = 0;
     for (int i = 0; i < kRows; ++i) {
         const std::string path = deep + "/folder-" + std::to_string(i / 100) + "/file-" + std::to_string(i) + ".txt";
