@@ -287,24 +287,111 @@ Rectangle {
         MenuEntry { title: "Hide from this list"; visible: !card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.hideRoot(card.location) }
     }
 
-    // Sharing a whole source with outside assistants asks first.
-    Dialog {
+    // Sharing a whole source with outside assistants asks first, as the
+    // app's other questions do: a card over the dimmed window, "Share" on
+    // the right with the keys on it, "Cancel" beside it. Escape, a click
+    // outside and "Cancel" share nothing.
+    Sheet {
         id: shareConfirm
         objectName: "shareConfirm"
         property int files: 0
         title: "Share with AI"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(440, (parent ? parent.width : 440) - 32)
         modal: true
-        anchors.centerIn: Overlay.overlay
-        width: Math.min(420, Overlay.overlay ? Overlay.overlay.width - 32 : 420)
-        standardButtons: Dialog.Cancel | Dialog.Ok
-        Label {
-            objectName: "shareQuestion"
-            width: parent ? parent.width : implicitWidth
-            wrapMode: Text.WordWrap
-            text: "Share " + Format.groupedText(shareConfirm.files) + (shareConfirm.files === 1 ? " file" : " files")
-                  + " of “" + card.title + "” with AI assistants?"
+        dim: true
+        padding: 0
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        firstFocus: shareButton
+        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.55 : 0.28) }
+        background: Item {}
+
+        function share() {
+            shareConfirm.close()
+            AppState.access.sourceShare(card.location)
         }
-        onAccepted: AppState.access.sourceShare(card.location)
+
+        contentItem: Item {
+            implicitHeight: shareBody.implicitHeight + 48
+            SoftShadow {
+                anchors.fill: parent
+                radius: 16
+                blur: 34
+                offsetY: 14
+                color: Vesperin.dark ? Qt.rgba(0, 0, 0, 0.6) : Qt.rgba(0.08, 0.12, 0.24, 0.22)
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 16
+                color: Vesperin.onyx
+                border.width: 1
+                border.color: Vesperin.charBright
+            }
+            Column {
+                id: shareBody
+                x: 24; y: 24
+                width: parent.width - 48
+                spacing: 12
+
+                Row {
+                    width: parent.width
+                    spacing: 12
+                    Rectangle {
+                        width: 36; height: 36; radius: 10
+                        color: Vesperin.vesperin
+                        border.width: 1; border.color: Vesperin.charBright
+                        Symbol { anchors.centerIn: parent; name: "sparkles"; size: 16; color: Vesperin.aurora }
+                    }
+                    Text {
+                        width: parent.width - 48
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: shareConfirm.title
+                        color: Vesperin.fg
+                        font.family: Vesperin.sans; font.pixelSize: 17; font.weight: Font.Bold
+                        wrapMode: Text.WordWrap
+                    }
+                }
+                Text {
+                    objectName: "shareQuestion"
+                    width: parent.width
+                    wrapMode: Text.WordWrap
+                    text: "Share " + Format.groupedText(shareConfirm.files) + (shareConfirm.files === 1 ? " file" : " files")
+                          + " of “" + card.title + "” with AI assistants?"
+                    color: Vesperin.fgMuted
+                    font.family: Vesperin.sans; font.pixelSize: 13
+                }
+
+                Item { width: 1; height: 4 }
+                Hairline { width: parent.width }
+
+                // The confirming button on the right, as in the app's prompts.
+                Item {
+                    width: parent.width
+                    height: shareButtons.height
+                    Row {
+                        id: shareButtons
+                        anchors.right: parent.right
+                        spacing: 10
+                        layoutDirection: Qt.RightToLeft
+                        CTA {
+                            id: shareButton
+                            objectName: "shareConfirmShare"
+                            title: "Share"
+                            small: true
+                            onClicked: shareConfirm.share()
+                        }
+                        CTA {
+                            objectName: "shareConfirmCancel"
+                            title: "Cancel"
+                            ghost: true
+                            small: true
+                            onClicked: shareConfirm.close()
+                        }
+                    }
+                }
+            }
+        }
     }
 
     FoldersPicker {

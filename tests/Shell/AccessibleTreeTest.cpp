@@ -434,10 +434,10 @@ TEST_F(AccessibleTreeTest, EveryScreenNamesItsControlsAndTabReachesThem)
 // quick search, the tour, a prompt and sheets, AI Insights with its engine
 // chips, the studio's new-document sheet and its two rename sheets, the
 // Slack channel picker, the new type group sheet, the zip package sheet, a
-// share link's question, the cloud drive sheet, the picker of several
-// folders, and the studio's start chooser, project browser, live page,
-// version history and page-template picker. A chip or row that shows it is
-// chosen reads so.
+// share link's question, a source's share question, the cloud drive sheet,
+// the picker of several folders, and the studio's start chooser, project
+// browser, live page, version history and page-template picker. A chip or
+// row that shows it is chosen reads so.
 TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
 {
     const QString trash = home.dataHome() + "/Trash";
@@ -657,6 +657,16 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
                                                 + "&path=" + QUrl::toPercentEncoding(home.home() + "/.ssh/id_rsa"));
          },
          [&] { state->linkShare()->cancelLinkShare(); }, QAccessible::Dialog, "Share with your assistant?"},
+        // A source's "Share with AI…", which asks first.
+        {"a source's share question",
+         [&] {
+             state->shell()->goScreen("locations");
+             settle(400);
+             QQuickItem* card = item("sourceCard:" + home.home() + "/Documents");
+             ASSERT_TRUE(card);
+             ASSERT_TRUE(QMetaObject::invokeMethod(card, "shareWithAI"));
+         },
+         [&] { QTest::keyClick(w, Qt::Key_Escape); }, QAccessible::Dialog, "Share with AI"},
         // A provider signed in to with credentials, one of them secret.
         {"the cloud drive sheet",
          [&] {

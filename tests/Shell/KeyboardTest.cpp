@@ -760,14 +760,16 @@ TEST_F(KeyboardTest, EverySheetTakesTheKeysAsItOpensAndEscapePutsItAway)
              slack.setChannelsByTeam({{"T1", {channel("C1", "general", SlackConversationKind::publicChannel)}}});
              slack.setPickerTeamID("T1");
          }},
-        // A source's "Share with AI…", which asks first.
+        // A source's "Share with AI…", which asks first: the keys start on
+        // "Share".
         {"a source's share question", "shareConfirm",
          [&] {
              go("locations");
              QQuickItem* card = item("sourceCard:" + home.home() + "/Documents");
              ASSERT_TRUE(card);
              ASSERT_TRUE(QMetaObject::invokeMethod(card, "shareWithAI"));
-         }},
+         },
+         nullptr, {}, "Share"},
         {"the cloud drive sheet", "cloudAddPopup",
          [&] {
              go("cloud");

@@ -8,10 +8,14 @@
 #include "tests/AppState/AppStateFixture.h"
 #include "tests/support/QmlModule.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickView>
+#include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -201,11 +205,51 @@ TEST_F(SharingSheetsTest, ALinkShareIsShownAndSharesOnlyWhenConfirmed)
     }
 }
 
+// "Share with AI" on a source card asks in a sheet of the app's own: a
+// dialog named "Share with AI" whose two buttons are named and reached by
+// Tab, the keys starting (ringed) on "Share". Return on "Share" shares the
+// source; Escape, and Return on "Cancel", share nothing.
 TEST_F(SharingSheetsTest, ShareWithAIOnASourceCardCountsFilesAndShares)
 {
+    int shares = 0;
+    const auto ask = [&](QQuickItem* card) -> QObject* {
+        QObject* share = card->findChild<QObject*>("shareWithAI");
+        EXPECT_TRUE(share);
+        if (!share)
+            return nullptr;
+        QMetaObject::invokeMethod(share, "triggered");
+        QObject* sheet = card->findChild<QObject*>("shareConfirm");
+        EXPECT_TRUE(sheet);
+        if (!sheet || !waitUntil([&] { return sheet->property("opened").toBool(); }))
+            return nullptr;
+        settleEvents(100);
+        return sheet;
+    };
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(view.get(), k, mods);
+        settleEvents(60);
+    };
+    const auto focusedName = [&] {
+        QQuickItem* at = view->activeFocusItem();
+        QAccessibleInterface* iface = at ? QAccessible::queryAccessibleInterface(at) : nullptr;
+        return iface ? iface->text(QAccessible::Name) : QString();
+    };
+    const auto ringed = [&] {
+        QQuickItem* at = view->activeFocusItem();
+        for (QQuickItem* c : at ? at->childItems() : QList<QQuickItem*>{})
+            if (c->objectName() == "focusRing" && c->isVisible())
+                return true;
+        return false;
+    };
+    const auto closed = [&](QObject* sheet) {
+        return waitUntil([&] { return !sheet->property("visible").toBool(); });
+    };
+
     for (const QString& scheme : {QStringLiteral("light"), QStringLiteral("dark")}) {
         start();
+        QObject::connect(state->access(), &AccessState::sourceShared, [&] { ++shares; });
         for (const int width : {420, 300}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2 wide").arg(scheme).arg(width).toStdString());
             QQuickItem* card = showCard(scheme, width);
             ASSERT_TRUE(card);
             card->setProperty("root", QVariantMap{{"name", "Docs"}, {"path", h + "/Docs"}, {"icon", "folder.fill"}});
@@ -235,20 +279,61 @@ TEST_F(SharingSheetsTest, ShareWithAIOnASourceCardCountsFilesAndShares)
             EXPECT_EQ(state->shell()->screen(), AppScreen::library);
             state->cleanup()->clearLibraryScope();
 
-            QObject* share = card->findChild<QObject*>("shareWithAI");
-            ASSERT_TRUE(share);
-            QMetaObject::invokeMethod(share, "triggered");
-            settleEvents(250);
-            QObject* dialog = card->findChild<QObject*>("shareConfirm");
-            ASSERT_TRUE(dialog);
-            EXPECT_TRUE(dialog->property("visible").toBool());
+            QObject* sheet = ask(card);
+            ASSERT_TRUE(sheet);
             // Two files: the folder's own row and its subfolder are not counted.
-            QObject* question = dialog->findChild<QObject*>("shareQuestion");
+            QObject* question = sheet->findChild<QObject*>("shareQuestion");
             ASSERT_TRUE(question);
             EXPECT_EQ(question->property("text").toString(), QString::fromUtf8("Share 2 files of “Docs” with AI assistants?"));
-            shot(view.get(), QStringLiteral("source-share-%1-%2").arg(scheme, width > 400 ? "wide" : "narrow"));
+            // The card fits the window.
+            EXPECT_LE(sheet->property("width").toDouble(), width - 32);
 
-            QMetaObject::invokeMethod(dialog, "reject");
+            // Announced as a dialog by its title, holding its two buttons
+            // (the stock controls asked to say what they are, as they are
+            // with a screen reader running).
+            QAccessible::setActive(true);
+            settleEvents(50);
+            QAccessibleInterface* dialog = nullptr;
+            QStringList buttons;
+            const std::function<void(QAccessibleInterface*, bool)> walk = [&](QAccessibleInterface* iface, bool inDialog) {
+                for (int i = 0; iface && i < iface->childCount(); ++i) {
+                    QAccessibleInterface* child = iface->child(i);
+                    if (!child || child->state().invisible)
+                        continue;
+                    // (A stock dialog's frame is named by the dialog's
+                    // title once a screen reader runs: it is read there.)
+                    QString name = child->text(QAccessible::Name);
+                    for (QObject* p = child->object(); name.isEmpty() && p; p = p->parent())
+                        if (p->inherits("QQuickDialog"))
+                            name = p->property("title").toString();
+                    const bool isDialog = child->role() == QAccessible::Dialog && name == "Share with AI";
+                    if (isDialog)
+                        dialog = child;
+                    if (inDialog && child->role() == QAccessible::Button)
+                        buttons << child->text(QAccessible::Name);
+                    walk(child, inDialog || isDialog);
+                }
+            };
+            walk(QAccessible::queryAccessibleInterface(view.get()), false);
+            EXPECT_TRUE(dialog) << "no dialog named \"Share with AI\"";
+            EXPECT_EQ(buttons, (QStringList{"Share", "Cancel"}));
+
+            // The keys start on "Share", ringed; Tab goes to "Cancel" and
+            // comes round, both ways.
+            EXPECT_EQ(focusedName(), "Share");
+            EXPECT_TRUE(ringed()) << "no ring on " << focusedName().toStdString();
+            shot(view.get(), QStringLiteral("source-share-%1-%2").arg(scheme, width > 400 ? "wide" : "narrow"));
+            key(Qt::Key_Tab);
+            EXPECT_EQ(focusedName(), "Cancel");
+            EXPECT_TRUE(ringed()) << "no ring on " << focusedName().toStdString();
+            key(Qt::Key_Tab);
+            EXPECT_EQ(focusedName(), "Share");
+            key(Qt::Key_Tab, Qt::ShiftModifier);
+            EXPECT_EQ(focusedName(), "Cancel");
+
+            // Escape puts it away; nothing is shared.
+            key(Qt::Key_Escape);
+            EXPECT_TRUE(closed(sheet)) << "Escape left it open";
             settleEvents(200);
             EXPECT_TRUE(sharedPaths().isEmpty());
             view.reset();
@@ -258,11 +343,21 @@ TEST_F(SharingSheetsTest, ShareWithAIOnASourceCardCountsFilesAndShares)
         ASSERT_TRUE(card);
         card->setProperty("root", QVariantMap{{"name", "Docs"}, {"path", h + "/Docs"}, {"icon", "folder.fill"}});
         card->setProperty("isIndexed", true);
-        int shares = 0;
-        QObject::connect(state->access(), &AccessState::sourceShared, [&] { ++shares; });
-        QMetaObject::invokeMethod(card->findChild<QObject*>("shareWithAI"), "triggered");
-        settleEvents(100);
-        QMetaObject::invokeMethod(card->findChild<QObject*>("shareConfirm"), "accept");
+        // Return on "Cancel" shares nothing.
+        QObject* sheet = ask(card);
+        ASSERT_TRUE(sheet);
+        key(Qt::Key_Tab);
+        ASSERT_EQ(focusedName(), "Cancel");
+        key(Qt::Key_Return);
+        EXPECT_TRUE(closed(sheet)) << "Cancel left it open";
+        settleEvents(200);
+        EXPECT_EQ(shares, 0);
+        EXPECT_TRUE(sharedPaths().isEmpty());
+        // Return on "Share" shares the source's folder and files.
+        ASSERT_EQ(ask(card), sheet);
+        ASSERT_EQ(focusedName(), "Share");
+        key(Qt::Key_Return);
+        EXPECT_TRUE(closed(sheet)) << "Share left it open";
         ASSERT_TRUE(waitUntil([&] { return shares == 1; }));
         EXPECT_EQ(sharedPaths(), (QStringList{h + "/Docs", h + "/Docs/a.txt", h + "/Docs/sub", h + "/Docs/sub/b.txt"}));
         EXPECT_EQ(state->shell()->toastMsg(), QString::fromUtf8("Shared “Docs” with AI"));
@@ -270,6 +365,7 @@ TEST_F(SharingSheetsTest, ShareWithAIOnASourceCardCountsFilesAndShares)
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         view.reset();
         stop();
+        shares = 0;
         execOnStore("DELETE FROM mcp_exposure");
     }
 }
