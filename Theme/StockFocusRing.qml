@@ -6,7 +6,8 @@
 // screen putting its field in focus as it opens, shows none. A popup that
 // took the keys from a ringed control (a menu, a sheet, a menu's entry that
 // opened a sheet) hands them back as a popup's, however it was closed: the
-// control is ringed again, as the keyboard had left it.
+// control is ringed again, as the keyboard had left it. A menu's entry is
+// ringed inside its edges, which the menu's list clips.
 //     StockFocusRing { host: root }
 import QtQuick
 import QtQuick.Templates as T
@@ -80,15 +81,28 @@ Rectangle {
         return true;
     }
 
+    // A menu's entry sits in the menu's list, whose edges clip it: its ring
+    // is drawn inside the entry's own edges, on the corners of its
+    // highlight, where the list cannot cut it. Any other control is ringed
+    // just outside its edge.
+    readonly property bool inside: ring.target instanceof T.MenuItem
+    // How far the ring's outer edge lies outside the control's.
+    readonly property real reach: ring.inside ? 0 : ring.gap + ring.border.width
+    readonly property real insideRadius: {
+        const entry = ring.inside ? ring.target as T.MenuItem : null;
+        const highlight = entry ? entry.background as Rectangle : null;
+        return highlight ? highlight.radius : 6;
+    }
+
     objectName: "focusRing"
     parent: ring.target
     visible: ring.target !== null && ring.target.visible
-    x: -gap - border.width
-    y: -gap - border.width
-    width: ring.target ? ring.target.width + 2 * (gap + border.width) : 0
-    height: ring.target ? ring.target.height + 2 * (gap + border.width) : 0
+    x: -ring.reach
+    y: -ring.reach
+    width: ring.target ? ring.target.width + 2 * ring.reach : 0
+    height: ring.target ? ring.target.height + 2 * ring.reach : 0
     z: 1000
-    radius: 8 + gap + border.width
+    radius: ring.inside ? ring.insideRadius : 8 + ring.reach
     color: "transparent"
     border.width: 2
     border.color: Vesperin.aurora

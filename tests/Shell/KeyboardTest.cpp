@@ -102,6 +102,48 @@ protected:
         return false;
     }
 
+    // What keeps the focus ring on `control` from showing whole, "" when it
+    // shows whole: it lies inside the edges of every item that clips it (a
+    // menu's list) and of the popup frame it is drawn in, and the window's
+    // picture has the accent in the middle of each of its four sides.
+    QString ringCut(QQuickItem* control)
+    {
+        QQuickItem* ring = nullptr;
+        for (QQuickItem* c : control->childItems())
+            if (c->objectName() == "focusRing" && c->isVisible())
+                ring = c;
+        if (!ring)
+            return "no ring";
+        const auto sceneBox = [](QQuickItem* it) { return it->mapRectToScene(QRectF(0, 0, it->width(), it->height())); };
+        const QRectF box = sceneBox(ring);
+        const auto text = [](const QRectF& r) {
+            return QString("%1, %2, %3 x %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
+        for (QQuickItem* p = ring->parentItem(); p; p = p->parentItem())
+            if ((p->clip() || p->inherits("QQuickPopupItem")) && !sceneBox(p).contains(box))
+                return QString("%1 \"%2\" (%3) cuts the ring (%4)")
+                    .arg(p->metaObject()->className(), p->objectName(), text(sceneBox(p)), text(box));
+        const QImage shot = window()->grabWindow();
+        const qreal ratio = window()->effectiveDevicePixelRatio();
+        const QColor accent = Vesperin::instance()->aurora();
+        // The middle of each side, inside the ring's two-pixel edge.
+        const std::vector<std::pair<const char*, QPointF>> sides{
+            {"top", {box.center().x(), box.top() + 1}},
+            {"bottom", {box.center().x(), box.bottom() - 1.5}},
+            {"left", {box.left() + 1, box.center().y()}},
+            {"right", {box.right() - 1.5, box.center().y()}},
+        };
+        QStringList unlit;
+        for (const auto& [side, at] : sides) {
+            const QColor c = shot.pixelColor(QPoint(int(at.x() * ratio), int(at.y() * ratio)));
+            if (std::abs(c.red() - accent.red()) > 8 || std::abs(c.green() - accent.green()) > 8
+                || std::abs(c.blue() - accent.blue()) > 8)
+                unlit << QString("%1 is %2").arg(side, c.name());
+        }
+        return unlit.isEmpty() ? QString()
+                               : QString("the ring's edge is not drawn (%1; the accent is %2)").arg(unlit.join(", "), accent.name());
+    }
+
     // A coding tool on the PATH that can write, so the assistants' fields
     // are on.
     void installAgent(const QString& executable)
@@ -394,40 +436,51 @@ TEST_F(KeyboardTest, ReturnEnterAndSpacePressTheFocusedControl)
 // A menu opened from the keyboard highlights its first entry that can act,
 // so Return chooses it and Down moves on from it, and a screen reader is told
 // which entry that is; Escape puts the menu away and the focus back on the
-// button. Opened by the pointer, a menu highlights nothing.
+// button. The entry's ring shows whole, in light and dark: the menu's edges
+// do not cut it. Opened by the pointer, a menu highlights nothing.
 TEST_F(KeyboardTest, AMenuOpenedByAKeyStartsAtItsFirstEntry)
 {
-    QQuickWindow* w = openOnScreen("home", "light");
-    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
-    w->resize(1180, 800); // narrow enough for the bar's "Menu"
-    settle(200);
-    QObject* navMenu = w->findChild<QObject*>("navMenu");
-    QObject* moreMenu = w->findChild<QObject*>("moreMenu");
-    ASSERT_TRUE(navMenu && moreMenu);
-    auto opened = [](QObject* menu) { return menu->property("opened").toBool(); };
+    for (const QString scheme : {"light", "dark"}) {
+        SCOPED_TRACE(scheme.toStdString());
+        QQuickWindow* w = openOnScreen("home", scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        g_shellWarnings.clear();
+        w->resize(1180, 800); // narrow enough for the bar's "Menu"
+        settle(200);
+        QObject* navMenu = w->findChild<QObject*>("navMenu");
+        QObject* moreMenu = w->findChild<QObject*>("moreMenu");
+        ASSERT_TRUE(navMenu && moreMenu);
+        auto opened = [](QObject* menu) { return menu->property("opened").toBool(); };
 
-    struct Case {
-        const char* button;
-        QObject* menu;
-        Qt::Key key;
-        const char* first;
-    };
-    for (const Case& c : {Case{"Menu", navMenu, Qt::Key_Return, "Sources"}, Case{"More", moreMenu, Qt::Key_Space, "Ask Korvane"}}) {
-        SCOPED_TRACE(c.button);
-        ASSERT_TRUE(tabTo(c.button)) << focusedName().toStdString();
-        key(c.key);
-        ASSERT_TRUE(waitUntil([&] { return opened(c.menu); }));
-        settle(100);
-        EXPECT_EQ(focusedName(), c.first);
-        EXPECT_EQ(c.menu->property("currentIndex").toInt(), 0);
-        // Ringed as the arrows ring an entry.
-        ASSERT_TRUE(focused());
-        EXPECT_TRUE(ringOn(focused())) << "no focus ring on the first entry";
-        key(Qt::Key_Escape);
-        ASSERT_TRUE(waitUntil([&] { return !opened(c.menu); }));
-        settle(100);
-        EXPECT_EQ(focusedName(), c.button);
+        struct Case {
+            const char* button;
+            QObject* menu;
+            Qt::Key key;
+            const char* first;
+        };
+        for (const Case& c : {Case{"Menu", navMenu, Qt::Key_Return, "Sources"}, Case{"More", moreMenu, Qt::Key_Space, "Ask Korvane"}}) {
+            SCOPED_TRACE(c.button);
+            ASSERT_TRUE(tabTo(c.button)) << focusedName().toStdString();
+            key(c.key);
+            ASSERT_TRUE(waitUntil([&] { return opened(c.menu); }));
+            settle(100);
+            EXPECT_EQ(focusedName(), c.first);
+            EXPECT_EQ(c.menu->property("currentIndex").toInt(), 0);
+            // Ringed as the arrows ring an entry, the whole ring in sight.
+            ASSERT_TRUE(focused());
+            EXPECT_TRUE(ringOn(focused())) << "no focus ring on the first entry";
+            EXPECT_EQ(ringCut(focused()), "");
+            EXPECT_EQ(ringsShown(), 1);
+            shot(w, QString("keyboard-menu-ring-%1-%2").arg(c.button, scheme));
+            key(Qt::Key_Escape);
+            ASSERT_TRUE(waitUntil([&] { return !opened(c.menu); }));
+            settle(100);
+            EXPECT_EQ(focusedName(), c.button);
+        }
     }
+    QQuickWindow* w = window();
+    QObject* navMenu = w->findChild<QObject*>("navMenu");
+    auto opened = [](QObject* menu) { return menu->property("opened").toBool(); };
 
     // Return on the entry Down reached goes to its screen.
     ASSERT_TRUE(tabTo("Menu"));
@@ -437,6 +490,7 @@ TEST_F(KeyboardTest, AMenuOpenedByAKeyStartsAtItsFirstEntry)
     EXPECT_EQ(focusedName(), "Find");
     settle(50);
     EXPECT_TRUE(ringOn(focused()));
+    EXPECT_EQ(ringCut(focused()), "");
     key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !opened(navMenu); }));
     EXPECT_EQ(state->shell()->screen(), AppScreen::find);
@@ -460,7 +514,8 @@ TEST_F(KeyboardTest, AMenuOpenedByAKeyStartsAtItsFirstEntry)
 // own (the studio's brand menu, a source card's hide button with its menu
 // key), gives the keys back to that button ringed, as the keyboard had left
 // it: put away with Escape, or through an entry that asked a question put
-// away in its turn. Opened by the pointer, the menu leaves no ring behind.
+// away in its turn. The menu's first entry, which has the keys, shows its
+// whole ring. Opened by the pointer, the menu leaves no ring behind.
 TEST_F(KeyboardTest, AMenuTheKeysOpenedGivesThemBackRinged)
 {
     // A folder of the home not chosen yet: Sources suggests it on a card.
@@ -525,6 +580,7 @@ TEST_F(KeyboardTest, AMenuTheKeysOpenedGivesThemBackRinged)
             openMenu(c.button, c.opens, c.mods);
             ASSERT_TRUE(focused());
             ASSERT_NE(focusedName(), c.button) << "the menu did not take the keys";
+            EXPECT_EQ(ringCut(focused()), "") << "on the menu's first entry, " << focusedName().toStdString();
             if (c.entry) {
                 choose(c.entry);
                 ASSERT_TRUE(waitUntil(c.asks)) << "no question took the keys: " << focusedName().toStdString();
