@@ -220,10 +220,18 @@ Item {
                     color: Vesperin.aurora
                     diameter: 5
                 }
+                // Named for its row's project, so that a screen reader
+                // tells the rows' buttons apart; Tab reaches it, and the
+                // window's stock ring shows on it.
                 AbstractButton {
                     id: menuButton
                     objectName: "studioDrawerMenu:" + entry.name
-                    Accessible.name: "Project menu"
+                    Accessible.name: "More for " + entry.name
+                    Accessible.description: ToolTip.text
+                    hoverEnabled: true
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 800
+                    ToolTip.text: "Open, clone, rename or delete this project"
                     anchors.right: parent.right
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter

@@ -432,12 +432,12 @@ TEST_F(AccessibleTreeTest, EveryScreenNamesItsControlsAndTabReachesThem)
 // The views within the screens, and what comes up over them: Browse in its
 // three layouts, the selection panel, the Bin's list, the folder tree, the
 // quick search, the tour, a prompt and sheets, AI Insights with its engine
-// chips, the studio's new-document sheet and its two rename sheets, the
-// Slack channel picker, the new type group sheet, the zip package sheet, a
-// share link's question, a source's share question, the cloud drive sheet,
-// the picker of several folders, and the studio's start chooser, project
-// browser, live page, version history and page-template picker. A chip or
-// row that shows it is chosen reads so.
+// chips, the studio's new-document sheet, its projects drawer and its two
+// rename sheets, the Slack channel picker, the new type group sheet, the zip
+// package sheet, a share link's question, a source's share question, the
+// cloud drive sheet, the picker of several folders, and the studio's start
+// chooser, project browser, live page, version history and page-template
+// picker. A chip or row that shows it is chosen reads so.
 TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
 {
     const QString trash = home.dataHome() + "/Trash";
@@ -698,6 +698,15 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
                  QMetaObject::invokeMethod(foldersPicker, "cancel");
          },
          QAccessible::Dialog, "Choose folders to share with your assistant (read-only)"},
+        // Two saved projects: each row's menu button is named for its project.
+        {"the studio's projects drawer",
+         [&] {
+             state->shell()->goScreen("studio");
+             settle(400);
+             saveProjects({"Board pack", "Field notes"});
+             studioController()->setShowProjects(true);
+         },
+         [&] { studioController()->setShowProjects(false); }, QAccessible::Button, "More for Field notes"},
         {"the studio's project rename sheet",
          [&] { askToRenameASavedProject(); },
          [&] {

@@ -511,11 +511,12 @@ TEST_F(KeyboardTest, AMenuOpenedByAKeyStartsAtItsFirstEntry)
 }
 
 // A menu the keyboard opened from a stock button, which draws no ring of its
-// own (the studio's brand menu, a source card's hide button with its menu
-// key), gives the keys back to that button ringed, as the keyboard had left
-// it: put away with Escape, or through an entry that asked a question put
-// away in its turn. The menu's first entry, which has the keys, shows its
-// whole ring. Opened by the pointer, the menu leaves no ring behind.
+// own (the studio's brand menu, a project's menu in the projects drawer, a
+// source card's hide button with its menu key), gives the keys back to that
+// button ringed, as the keyboard had left it: put away with Escape, or
+// through an entry that asked a question put away in its turn. The menu's
+// first entry, which has the keys, shows its whole ring. Opened by the
+// pointer, the menu leaves no ring behind.
 TEST_F(KeyboardTest, AMenuTheKeysOpenedGivesThemBackRinged)
 {
     // A folder of the home not chosen yet: Sources suggests it on a card.
@@ -561,9 +562,21 @@ TEST_F(KeyboardTest, AMenuTheKeysOpenedGivesThemBackRinged)
         // Escape puts the menu away), and that question holding the keys.
         const char* entry;
         std::function<bool()> asks;
+        // Done on the screen before the keys go to the button.
+        std::function<void()> before = {};
+    };
+    // Two saved projects in the studio's projects drawer, each row with its
+    // menu button.
+    const auto twoProjectsInTheDrawer = [&] {
+        saveProjects({"Board pack", "Field notes"});
+        ASSERT_TRUE(studioController());
+        studioController()->setShowProjects(true);
+        settle(300);
     };
     const std::vector<Case> cases{
         {"the brand menu put away", "studio", "Brand menu", Qt::Key_Space, Qt::NoModifier, nullptr, {}},
+        {"a project's menu in the drawer put away", "studio", "More for Field notes", Qt::Key_Space, Qt::NoModifier,
+         nullptr, {}, twoProjectsInTheDrawer},
         {"the brand menu's Rename… put away", "studio", "Brand menu", Qt::Key_Return, Qt::NoModifier, "Rename…",
          [&] { return focusedName() == "Brand name"; }},
         {"a source card's menu put away", "locations", "Hide Downloads", Qt::Key_F10, Qt::ShiftModifier, nullptr, {}},
@@ -577,6 +590,8 @@ TEST_F(KeyboardTest, AMenuTheKeysOpenedGivesThemBackRinged)
         go("home");
         go(c.screen);
         [&] {
+            if (c.before)
+                c.before();
             openMenu(c.button, c.opens, c.mods);
             ASSERT_TRUE(focused());
             ASSERT_NE(focusedName(), c.button) << "the menu did not take the keys";

@@ -148,6 +148,19 @@ protected:
         return screen ? qobject_cast<StudioScreenController*>(screen->property("controller").value<QObject*>()) : nullptr;
     }
 
+    // Saved studio projects of these names, one version each, none open.
+    void saveProjects(const QStringList& names)
+    {
+        StudioState& studio = *state->studio();
+        for (const QString& name : names) {
+            studio.startNewDocument(name, StudioPageSpec{794, 1123, "A4"});
+            studio.pushVersion(QStringLiteral("<!DOCTYPE html><html><body><section class=\"page\"><h1>%1</h1></section>"
+                                              "</body></html>").arg(name),
+                               "First draft");
+            studio.clear();
+        }
+    }
+
     // On the studio screen: its projects drawer over a saved project, none
     // open (the page's web view is no sheet's), and that project's rename
     // sheet asked for.
@@ -156,12 +169,8 @@ protected:
         state->shell()->goScreen("studio");
         settle(400);
         StudioState& studio = *state->studio();
-        if (studio.projectList().isEmpty()) {
-            studio.startNewDocument("Board pack", StudioPageSpec{794, 1123, "A4"});
-            studio.pushVersion("<!DOCTYPE html><html><body><section class=\"page\"><h1>Board pack</h1></section></body></html>",
-                               "First draft");
-            studio.clear();
-        }
+        if (studio.projectList().isEmpty())
+            saveProjects({"Board pack"});
         StudioScreenController* c = studioController();
         ASSERT_TRUE(c);
         c->setShowProjects(true);
