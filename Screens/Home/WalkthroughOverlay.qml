@@ -1,14 +1,17 @@
 // The first-run tour over the dimmed window: a welcome card, one card per
 // guide topic and a closing card. The step and whether the tour shows are
-// AppState's; what each step shows is AppState.home's. Return and Right go
-// on, Left goes back and Escape skips the tour.
+// AppState's; what each step shows is AppState.home's. The keys are on the
+// card's main button ("Next", at the end "Get started"), ringed, as the tour
+// opens and as each step shows, so Return and Space press it; Tab goes to
+// the card's other buttons. Right goes on, Left goes back and Escape skips
+// the tour.
 pragma ComponentBehavior: Bound
 import QtQuick
 import Korvane.Theme
 import Korvane.Shell
 import Korvane.Guide
 
-Item {
+FocusScope {
     id: overlay
     objectName: "walkthroughOverlay"
     readonly property HomeState home: AppState.home
@@ -21,6 +24,10 @@ Item {
     Keys.onRightPressed: AppState.shell.advanceWalkthrough(total)
     Keys.onReturnPressed: AppState.shell.advanceWalkthrough(total)
     Keys.onEnterPressed: AppState.shell.advanceWalkthrough(total)
+    // A step shown puts the keys back on the main button (the one they were
+    // on may have gone with the step before), unless they are elsewhere: a
+    // question over the tour holds them.
+    onStepChanged: if (overlay.activeFocus) next.forceActiveFocus(Qt.TabFocusReason)
     Keys.onLeftPressed: if (step >= 1) AppState.shell.backWalkthrough()
     Keys.onEscapePressed: AppState.shell.skipWalkthrough()
 
@@ -225,6 +232,8 @@ Item {
                 CTA {
                     id: next
                     objectName: "walkthroughNext"
+                    // Where the keys land as the tour takes them.
+                    focus: true
                     anchors.right: parent.right
                     small: true
                     title: overlay.home.mainButtonTitle(overlay.step)

@@ -669,37 +669,76 @@ TEST_F(KeyboardTest, TheBinPromptKeepsTabInsideAndGivesTheFocusBack)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
-// The tour: Right and Return go on, Left goes back, Tab stays on its card,
-// Escape puts it away.
+// The tour: as it opens and as each step shows, the keys are on its main
+// button ("Next"), ringed, so Return presses what shows it has them. Right
+// and Return go on, Left goes back, Tab reaches the card's other buttons and
+// stays on the card, Escape puts it away.
 TEST_F(KeyboardTest, TheWalkthroughGoesOnWithTheKeysAndKeepsTheFocus)
 {
-    QQuickWindow* w = open(true, "light");
-    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
-    state->shell()->setLaunching(false);
-    state->shell()->goScreen("home");
-    state->shell()->setShowWalkthrough(true);
-    settle(600);
-    QQuickItem* overlay = shown("walkthroughOverlay");
-    ASSERT_TRUE(overlay);
-    const auto step = [&] { return state->shell()->property("walkthroughStep").toInt(); };
-    EXPECT_EQ(step(), 0);
-    key(Qt::Key_Right);
-    EXPECT_EQ(step(), 1);
-    key(Qt::Key_Return);
-    EXPECT_EQ(step(), 2);
-    key(Qt::Key_Left);
-    EXPECT_EQ(step(), 1);
-    for (const QString& name : stops(8)) {
-        EXPECT_TRUE(inside(focused(), overlay)) << name.toStdString();
-        EXPECT_FALSE(name.isEmpty());
+    for (const QString scheme : {"light", "dark"}) {
+        SCOPED_TRACE(scheme.toStdString());
+        QQuickWindow* w = open(true, scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        g_shellWarnings.clear();
+        state->shell()->setLaunching(false);
+        state->shell()->goScreen("home");
+        state->shell()->setShowWalkthrough(true);
+        settle(600);
+        QQuickItem* overlay = shown("walkthroughOverlay");
+        ASSERT_TRUE(overlay);
+        const auto step = [&] { return state->shell()->property("walkthroughStep").toInt(); };
+        // What is wrong with the keys' place on the step shown, "" when they
+        // are on its main button, which alone is ringed.
+        const auto onNext = [&]() -> std::string {
+            QQuickItem* at = focused();
+            if (!at || at->objectName() != "walkthroughNext")
+                return "the keys are on \"" + focusedName().toStdString() + "\"";
+            if (!ringOn(at))
+                return "no ring on " + focusedName().toStdString();
+            if (ringsShown() != 1)
+                return std::to_string(ringsShown()) + " rings show";
+            return "";
+        };
+        EXPECT_EQ(step(), 0);
+        EXPECT_EQ(onNext(), "") << "as the tour opens";
+        EXPECT_EQ(focusedName(), "Next");
+        shot(w, "keyboard-tour-" + scheme);
+        key(Qt::Key_Return);
+        EXPECT_EQ(step(), 1);
+        EXPECT_EQ(onNext(), "") << "on the second step";
+        key(Qt::Key_Right);
+        EXPECT_EQ(step(), 2);
+        EXPECT_EQ(onNext(), "") << "on the third step";
+        key(Qt::Key_Left);
+        EXPECT_EQ(step(), 1);
+        EXPECT_EQ(onNext(), "") << "back on the second step";
+        // Tab goes round the card's buttons, each ringed, and stays on it.
+        QStringList round;
+        for (int i = 0; i < 8; ++i) {
+            key(Qt::Key_Tab);
+            round << focusedName();
+            EXPECT_TRUE(inside(focused(), overlay)) << focusedName().toStdString();
+            EXPECT_FALSE(focusedName().isEmpty());
+            EXPECT_TRUE(focused() && ringOn(focused())) << "no ring on " << focusedName().toStdString();
+        }
+        for (const char* button : {"Skip tour", "Back", "Next"})
+            EXPECT_TRUE(round.contains(button)) << button << " not reached: " << round.join(" | ").toStdString();
+        // Return on Back goes back to the first step, which has no Back: the
+        // keys are on Next again.
+        ASSERT_TRUE(tabTo("Back", 8)) << focusedName().toStdString();
+        key(Qt::Key_Return);
+        EXPECT_EQ(step(), 0);
+        EXPECT_EQ(onNext(), "") << "after Back";
+        key(Qt::Key_Space);
+        EXPECT_EQ(step(), 1);
+        key(Qt::Key_Escape);
+        settle(300);
+        EXPECT_FALSE(state->shell()->showWalkthrough());
+        EXPECT_FALSE(shown("walkthroughOverlay"));
+        // The window below is within reach again.
+        EXPECT_TRUE(tabTo("Home", 80)) << focusedName().toStdString();
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
     }
-    key(Qt::Key_Escape);
-    settle(300);
-    EXPECT_FALSE(state->shell()->showWalkthrough());
-    EXPECT_FALSE(shown("walkthroughOverlay"));
-    // The window below is within reach again.
-    EXPECT_TRUE(tabTo("Home", 80)) << focusedName().toStdString();
-    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
 // Find: Tab leaves the field for the results, which are one stop; Down
