@@ -155,9 +155,11 @@ ApplicationWindow {
             }
             // What has the focus outside this overlay (a view that puts its
             // own field in focus as it is made already has it when the
-            // item arrives), taken as the overlay is asked for.
+            // item arrives), taken as the overlay is asked for. A popup's
+            // control (the menu entry that asked for the overlay) is none:
+            // it is gone once the popup closes.
             function focusOutside() {
-                return keyFocus.holds(overlay) ? null : root.activeFocusItem;
+                return keyFocus.holds(overlay) || keyFocus.heldByPopup() ? null : root.activeFocusItem;
             }
             onWantedChanged: if (wanted && takesKeys) opener = focusOutside()
             onItemChanged: {
@@ -165,7 +167,16 @@ ApplicationWindow {
                     return;
                 if (item) {
                     opener = opener ? opener : focusOutside();
-                    keyFocus.give(item);
+                    // A popup that holds the keys as the overlay comes (a
+                    // menu whose entry asked for it) gives them, closing, to
+                    // the window's content: there they go to the overlay
+                    // (this loader, a focus scope, and its view).
+                    if (keyFocus.heldByPopup()) {
+                        overlay.focus = true;
+                        item.focus = true;
+                    } else {
+                        keyFocus.give(item);
+                    }
                 } else if (opener) {
                     Qt.callLater(giveFocusBack);
                 }

@@ -669,10 +669,11 @@ TEST_F(KeyboardTest, TheBinPromptKeepsTabInsideAndGivesTheFocusBack)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
-// The tour: as it opens and as each step shows, the keys are on its main
-// button ("Next"), ringed, so Return presses what shows it has them. Right
-// and Return go on, Left goes back, Tab reaches the card's other buttons and
-// stays on the card, Escape puts it away.
+// The tour: as it opens (also from the More menu's "Replay walkthrough") and
+// as each step shows, the keys are on its main button ("Next"), ringed, so
+// Return presses what shows it has them. Right and Return go on, Left goes
+// back, Tab reaches the card's other buttons and stays on the card, Escape
+// puts it away.
 TEST_F(KeyboardTest, TheWalkthroughGoesOnWithTheKeysAndKeepsTheFocus)
 {
     for (const QString scheme : {"light", "dark"}) {
@@ -692,7 +693,8 @@ TEST_F(KeyboardTest, TheWalkthroughGoesOnWithTheKeysAndKeepsTheFocus)
         const auto onNext = [&]() -> std::string {
             QQuickItem* at = focused();
             if (!at || at->objectName() != "walkthroughNext")
-                return "the keys are on \"" + focusedName().toStdString() + "\"";
+                return "the keys are on \"" + focusedName().toStdString() + "\" ("
+                       + (at ? at->metaObject()->className() : "nothing") + ")";
             if (!ringOn(at))
                 return "no ring on " + focusedName().toStdString();
             if (ringsShown() != 1)
@@ -737,6 +739,25 @@ TEST_F(KeyboardTest, TheWalkthroughGoesOnWithTheKeysAndKeepsTheFocus)
         EXPECT_FALSE(shown("walkthroughOverlay"));
         // The window below is within reach again.
         EXPECT_TRUE(tabTo("Home", 80)) << focusedName().toStdString();
+
+        // Asked for again through the More menu's "Replay walkthrough": the
+        // menu, closing, hands the keys to the tour, on Next.
+        ASSERT_TRUE(tabTo("More", 80)) << focusedName().toStdString();
+        key(Qt::Key_Return);
+        settle(200);
+        for (int i = 0; i < 8 && focusedName() != "Replay walkthrough"; ++i)
+            key(Qt::Key_Down);
+        ASSERT_EQ(focusedName(), "Replay walkthrough");
+        key(Qt::Key_Return);
+        settle(600);
+        ASSERT_TRUE(shown("walkthroughOverlay"));
+        EXPECT_EQ(step(), 0);
+        EXPECT_EQ(onNext(), "") << "replayed from the menu";
+        key(Qt::Key_Return);
+        EXPECT_EQ(step(), 1);
+        key(Qt::Key_Escape);
+        settle(300);
+        EXPECT_FALSE(state->shell()->showWalkthrough());
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
     }
 }
