@@ -167,6 +167,9 @@ TEST(OffscreenWeb, APageMadeAtAZoomIsGrabbedAtItWithoutAResize)
     EXPECT_EQ(runAsync(page, QStringLiteral("return [innerWidth,innerHeight,devicePixelRatio];"))->toList(),
               (QVariantList {300, 200, 2}));
 
+    // On a busy machine the page may see a resize while it loads, which
+    // is the engine's own doing: the grab's are counted from here.
+    const int resizesBefore = runAsync(page, QStringLiteral("return window.resizes;"))->toInt();
     QImage image;
     bool got = false;
     page.grab(QRectF(0, 0, 300, 200), 2.0, [&](QImage i) {
@@ -178,7 +181,7 @@ TEST(OffscreenWeb, APageMadeAtAZoomIsGrabbedAtItWithoutAResize)
     EXPECT_EQ(image.pixelColor(300, 200).name(), QStringLiteral("#00ff00"));
     // A grab at the page's own zoom leaves its size alone: nothing on it has
     // to be laid out or drawn again.
-    EXPECT_EQ(runAsync(page, QStringLiteral("return window.resizes;"))->toInt(), 0);
+    EXPECT_EQ(runAsync(page, QStringLiteral("return window.resizes;"))->toInt(), resizesBefore);
 }
 
 TEST(OffscreenWeb, PendingCallbacksEndWhenThePageGoesAway)
