@@ -6,8 +6,9 @@
 // screen putting its field in focus as it opens, shows none. A popup that
 // took the keys from a ringed control (a menu, a sheet, a menu's entry that
 // opened a sheet) hands them back as a popup's, however it was closed: the
-// control is ringed again, as the keyboard had left it. A menu's entry is
-// ringed inside its edges, which the menu's list clips.
+// control is ringed again, as the keyboard had left it. A control whose ring
+// would be cut by an item that clips it (a menu's entry in the menu's list, a
+// row of a list) is ringed inside its own edges.
 //     StockFocusRing { host: root }
 import QtQuick
 import QtQuick.Templates as T
@@ -48,6 +49,7 @@ Rectangle {
         }
         // (Read now: a closed popup's frame leaves the window.)
         ring.targetLayer = next ? ring.layerOf(next) : null;
+        ring.inside = next !== null && (next instanceof T.MenuItem || ring.cutOutside(next));
         ring.target = next;
     }
     function forget(item) {
@@ -81,28 +83,45 @@ Rectangle {
         return true;
     }
 
-    // A menu's entry sits in the menu's list, whose edges clip it: its ring
-    // is drawn inside the entry's own edges, on the corners of its
-    // highlight, where the list cannot cut it. Any other control is ringed
-    // just outside its edge.
-    readonly property bool inside: ring.target instanceof T.MenuItem
+    // Whether the ring just outside `control`'s edges would reach past the
+    // edges of an item that clips it (a list whose rows fill its width, a
+    // pane the control touches). Asked once as the ring moves to a control.
+    function cutOutside(control: Item): bool {
+        const reach = ring.gap + ring.border.width;
+        for (let p = control.parent; p; p = p.parent) {
+            if (!p.clip)
+                continue;
+            const box = control.mapToItem(p, -reach, -reach, control.width + 2 * reach, control.height + 2 * reach);
+            if (box.x < -0.01 || box.y < -0.01 || box.x + box.width > p.width + 0.01 || box.y + box.height > p.height + 0.01)
+                return true;
+        }
+        return false;
+    }
+
+    // The ring is drawn inside the control, on the edges and corners of its
+    // face (its background, when that is a rectangle), where what clips the
+    // control cannot cut it: on a menu's entry (the menu's list clips its
+    // entries, and it may still be growing as the entry takes the keys) and
+    // on a control the ring just outside would reach past a clipping edge
+    // from (a row of a list). Any other control is ringed just outside its
+    // edge. Set with the target.
+    property bool inside: false
+    readonly property Rectangle face: {
+        const control = ring.inside ? ring.target as T.Control : null;
+        return control ? control.background as Rectangle : null;
+    }
     // How far the ring's outer edge lies outside the control's.
     readonly property real reach: ring.inside ? 0 : ring.gap + ring.border.width
-    readonly property real insideRadius: {
-        const entry = ring.inside ? ring.target as T.MenuItem : null;
-        const highlight = entry ? entry.background as Rectangle : null;
-        return highlight ? highlight.radius : 6;
-    }
 
     objectName: "focusRing"
     parent: ring.target
     visible: ring.target !== null && ring.target.visible
-    x: -ring.reach
-    y: -ring.reach
-    width: ring.target ? ring.target.width + 2 * ring.reach : 0
-    height: ring.target ? ring.target.height + 2 * ring.reach : 0
+    x: ring.face ? ring.face.x : -ring.reach
+    y: ring.face ? ring.face.y : -ring.reach
+    width: ring.face ? ring.face.width : ring.target ? ring.target.width + 2 * ring.reach : 0
+    height: ring.face ? ring.face.height : ring.target ? ring.target.height + 2 * ring.reach : 0
     z: 1000
-    radius: ring.inside ? ring.insideRadius : 8 + ring.reach
+    radius: ring.face ? ring.face.radius : ring.inside ? 6 : 8 + ring.reach
     color: "transparent"
     border.width: 2
     border.color: Vesperin.aurora

@@ -762,6 +762,47 @@ TEST_F(KeyboardTest, TheWalkthroughGoesOnWithTheKeysAndKeepsTheFocus)
     }
 }
 
+// A row of a list that clips its rows, reached by Tab, shows its whole ring
+// (drawn inside the row's edges, where the list cannot cut it), in light and
+// dark: the files shared with assistants in the studio's sidebar and in AI
+// Insights' sidebar, the first, middle and last row.
+TEST_F(KeyboardTest, ARowOfAClippingListShowsItsWholeRing)
+{
+    QStringList paths;
+    for (int i = 1; i <= 3; ++i)
+        paths << indexDocuments({QString("report-%1.txt").arg(i)}).first().path;
+    struct Case {
+        const char* screen;
+        const char* list;
+    };
+    for (const QString scheme : {"light", "dark"}) {
+        for (const Case& c : {Case{"studio", "studioSharedList"}, Case{"insights", "insightsSharedList"}}) {
+            SCOPED_TRACE((scheme + " " + c.screen).toStdString());
+            QQuickWindow* w = openOnScreen("home", scheme);
+            ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+            g_shellWarnings.clear();
+            w->resize(1600, 1000);
+            // Shared with assistants before the screen shows them.
+            state->access()->nominatePaths(paths);
+            state->shell()->goScreen(c.screen);
+            settle(600);
+            QQuickItem* list = shown(c.list);
+            ASSERT_TRUE(list) << "no list of shared files";
+            ASSERT_TRUE(list->clip());
+            for (int i = 1; i <= 3; ++i) {
+                const QString row = QString("report-%1.txt").arg(i);
+                ASSERT_TRUE(tabTo(row, 80)) << focusedName().toStdString();
+                EXPECT_TRUE(inside(focused(), list)) << row.toStdString();
+                EXPECT_EQ(ringsShown(), 1) << row.toStdString();
+                EXPECT_EQ(ringCut(focused()), "") << row.toStdString();
+                if (i == 2)
+                    shot(w, QString("keyboard-list-ring-%1-%2").arg(c.screen, scheme));
+            }
+            EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        }
+    }
+}
+
 // Find: Tab leaves the field for the results, which are one stop; Down
 // moves the selection and Return opens the selected file.
 TEST_F(KeyboardTest, FindResultsMoveWithTheArrowsAndOpenOnReturn)
