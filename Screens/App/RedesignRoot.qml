@@ -155,11 +155,14 @@ ApplicationWindow {
             }
             // What has the focus outside this overlay (a view that puts its
             // own field in focus as it is made already has it when the
-            // item arrives), taken as the overlay is asked for. A popup's
-            // control (the menu entry that asked for the overlay) is none:
-            // it is gone once the popup closes.
+            // item arrives), taken as the overlay is asked for. While a
+            // popup holds the keys (a menu whose entry asked for the
+            // overlay), it is the control the popup would have given them
+            // back to (the menu's button): the entry goes with the popup.
             function focusOutside() {
-                return keyFocus.holds(overlay) || keyFocus.heldByPopup() ? null : root.activeFocusItem;
+                if (keyFocus.holds(overlay))
+                    return null;
+                return keyFocus.heldByPopup() ? keyFocus.popupOpener() : root.activeFocusItem;
             }
             onWantedChanged: if (wanted && takesKeys) opener = focusOutside()
             onItemChanged: {

@@ -741,23 +741,50 @@ TEST_F(KeyboardTest, TheWalkthroughGoesOnWithTheKeysAndKeepsTheFocus)
         EXPECT_TRUE(tabTo("Home", 80)) << focusedName().toStdString();
 
         // Asked for again through the More menu's "Replay walkthrough": the
-        // menu, closing, hands the keys to the tour, on Next.
-        ASSERT_TRUE(tabTo("More", 80)) << focusedName().toStdString();
-        key(Qt::Key_Return);
-        settle(200);
-        for (int i = 0; i < 8 && focusedName() != "Replay walkthrough"; ++i)
-            key(Qt::Key_Down);
-        ASSERT_EQ(focusedName(), "Replay walkthrough");
-        key(Qt::Key_Return);
-        settle(600);
-        ASSERT_TRUE(shown("walkthroughOverlay"));
-        EXPECT_EQ(step(), 0);
-        EXPECT_EQ(onNext(), "") << "replayed from the menu";
-        key(Qt::Key_Return);
-        EXPECT_EQ(step(), 1);
-        key(Qt::Key_Escape);
-        settle(300);
-        EXPECT_FALSE(state->shell()->showWalkthrough());
+        // menu, closing, hands the keys to the tour, on Next. However the
+        // tour is put away (Escape, "Skip tour", or gone through to its
+        // end), the keys go back to the More button, ringed, where the
+        // keyboard opened the menu (the entry went with the menu).
+        const std::vector<std::pair<const char*, std::function<void()>>> ways{
+            {"Escape", [&] { key(Qt::Key_Escape); }},
+            {"Skip tour",
+             [&] {
+                 ASSERT_TRUE(tabTo("Skip tour", 8)) << focusedName().toStdString();
+                 key(Qt::Key_Return);
+             }},
+            {"to its end",
+             [&] {
+                 for (int i = 0; i < 40 && state->shell()->showWalkthrough(); ++i)
+                     key(Qt::Key_Return);
+             }},
+        };
+        for (const auto& [way, putAway] : ways) {
+            SCOPED_TRACE(way);
+            ASSERT_TRUE(tabTo("More", 80)) << focusedName().toStdString();
+            key(Qt::Key_Return);
+            settle(200);
+            for (int i = 0; i < 8 && focusedName() != "Replay walkthrough"; ++i)
+                key(Qt::Key_Down);
+            ASSERT_EQ(focusedName(), "Replay walkthrough");
+            key(Qt::Key_Return);
+            settle(600);
+            ASSERT_TRUE(shown("walkthroughOverlay"));
+            EXPECT_EQ(step(), 0);
+            EXPECT_EQ(onNext(), "") << "replayed from the menu";
+            key(Qt::Key_Return);
+            EXPECT_EQ(step(), 1);
+            putAway();
+            settle(300);
+            EXPECT_FALSE(state->shell()->showWalkthrough());
+            EXPECT_EQ(focusedName(), "More");
+            EXPECT_TRUE(focused() && ringOn(focused())) << "no ring on " << focusedName().toStdString();
+            EXPECT_EQ(ringsShown(), 1);
+            // Tab goes on from there, not from the bar's start.
+            key(Qt::Key_Tab, Qt::ShiftModifier);
+            EXPECT_NE(focusedName(), "More");
+            key(Qt::Key_Tab);
+            EXPECT_EQ(focusedName(), "More");
+        }
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
     }
 }
