@@ -13,6 +13,7 @@
 import QtQuick
 import QtQuick.Templates as T
 import Korvane.Shell
+import "FocusRingReach.js" as Reach
 
 Rectangle {
     id: ring
@@ -49,7 +50,7 @@ Rectangle {
         }
         // (Read now: a closed popup's frame leaves the window.)
         ring.targetLayer = next ? ring.layerOf(next) : null;
-        ring.inside = next !== null && (next instanceof T.MenuItem || ring.cutOutside(next));
+        ring.inside = next !== null && (next instanceof T.MenuItem || Reach.cutOutside(next, ring.gap + ring.border.width));
         ring.target = next;
     }
     function forget(item) {
@@ -81,21 +82,6 @@ Rectangle {
                 return false;
         }
         return true;
-    }
-
-    // Whether the ring just outside `control`'s edges would reach past the
-    // edges of an item that clips it (a list whose rows fill its width, a
-    // pane the control touches). Asked once as the ring moves to a control.
-    function cutOutside(control: Item): bool {
-        const reach = ring.gap + ring.border.width;
-        for (let p = control.parent; p; p = p.parent) {
-            if (!p.clip)
-                continue;
-            const box = control.mapToItem(p, -reach, -reach, control.width + 2 * reach, control.height + 2 * reach);
-            if (box.x < -0.01 || box.y < -0.01 || box.x + box.width > p.width + 0.01 || box.y + box.height > p.height + 0.01)
-                return true;
-        }
-        return false;
     }
 
     // The ring is drawn inside the control, on the edges and corners of its

@@ -18,11 +18,13 @@ if(KORVANE_PRECOMPILED_HEADERS)
   set_target_properties(korvane_qml_pch PROPERTIES AUTOMOC OFF)
 endif()
 
-# korvane_qml_module(<Name>): the QML files of the calling folder become the
-# module Korvane.<Name>; the global property KORVANE_QML_MODULES lists the
-# libraries, for the executable to link.
+# korvane_qml_module(<Name>): the QML files of the calling folder (and the
+# JavaScript libraries they import) become the module Korvane.<Name>; the
+# global property KORVANE_QML_MODULES lists the libraries, for the executable
+# to link.
 function(korvane_qml_module name)
-  file(GLOB qml RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.qml)
+  file(GLOB qml RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.qml ${CMAKE_CURRENT_SOURCE_DIR}/*.js)
   string(TOLOWER "korvane_qml_${name}" target)
   set(QT_QML_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   qt_add_library(${target} STATIC)
