@@ -1,8 +1,12 @@
 // The ring around the control that has the key focus: two pixels of the
 // accent just outside its edge, over whatever the control draws. A click does
 // not give Korvane's controls the focus, so the ring follows the keyboard.
+// Where an item that clips the control (a list whose rows fill its width)
+// would cut the ring just outside, it is drawn just inside the control's
+// edges instead.
 import QtQuick
 import Korvane.Shell
+import "FocusRingReach.js" as Reach
 
 Rectangle {
     id: ring
@@ -17,13 +21,29 @@ Rectangle {
     // otherwise (a list rings its current row while the list has the focus).
     property bool shown: target !== null && target.activeFocus
 
+    // The ring is drawn inside the target's edges (its outer edge on them)
+    // because the ring outside would be cut. Asked once as the ring comes to
+    // show, not as things move.
+    property bool inside: false
+    function fit() {
+        const outside = ring.gap + ring.border.width;
+        if (ring.shown && ring.target)
+            ring.inside = outside > 0 && Reach.cutOutside(ring.target, outside);
+    }
+    onShownChanged: ring.fit()
+    onTargetChanged: ring.fit()
+    // (A row made while it has the focus is laid out by its list after this.)
+    Component.onCompleted: if (ring.shown) Qt.callLater(ring.fit)
+    // How far the ring's outer edge lies outside the target's.
+    readonly property real reach: ring.inside ? 0 : ring.gap + ring.border.width
+
     parent: target
-    x: -gap - border.width
-    y: -gap - border.width
-    width: target ? target.width + 2 * (gap + border.width) : 0
-    height: target ? target.height + 2 * (gap + border.width) : 0
+    x: -reach
+    y: -reach
+    width: target ? target.width + 2 * reach : 0
+    height: target ? target.height + 2 * reach : 0
     z: 1000
-    radius: targetRadius > 0 ? targetRadius + gap + border.width : 0
+    radius: targetRadius > 0 ? targetRadius + reach : 0
     color: "transparent"
     border.width: 2
     border.color: Vesperin.aurora

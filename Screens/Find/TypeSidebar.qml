@@ -35,6 +35,7 @@ Rectangle {
 
     ListView {
         id: list
+        objectName: "typeSidebarList"
         anchors.fill: parent
         anchors.leftMargin: 14
         anchors.rightMargin: 14

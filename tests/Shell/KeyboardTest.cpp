@@ -15,6 +15,7 @@
 #include "Model/Collections/PromptHost.h"
 #include "Model/Engines/AgentTools.h"
 #include "Model/FileActions/FileActions.h"
+#include "Model/Models/SettingsKeys.h"
 #include "Model/Models/TypeGroups.h"
 #include "Model/Search/PaletteState.h"
 #include "Model/Search/FindState.h"
@@ -789,22 +790,64 @@ TEST_F(KeyboardTest, TheWalkthroughGoesOnWithTheKeysAndKeepsTheFocus)
     }
 }
 
-// A row of a list that clips its rows, reached by Tab, shows its whole ring
-// (drawn inside the row's edges, where the list cannot cut it), in light and
-// dark: the files shared with assistants in the studio's sidebar and in AI
-// Insights' sidebar, the first, middle and last row.
+// A row of a list that clips its rows, reached by the keys, shows its whole
+// ring (drawn inside the row's edges, where the list cannot cut it), in light
+// and dark: the stock ring of the files shared with assistants in the
+// studio's sidebar and in AI Insights' sidebar, and the rows' own ring in
+// Find's type sidebar (a group's disclosure among them), Find's results (Tab
+// reaches the first, Down the others) and Browse's list. Each list's first,
+// middle and last row.
 TEST_F(KeyboardTest, ARowOfAClippingListShowsItsWholeRing)
 {
     QStringList paths;
     for (int i = 1; i <= 3; ++i)
         paths << indexDocuments({QString("report-%1.txt").arg(i)}).first().path;
+    // Documents of two extensions (a group with a disclosure) and a PDF.
+    indexDocuments({"report-4.md", "report-5.pdf"});
+    const QString documents = home.home() + "/Documents";
+    Settings().setTextList(SettingsKeys::selectedRoots, {documents});
+    // (Each case opens a window over a new state.)
+    const auto searched = [&](const QString& text) {
+        FindState& find = *state->find();
+        find.setSearchText(text);
+        QMetaObject::invokeMethod(item("searchField"), "accepted");
+        return waitUntil([&] {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+            return find.submittedQuery() == text && QThreadPool::globalInstance()->activeThreadCount() == 0;
+        });
+    };
     struct Case {
+        const char* what;
         const char* screen;
+        std::function<void()> show;
         const char* list;
+        // The rows Tab reaches, in order; with `arrows`, Tab reaches the
+        // first and Down each next row.
+        QStringList rows;
+        bool arrows = false;
+    };
+    const std::vector<Case> cases{
+        {"the studio's shared files", "studio", [] {}, "studioSharedList",
+         {"report-1.txt", "report-2.txt", "report-3.txt"}},
+        {"AI Insights' shared files", "insights", [] {}, "insightsSharedList",
+         {"report-1.txt", "report-2.txt", "report-3.txt"}},
+        {"Find's type sidebar", "find", [&] { ASSERT_TRUE(searched("report")); }, "typeSidebarList",
+         {"All types", "Documents", "Show matching file types", "PDF"}},
+        {"Find's results", "find", [&] { ASSERT_TRUE(searched("report")); }, "resultsList",
+         {"report-", "report-", "report-"}, true},
+        {"Browse's list", "find",
+         [&] {
+             FindState& find = *state->find();
+             find.setFindBrowse(true);
+             find.chooseLayout("list");
+             find.browseRoot(documents);
+         },
+         "browseList", {"report-1.txt", "report-3.txt", "report-5.pdf"}},
     };
     for (const QString scheme : {"light", "dark"}) {
-        for (const Case& c : {Case{"studio", "studioSharedList"}, Case{"insights", "insightsSharedList"}}) {
-            SCOPED_TRACE((scheme + " " + c.screen).toStdString());
+        for (const Case& c : cases) {
+            SCOPED_TRACE((scheme + " " + c.what).toStdString());
             QQuickWindow* w = openOnScreen("home", scheme);
             ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
             g_shellWarnings.clear();
@@ -812,18 +855,23 @@ TEST_F(KeyboardTest, ARowOfAClippingListShowsItsWholeRing)
             // Shared with assistants before the screen shows them.
             state->access()->nominatePaths(paths);
             state->shell()->goScreen(c.screen);
+            settle(400);
+            c.show();
             settle(600);
             QQuickItem* list = shown(c.list);
-            ASSERT_TRUE(list) << "no list of shared files";
-            ASSERT_TRUE(list->clip());
-            for (int i = 1; i <= 3; ++i) {
-                const QString row = QString("report-%1.txt").arg(i);
-                ASSERT_TRUE(tabTo(row, 80)) << focusedName().toStdString();
+            ASSERT_TRUE(list) << "no list " << c.list;
+            for (int i = 0; i < c.rows.size(); ++i) {
+                const QString row = c.rows[i];
+                if (c.arrows && i > 0)
+                    key(Qt::Key_Down);
+                else
+                    ASSERT_TRUE(tabTo(row, 80)) << row.toStdString() << ": " << focusedName().toStdString();
+                EXPECT_TRUE(focusedName().startsWith(row)) << focusedName().toStdString();
                 EXPECT_TRUE(inside(focused(), list)) << row.toStdString();
                 EXPECT_EQ(ringsShown(), 1) << row.toStdString();
-                EXPECT_EQ(ringCut(focused()), "") << row.toStdString();
-                if (i == 2)
-                    shot(w, QString("keyboard-list-ring-%1-%2").arg(c.screen, scheme));
+                EXPECT_EQ(ringCut(focused()), "") << focusedName().toStdString();
+                if (i == 1)
+                    shot(w, QString("keyboard-list-ring-%1-%2").arg(c.list, scheme));
             }
             EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         }
