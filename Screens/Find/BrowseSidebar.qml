@@ -262,8 +262,10 @@ Rectangle {
     }
 
     // One source: its mark, name and count; offline in the signal colour,
-    // a spinner while indexed, the refresh button under the pointer.
-    component SourceRow: Rectangle {
+    // a spinner while indexed, the refresh button under the pointer. The
+    // pointer reaches it through the area over all the rows; the keys pick
+    // it as they pick "All files".
+    component SourceRow: Pressable {
         id: src
         required property string name
         required property string location
@@ -286,6 +288,13 @@ Rectangle {
                   : (sidebar.draggedSourcePath === location ? Vesperin.char : "transparent")
         border.width: sidebar.draggedSourcePath === location ? 1 : 0
         border.color: Vesperin.charBright
+        Accessible.role: Accessible.ListItem
+        // Named as a source, apart from a type group of the same name.
+        Accessible.name: "Source " + shownName + ", " + Format.groupedText(sidebar.facts.rootCounts[location] || 0)
+                         + (offline ? ", drive not connected" : "")
+        Accessible.selectable: true
+        Accessible.selected: on
+        onActivated: sidebar.find.pickSource(location)
 
         Item {
             id: mark

@@ -924,6 +924,66 @@ TEST_F(KeyboardTest, FindResultsMoveWithTheArrowsAndOpenOnReturn)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// Browse's sidebar from the keys, light and dark: Tab goes from "All files"
+// to each source in the user's order, named and ringed whole, and on to the
+// types; Return or Space on a source picks it, and on "All files" all of
+// them again.
+TEST_F(KeyboardTest, BrowseSidebarReachesAndPicksEachSource)
+{
+    QList<ScannedFile> files;
+    QStringList roots;
+    for (const QString folder : {"Papers", "Notes"}) {
+        roots << home.home() + "/" + folder;
+        for (int i = 0; i < 2; ++i) {
+            const QString path = QString("%1/%2-%3.txt").arg(roots.last(), folder.toLower()).arg(i);
+            ASSERT_TRUE(writeFile(path, "x"));
+            files << fileEntry(path, 1000 + i);
+            files.last().group = TypeGroups::group(files.last().ext);
+        }
+    }
+    addFiles(files);
+    Settings().setTextList(SettingsKeys::selectedRoots, roots);
+    for (const QString scheme : {"light", "dark"}) {
+        SCOPED_TRACE(scheme.toStdString());
+        QQuickWindow* w = openOnScreen("find", scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        g_shellWarnings.clear();
+        w->resize(1600, 1000);
+        FindState& find = *state->find();
+        find.setFindBrowse(true);
+        settle(600);
+        QQuickItem* sidebar = shown("browseSidebar");
+        ASSERT_TRUE(sidebar);
+        ASSERT_TRUE(tabTo("All files", 80)) << focusedName().toStdString();
+        const auto ringed = [&](const QString& name) {
+            EXPECT_TRUE(focusedName().startsWith(name)) << focusedName().toStdString();
+            EXPECT_TRUE(inside(focused(), sidebar)) << focusedName().toStdString();
+            EXPECT_EQ(ringsShown(), 1) << focusedName().toStdString();
+            EXPECT_EQ(ringCut(focused()), "") << focusedName().toStdString();
+        };
+        key(Qt::Key_Tab);
+        ringed("Source Papers, 2");
+        shot(w, "keyboard-browse-source-" + scheme);
+        key(Qt::Key_Return);
+        EXPECT_EQ(find.sourceScope(), roots[0]);
+        key(Qt::Key_Tab);
+        ringed("Source Notes, 2");
+        key(Qt::Key_Space);
+        EXPECT_EQ(find.sourceScope(), roots[1]);
+        EXPECT_EQ(find.browsePath(), roots[1]);
+        key(Qt::Key_Tab);
+        ringed("New type group");
+        // Back to "All files", which lets the source go.
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+        ringed("All files");
+        key(Qt::Key_Return);
+        EXPECT_EQ(find.sourceScope(), std::nullopt);
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+    }
+}
+
 } // namespace
 
 // Each sheet that opens over the window takes the keys as it opens: the focus
