@@ -70,7 +70,11 @@ Item {
     FocusRing {
         target: row
         targetRadius: 11
-        shown: row.current && row.ListView.view !== null && row.ListView.view.activeFocus
+        // On the row itself, or on the selected row while its list holds
+        // the focus; not while a control of the row (its tick, its Share
+        // button) has it, which shows its own.
+        shown: row.activeFocus || (row.current && row.ListView.view !== null
+                                   && row.ListView.view.Window.activeFocusItem === row.ListView.view)
     }
 
     RowLayout {

@@ -279,8 +279,9 @@ Item {
                 centre.find.submitSearch();
         }
         objectName: "modePill:" + mode
-        implicitWidth: label.implicitWidth + 20
-        implicitHeight: label.implicitHeight + 10
+        // Whole pixels, so that the pills after it (and its ring) sit on them.
+        implicitWidth: Math.ceil(label.implicitWidth) + 20
+        implicitHeight: Math.ceil(label.implicitHeight) + 10
         color: selected ? Vesperin.onyx : "transparent"
         Text {
             id: label

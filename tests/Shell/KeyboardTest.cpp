@@ -924,6 +924,67 @@ TEST_F(KeyboardTest, FindResultsMoveWithTheArrowsAndOpenOnReturn)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// Find with results, light and dark: one round of Tab over the screen stops
+// only on controls that show, have a name and are ringed whole (a container
+// that hands the focus on, or a control hidden from view, is no stop), and
+// each result's tick and Share button ring themselves alone, not the row
+// they are on as well.
+TEST_F(KeyboardTest, FindWithResultsStopsOnlyOnShownNamedRingedControls)
+{
+    indexDocuments({"paper-1.txt", "paper-2.txt", "paper-3.pdf"});
+    Settings().setTextList(SettingsKeys::selectedRoots, {home.home() + "/Documents"});
+    for (const QString scheme : {"light", "dark"}) {
+        SCOPED_TRACE(scheme.toStdString());
+        QQuickWindow* w = openOnScreen("find", scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        g_shellWarnings.clear();
+        w->resize(1600, 1000);
+        FindState& find = *state->find();
+        find.setSearchText("paper");
+        QMetaObject::invokeMethod(item("searchField"), "accepted");
+        ASSERT_TRUE(waitUntil([&] {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+            return find.submittedQuery() == "paper" && QThreadPool::globalInstance()->activeThreadCount() == 0;
+        }));
+        settle(600);
+        QQuickItem* screen = shown("findScreen");
+        ASSERT_TRUE(screen);
+        // Where a stop is in the window: its class and the names of the
+        // items it sits in.
+        const auto where = [](QQuickItem* at) {
+            QStringList chain;
+            for (QQuickItem* p = at; p && chain.size() < 8; p = p->parentItem())
+                chain << QString("%1 \"%2\"").arg(p->metaObject()->className(), p->objectName());
+            return chain.join(" < ");
+        };
+        QStringList round;
+        QStringList faults;
+        QList<QQuickItem*> seen;
+        for (int i = 0; i < 200; ++i) {
+            key(Qt::Key_Tab);
+            QQuickItem* at = focused();
+            if (!at || seen.contains(at))
+                break;
+            seen << at;
+            round << focusedName();
+            // (The bar's own rings are the round test's.)
+            const QString cut = inside(at, screen) ? ringCut(at) : QString();
+            if (!at->isVisible() || focusedName().isEmpty() || !ringOn(at) || ringsShown() != 1 || cut != "")
+                faults << QString("\"%1\" (%2): %3 rings shown; %4").arg(focusedName(), where(at)).arg(ringsShown()).arg(cut);
+        }
+        ASSERT_FALSE(seen.isEmpty());
+        EXPECT_EQ(focused(), seen.first()) << "the round did not come back: " << round.join(" | ").toStdString();
+        EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+        // The round passes each result with its tick and Share button, and
+        // the type sidebar's rows.
+        for (const QString name : {"paper-1.txt", "Select paper-1.txt", "Share paper-1.txt", "Share paper-2.txt",
+                                   "Share paper-3.pdf", "All types, 3", "Documents, 2", "PDF, 1"})
+            EXPECT_TRUE(round.contains(name)) << name.toStdString() << " not reached: " << round.join(" | ").toStdString();
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+    }
+}
+
 // Browse's sidebar from the keys, light and dark: Tab goes from "All files"
 // to each source in the user's order, named and ringed whole, and on to the
 // types; Return or Space on a source picks it, and on "All files" all of
