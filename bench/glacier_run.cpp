@@ -156,7 +156,6 @@ DriveGlacierRun::Result glacier(SQLiteStore& store, const QString& drive, int& p
     hooks.markArchivedAll = [db](const QString& archive, const QList<QPair<QString, QString>>& pathsAndEntries) {
         db->markArchived(archive, pathsAndEntries);
     };
-    hooks.trash = [](const QString& path) { return Trash::moveItem(path); };
     hooks.planned = [&planned](const GlacierUnit&) { ++planned; };
     QElapsedTimer t;
     t.start();

@@ -17,6 +17,7 @@
 #include <QtConcurrent>
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace DriveGlacierRun {
@@ -142,7 +143,6 @@ Result run(const QString& driveRoot, const KorvaneArchive::Toolbox& tools, const
     Result result;
     const QString root = QDir::cleanPath(QDir(driveRoot).absolutePath());
     const auto now = [&hooks] { return hooks.now ? hooks.now() : QDateTime::currentDateTimeUtc(); };
-    const auto trash = hooks.trash ? hooks.trash : [](const QString& p) { return Trash::moveItem(p); };
 
     const QList<GlacierUnit> units =
         GlacierPlan::planUnits(root, kArchiveFolder, 2, 12, hooks.planned, &result.leftOut);
@@ -254,15 +254,26 @@ Result run(const QString& driveRoot, const KorvaneArchive::Toolbox& tools, const
         for (const Pending& u : reclaim.units)
             reclaim.items << u.reads;
         reclaim.active = true;
-        reclaim.went = QtConcurrent::run(&reclaimPool, [&reclaim, &trashPool, &trash, &hooks, keptOf, stillThere] {
-            // Every item at once on a few threads: each move waits for its
-            // Trash record to reach the disk, and those waits overlap. An item
-            // that is no longer what the archive read stays.
+        reclaim.went = QtConcurrent::run(&reclaimPool, [&reclaim, &trashPool, &hooks, keptOf, stillThere] {
+            // The batch's Trash records are written and reach the disk
+            // together, then every item moves on a few threads. An item that
+            // is no longer what the archive read stays (its record goes).
+            std::optional<Trash::Batch> batch;
+            std::function<bool(const QString&)> trash = hooks.trash;
+            if (!trash) {
+                QStringList paths;
+                paths.reserve(reclaim.items.size());
+                for (const Originals::Read& r : reclaim.items)
+                    paths << r.path;
+                batch.emplace(paths);
+                trash = [&batch](const QString& p) { return batch->move(p); };
+            }
             const QList<Went> went = QtConcurrent::blockingMapped(
                 &trashPool, reclaim.items, std::function<Went(const Originals::Read&)>([&trash](const Originals::Read& r) {
                     const Originals::Removal removal = Originals::remove(Originals::Operation::glacier, r, trash);
                     return removal.removed ? Went::trashed : removal.changed ? Went::changed : Went::notTrashed;
                 }));
+            batch.reset();
             qsizetype at = 0;
             for (const Pending& u : reclaim.units) {
                 const QStringList kept = keptOf(u, went, at);

@@ -52,6 +52,8 @@ struct Hooks {
     std::function<void(const QString& archive, const QList<QPair<QString, QString>>& pathsAndEntries)> markArchivedAll;
     // Moves an item to the Trash; true when it went. Called from several
     // threads at once (a unit's items, and those of the units saved together).
+    // Unset: the user's Trash, each batch's records made durable together
+    // before its items move (`Trash::Batch`).
     std::function<bool(const QString& path)> trash;
     std::function<QDateTime()> now;
     // A unit's archive is written and read back, just before its files are

@@ -16,8 +16,13 @@
 // checks that the item is there; a move that fails takes its info file back.
 #pragma once
 
+#include <QHash>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
+#include <vector>
 
 namespace Trash {
 
@@ -34,6 +39,29 @@ Report moveToTrash(const QStringList& paths);
 // `location` (when given) receives where it now is; on failure the item is
 // where it was and `why` (when given) says in a sentence what stopped it.
 bool moveItem(const QString& path, QString* location = nullptr, QString* why = nullptr);
+
+// Many items at once, each as `moveItem` would move it, with their records
+// made durable together: the constructor writes every item's record, then
+// has them all reach the disk in one go, before any item moves (one wait
+// for the disk instead of one for each item); `move` then moves one item,
+// from any thread. A record whose item did not move is taken back when the
+// batch ends. An item that could not be claimed (or lost its name in the
+// Trash meanwhile) goes the one-at-a-time way when it is moved.
+class Batch {
+public:
+    explicit Batch(const QStringList& paths);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+    // Moves `path`, one of the batch's (any other goes as `moveItem` moves it).
+    bool move(const QString& path, QString* location = nullptr, QString* why = nullptr);
+
+private:
+    struct Entry;
+    std::vector<std::unique_ptr<Entry>> m_entries;
+    QHash<QString, Entry*> m_byPath; // as given
+};
 
 // The home Trash: $XDG_DATA_HOME/Trash (files/ and info/ below it).
 QString homeFolder();

@@ -100,8 +100,11 @@ public:
         DriveTree::put(drive + "/Docs/Sub/b.txt", QByteArray(3000, 'b'));
         DriveTree::put(drive + "/loose.txt", QByteArray(2000, 'l'));
         DriveGlacierRun::Hooks hooks;
-        hooks.trash = [](const QString& p) { return Trash::moveItem(p); };
+        // The real Trash, as the app runs it: the batch's records are
+        // written before the check, and the kept originals' go again.
         const DriveGlacierRun::Result r = DriveGlacierRun::run(drive, tools, hooks);
+        EXPECT_TRUE(QDir(home.dataHome() + "/Trash/info").isEmpty() || !QFileInfo::exists(home.dataHome() + "/Trash/info"))
+            << "no record is left for an original that stayed";
         EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
         QStringList changed = r.changed;
         changed.sort();

@@ -9,6 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QSet>
+#include <QThreadPool>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -128,6 +132,106 @@ TEST_F(TrashTest, NamesAreEncodedAndNothingInTheTrashIsReplaced)
     InFolder inWork(at(""));
     ASSERT_TRUE(Trash::moveItem("rel.txt"));
     EXPECT_EQ(pathLine(trash() + "/info/rel.txt.trashinfo"), at("rel.txt"));
+}
+
+// A batch writes every item's record before any item moves, each where a
+// move of its own would have put it; a name taken in files/ meanwhile moves
+// the item to the next name, and a record whose item did not move goes.
+TEST_F(TrashTest, ABatchRecordsEveryItemFirstAndTakesBackWhatDidNotMove)
+{
+    ASSERT_TRUE(writeFile(at("a.txt"), "first a"));
+    ASSERT_TRUE(writeFile(at("other/a.txt"), "second a"));
+    ASSERT_TRUE(writeFile(at("album/one.jpg"), "1"));
+    ASSERT_TRUE(writeFile(at("target.txt"), "target"));
+    ASSERT_TRUE(QFile::link(at("target.txt"), at("link")));
+    ASSERT_TRUE(writeFile(at("kept.txt"), "kept"));
+    ASSERT_TRUE(writeFile(trash() + "/files/already.txt", "in the Trash"));
+
+    const QString info = trash() + "/info/";
+    {
+        Trash::Batch batch({at("a.txt"), at("other/a.txt"), at("album"), at("link"), at("kept.txt"), at("missing.txt"),
+                            trash() + "/files/already.txt"});
+        // Recorded, and nothing has moved yet.
+        EXPECT_EQ(pathLine(info + "a.txt.trashinfo"), at("a.txt"));
+        EXPECT_EQ(pathLine(info + "a 2.txt.trashinfo"), at("other/a.txt"));
+        EXPECT_EQ(pathLine(info + "album.trashinfo"), at("album"));
+        EXPECT_EQ(pathLine(info + "link.trashinfo"), at("link"));
+        EXPECT_EQ(pathLine(info + "kept.txt.trashinfo"), at("kept.txt"));
+        EXPECT_EQ(modeOf(info + "a.txt.trashinfo"), 0600);
+        EXPECT_FALSE(present(info + "already.txt.trashinfo"));
+        for (const QString& item : {"a.txt", "other/a.txt", "album", "link", "kept.txt"})
+            EXPECT_TRUE(present(at(item))) << item.toStdString();
+        EXPECT_FALSE(present(trash() + "/files/a.txt"));
+
+        // Another program takes the album's name in files/ meanwhile.
+        ASSERT_TRUE(writeFile(trash() + "/files/album", "someone else's"));
+
+        QString location, why;
+        EXPECT_TRUE(batch.move(at("a.txt"), &location, &why)) << why.toStdString();
+        EXPECT_EQ(location, trash() + "/files/a.txt");
+        EXPECT_TRUE(batch.move(at("other/a.txt"), &location, &why)) << why.toStdString();
+        EXPECT_EQ(location, trash() + "/files/a 2.txt");
+        EXPECT_TRUE(batch.move(at("album"), &location, &why)) << why.toStdString();
+        EXPECT_EQ(location, trash() + "/files/album 2");
+        EXPECT_TRUE(batch.move(at("link"), &location, &why)) << why.toStdString();
+        // Each refusal says why, as a move of its own would.
+        EXPECT_FALSE(batch.move(at("missing.txt"), &location, &why));
+        EXPECT_TRUE(why.contains("missing.txt")) << why.toStdString();
+        why.clear();
+        EXPECT_FALSE(batch.move(trash() + "/files/already.txt", &location, &why));
+        EXPECT_TRUE(why.contains("in the Trash already")) << why.toStdString();
+        EXPECT_FALSE(batch.move(at("a.txt"), &location, &why)) << "moved once only";
+        // kept.txt is not moved: it stays, and so does someone else's album.
+    }
+    EXPECT_EQ(readAll(trash() + "/files/a.txt"), "first a");
+    EXPECT_EQ(readAll(trash() + "/files/a 2.txt"), "second a");
+    EXPECT_EQ(readAll(trash() + "/files/album 2/one.jpg"), "1");
+    EXPECT_EQ(readAll(trash() + "/files/album"), "someone else's");
+    EXPECT_TRUE(QFileInfo(trash() + "/files/link").isSymLink());
+    EXPECT_EQ(readAll(at("target.txt")), "target");
+    EXPECT_EQ(readAll(at("kept.txt")), "kept");
+    EXPECT_EQ(pathLine(info + "album 2.trashinfo"), at("album"));
+
+    QStringList records = QDir(info).entryList(QDir::Files);
+    records.sort();
+    EXPECT_EQ(records, QStringList({"a 2.txt.trashinfo", "a.txt.trashinfo", "album 2.trashinfo", "link.trashinfo"}))
+        << "one record for each item moved, none for what stayed";
+}
+
+// Many items moved from many threads: each lands once, with its own record.
+TEST_F(TrashTest, ABatchMovedFromManyThreadsGivesEachItemItsRecord)
+{
+    QStringList paths;
+    for (int i = 0; i < 300; ++i) {
+        const QString path = at(QStringLiteral("f%1/same.txt").arg(i % 30)) + (i < 30 ? "" : QString::number(i));
+        ASSERT_TRUE(writeFile(path, QByteArray::number(i)));
+        paths << path;
+    }
+    QHash<QString, QString> whereTo;
+    QMutex lock;
+    {
+        Trash::Batch batch(paths);
+        QThreadPool pool;
+        pool.setMaxThreadCount(16);
+        for (const QString& path : paths)
+            pool.start([&, path] {
+                QString location, why;
+                const bool moved = batch.move(path, &location, &why);
+                QMutexLocker locked(&lock);
+                whereTo.insert(path, moved ? location : "failed: " + why);
+            });
+        pool.waitForDone();
+    }
+    QSet<QString> places;
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString location = whereTo.value(paths[i]);
+        ASSERT_TRUE(location.startsWith(trash() + "/files/")) << location.toStdString();
+        EXPECT_EQ(readAll(location), QByteArray::number(i));
+        EXPECT_EQ(pathLine(trash() + "/info/" + QFileInfo(location).fileName() + ".trashinfo"), paths[i]);
+        places.insert(location);
+    }
+    EXPECT_EQ(places.size(), paths.size());
+    EXPECT_EQ(QDir(trash() + "/info").entryList(QDir::Files).size(), paths.size());
 }
 
 // Each case arranges a fresh home and gives the item to move.
