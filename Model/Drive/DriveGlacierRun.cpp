@@ -209,6 +209,7 @@ Result run(const QString& driveRoot, const KorvaneArchive::Toolbox& tools, const
     sinceSave.start();
     qint64 lastSaveNs = 0;
     bool savedOnce = false; // the record on the drive is this run's
+    bool onDrive = false;   // and it is `result.manifest` as it stands
     const auto keepPending = [&](const QString& reason) {
         for (const Pending& u : pending) {
             QFile::remove(u.archive);
@@ -356,6 +357,7 @@ Result run(const QString& driveRoot, const KorvaneArchive::Toolbox& tools, const
             return false;
         }
         savedOnce = true;
+        onDrive = true;
         lastSaveNs = saving.nsecsElapsed();
         result.manifest = next;
         startReclaim();
@@ -414,6 +416,10 @@ Result run(const QString& driveRoot, const KorvaneArchive::Toolbox& tools, const
     finishReclaim();
     discardInFlight();
     if (!result.error.isEmpty())
+        return result;
+    // The last save wrote the record as it stands (a trim that could not be
+    // saved leaves it so too): writing it again would only cost the time.
+    if (onDrive)
         return result;
     QString why;
     if (!DriveManifestStore::save(result.manifest, root, &why, now(), savedOnce))

@@ -214,6 +214,10 @@ TEST_F(DriveGlacierTest, FailedUnitsAndAnUnwritableRecordKeepEveryOriginal)
     EXPECT_TRUE(marks.isEmpty());
     EXPECT_TRUE(QDir(at("Vesperin Glacier")).isEmpty()) << "no archive left behind";
     EXPECT_EQ(layout(), before);
+    // Nothing was saved as it went, so the run's end writes the record.
+    const DriveManifestStore::Loaded record = DriveManifestStore::read(drive());
+    EXPECT_EQ(record.status, DriveManifestStore::Status::loaded);
+    EXPECT_EQ(record.manifest, failed.manifest);
 
     QDir(at(".korvane")).removeRecursively();
     put(at(".korvane"), "a file where the record's folder should be");
