@@ -26,8 +26,14 @@ namespace StreamedPack {
 namespace {
 
 constexpr qint64 kBlock = 512;
-// Below one job's worth of input more threads only cost their set-up.
-constexpr qint64 kThreadedBytes = qint64(32) << 20;
+// A unit this large is compressed in jobs of kJobBytes on zstd's own
+// threads: a run takes its units up in order, so one large unit packed on
+// one thread holds up every unit after it. (zstd's own job size for the
+// archives' window is hundreds of megabytes, which would keep it to one
+// job.) Smaller jobs lose a little of the ratio (0.2 % at 2 MB).
+constexpr qint64 kThreadedBytes = qint64(4) << 20;
+constexpr int kJobBytes = 2 << 20;
+constexpr int kJobThreads = 4;
 // The window the archives are written and read with (zstd --long=27).
 constexpr int kWindowLog = 27;
 
@@ -80,8 +86,9 @@ bool setUp(ZSTD_CCtx* c, qint64 expectedBytes)
         const qint64 hint = qMin<qint64>(expectedBytes + 10240, std::numeric_limits<int>::max());
         ok = !ZSTD_isError(ZSTD_CCtx_setParameter(c, ZSTD_c_srcSizeHint, int(hint)));
     }
-    if (ok && expectedBytes >= kThreadedBytes)
-        ZSTD_CCtx_setParameter(c, ZSTD_c_nbWorkers, 4); // a library without threads keeps one
+    if (ok && expectedBytes >= kThreadedBytes
+        && !ZSTD_isError(ZSTD_CCtx_setParameter(c, ZSTD_c_nbWorkers, kJobThreads))) // a library without threads keeps one
+        ZSTD_CCtx_setParameter(c, ZSTD_c_jobSize, kJobBytes);
     return ok;
 }
 
@@ -317,7 +324,11 @@ bool pack(const QString& parent, const QStringList& names, const QString& archiv
     if (KorvaneArchive::tool(QStringLiteral("tar"), tools).isEmpty() || KorvaneArchive::tool(QStringLiteral("zstd"), tools).isEmpty() || target.exists()
         || target.isSymLink())
         return false;
-    ZSTD_CCtx* c = threadCompressor();
+    // A large unit gets a compressor of its own for its threads, freed with
+    // it: kept per thread, each would hold its workers' tables (about 50 MB
+    // each) for the rest of the run.
+    std::unique_ptr<ZSTD_CCtx, CCtxFree> ownCompressor(expectedBytes >= kThreadedBytes ? ZSTD_createCCtx() : nullptr);
+    ZSTD_CCtx* c = ownCompressor ? ownCompressor.get() : threadCompressor();
     if (!c || !setUp(c, expectedBytes))
         return false;
     // Written as a hidden temporary beside the target (one file, not a work

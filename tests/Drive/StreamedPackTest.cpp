@@ -28,47 +28,60 @@ protected:
     }
 };
 
+// A small unit is packed on the calling thread; a large one in jobs on
+// zstd's threads. Either way the tools and the read-back see the same tar.
 TEST_F(StreamedPackTest, TheToolsReadWhatIsPackedAndTheReadBackListsItAsTarDoes)
 {
-    DriveTree::mixed(at("src/Photos"));
-    // A path past tar's 100-byte name field, and more bytes than one read.
-    const QString deep = "Photos/deep/" + QString(90, 'd') + "/" + QString(120, 'n') + ".txt";
-    DriveTree::put(at("src/" + deep), "far down");
-    DriveTree::put(at("src/big.txt"), varied(3 * 1024, 7));
-    DriveTree::put(at("src/loose.txt"), "loose");
-    ASSERT_TRUE(QFile::link("notes.txt", at("src/Photos/link")));
-    QDir().mkpath(at("out"));
-    const QString archive = at("out/unit.tar.zst");
+    const struct {
+        const char* name;
+        int bigKib;
+    } cases[] = {{"one thread", 3 * 1024}, {"in jobs", 13 * 1024}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString src = at(QString(c.name) + "/src");
+        const QString dir = at(QString(c.name));
+        DriveTree::mixed(src + "/Photos");
+        // A path past tar's 100-byte name field, and more bytes than one read.
+        const QString deep = "Photos/deep/" + QString(90, 'd') + "/" + QString(120, 'n') + ".txt";
+        DriveTree::put(src + "/" + deep, "far down");
+        DriveTree::put(src + "/big.txt", varied(c.bigKib, 7));
+        DriveTree::put(src + "/loose.txt", "loose");
+        ASSERT_TRUE(QFile::link("notes.txt", src + "/Photos/link"));
+        QDir().mkpath(dir + "/out");
+        const QString archive = dir + "/out/unit.tar.zst";
 
-    ASSERT_TRUE(StreamedPack::pack(at("src"), {"Photos", "big.txt", "loose.txt"}, archive, tools, 3200 * 1024));
-    EXPECT_FALSE(StreamedPack::pack(at("src"), {"loose.txt"}, archive, tools)) << "never over an existing file";
-    EXPECT_EQ(QDir(at("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{"unit.tar.zst"})
-        << "no work folder is left beside it";
+        ASSERT_TRUE(StreamedPack::pack(src, {"Photos", "big.txt", "loose.txt"}, archive, tools,
+                                       qint64(c.bigKib + 200) * 1024));
+        EXPECT_FALSE(StreamedPack::pack(src, {"loose.txt"}, archive, tools)) << "never over an existing file";
+        EXPECT_EQ(QDir(dir + "/out").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"unit.tar.zst"})
+            << "no work folder is left beside it";
 
-    EXPECT_TRUE(KorvaneArchive::verifyArchive(archive, tools)) << "zstd -t";
-    const KorvaneArchive::Listing tars = KorvaneArchive::listMembers(archive, tools);
-    const KorvaneArchive::Listing mine = StreamedPack::readBack(archive);
-    ASSERT_TRUE(tars.complete);
-    ASSERT_TRUE(mine.complete);
-    ASSERT_EQ(mine.members.size(), tars.members.size());
-    for (qsizetype i = 0; i < tars.members.size(); ++i) {
-        EXPECT_EQ(mine.members[i].path, tars.members[i].path);
-        EXPECT_EQ(mine.members[i].size, tars.members[i].size) << tars.members[i].path.toStdString();
-        EXPECT_EQ(mine.members[i].kind, tars.members[i].kind) << tars.members[i].path.toStdString();
-    }
-    EXPECT_TRUE(KorvaneArchive::missingFiles(mine, {{deep, 8}, {"big.txt", 3 * 1024 * 1024}, {"loose.txt", 5}})
-                    .isEmpty());
-
-    const KorvaneArchive::Extraction back = KorvaneArchive::unarchiveDirectory(archive, at("back"), tools);
-    ASSERT_TRUE(back.ok) << back.error.toStdString();
-    int files = 0;
-    for (const KorvaneArchive::Member& m : tars.members)
-        if (m.kind == KorvaneArchive::Member::Kind::file) {
-            EXPECT_EQ(DriveTree::get(at("back/" + m.path)), DriveTree::get(at("src/" + m.path))) << m.path.toStdString();
-            ++files;
+        EXPECT_TRUE(KorvaneArchive::verifyArchive(archive, tools)) << "zstd -t";
+        const KorvaneArchive::Listing tars = KorvaneArchive::listMembers(archive, tools);
+        const KorvaneArchive::Listing mine = StreamedPack::readBack(archive);
+        ASSERT_TRUE(tars.complete);
+        ASSERT_TRUE(mine.complete);
+        ASSERT_EQ(mine.members.size(), tars.members.size());
+        for (qsizetype i = 0; i < tars.members.size(); ++i) {
+            EXPECT_EQ(mine.members[i].path, tars.members[i].path);
+            EXPECT_EQ(mine.members[i].size, tars.members[i].size) << tars.members[i].path.toStdString();
+            EXPECT_EQ(mine.members[i].kind, tars.members[i].kind) << tars.members[i].path.toStdString();
         }
-    EXPECT_GT(files, 5);
+        EXPECT_TRUE(KorvaneArchive::missingFiles(mine, {{deep, 8}, {"big.txt", qint64(c.bigKib) * 1024}, {"loose.txt", 5}})
+                        .isEmpty());
+
+        const KorvaneArchive::Extraction back = KorvaneArchive::unarchiveDirectory(archive, dir + "/back", tools);
+        ASSERT_TRUE(back.ok) << back.error.toStdString();
+        int files = 0;
+        for (const KorvaneArchive::Member& m : tars.members)
+            if (m.kind == KorvaneArchive::Member::Kind::file) {
+                EXPECT_EQ(DriveTree::get(dir + "/back/" + m.path), DriveTree::get(src + "/" + m.path))
+                    << m.path.toStdString();
+                ++files;
+            }
+        EXPECT_GT(files, 5);
+    }
 }
 
 TEST_F(StreamedPackTest, DamagedCutOrLengthenedArchivesReadBackIncomplete)
