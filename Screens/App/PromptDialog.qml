@@ -103,176 +103,121 @@ Sheet {
         openPanel(savePanel);
     }
 
-    contentItem: Item {
-        id: card
+    contentItem: QuestionCard {
         objectName: "promptCard"
         implicitWidth: 460
-        implicitHeight: body.implicitHeight + 48
-        SoftShadow {
-            anchors.fill: parent
-            radius: 16
-            blur: 34
-            offsetY: 14
-            color: Vesperin.dark ? Qt.rgba(0, 0, 0, 0.6) : Qt.rgba(0.08, 0.12, 0.24, 0.22)
-        }
-        Rectangle {
-            anchors.fill: parent
-            radius: 16
-            color: Vesperin.onyx
-            border.width: 1
-            border.color: Vesperin.charBright
-        }
-        Column {
-            id: body
-            x: 24; y: 24
-            width: parent.width - 48
-            spacing: 12
+        title: dialog.host.title
+        titleObjectName: "promptTitle"
+        warning: dialog.host.warning
+        icon: dialog.host.warning ? "exclamationmark.triangle" : dialog.host.secret ? "lock" : dialog.isOpen || dialog.isSave ? "folder" : "folder.fill"
 
+        Text {
+            objectName: "promptMessage"
+            width: parent.width
+            visible: text !== ""
+            text: dialog.host.message
+            color: Vesperin.fgMuted
+            font.family: Vesperin.sans; font.pixelSize: 13
+            wrapMode: Text.WordWrap
+        }
+
+        // A one-line name.
+        Rectangle {
+            visible: dialog.isText
+            width: 280 + 24; height: 24 + 12
+            radius: 8
+            color: Vesperin.vesperin
+            border.width: 1
+            border.color: field.activeFocus ? Vesperin.aurora : Vesperin.char
+            TextField {
+                id: field
+                objectName: "promptField"
+                Accessible.name: dialog.host.title
+                anchors.fill: parent
+                anchors.leftMargin: 10; anchors.rightMargin: 10
+                background: null
+                echoMode: dialog.host.secret ? TextInput.Password : TextInput.Normal
+                color: Vesperin.fg
+                font.family: Vesperin.sans; font.pixelSize: 13
+                onAccepted: dialog.confirm()
+                Keys.onEscapePressed: dialog.host.dismiss()
+            }
+        }
+
+        // A pop-up of entries; the first is chosen at first.
+        ComboBox {
+            id: choice
+            objectName: "promptChoice"
+            visible: dialog.isChoice
+            width: 280; height: 26 + 6
+            model: dialog.host.choices
+            currentIndex: dialog.host.choice
+            font.family: Vesperin.sans; font.pixelSize: 13
+        }
+
+        // Files, folders, or both, or where a new file goes: what is chosen so far.
+        Column {
+            visible: dialog.isOpen || dialog.isSave
+            width: parent.width
+            spacing: 8
             Row {
-                width: parent.width
-                spacing: 12
-                Rectangle {
-                    width: 36; height: 36; radius: 10
-                    color: dialog.host.warning ? Qt.rgba(Vesperin.solar.r, Vesperin.solar.g, Vesperin.solar.b, 0.14) : Vesperin.vesperin
-                    border.width: 1; border.color: Vesperin.charBright
-                    Symbol {
-                        anchors.centerIn: parent
-                        name: dialog.host.warning ? "exclamationmark.triangle" : dialog.host.secret ? "lock" : dialog.isOpen || dialog.isSave ? "folder" : "folder.fill"
-                        size: 16
-                        color: dialog.host.warning ? Vesperin.solar : Vesperin.aurora
-                    }
+                spacing: 10
+                CTA {
+                    objectName: "promptPickSave"
+                    visible: dialog.isSave
+                    title: "Choose Location…"
+                    icon: "folder"
+                    ghost: true
+                    small: true
+                    onClicked: dialog.openSavePanel()
                 }
-                Text {
-                    objectName: "promptTitle"
-                    width: parent.width - 48
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: dialog.host.title
-                    color: Vesperin.fg
-                    font.family: Vesperin.sans; font.pixelSize: 17; font.weight: Font.Bold
-                    wrapMode: Text.WordWrap
+                CTA {
+                    objectName: "promptPickFiles"
+                    visible: dialog.isOpen && dialog.host.pick !== "folders"
+                    title: dialog.host.multiple ? "Choose Files…" : "Choose File…"
+                    icon: "doc"
+                    ghost: true
+                    small: true
+                    onClicked: dialog.openPanel(filePanel)
+                }
+                CTA {
+                    objectName: "promptPickFolder"
+                    visible: dialog.isOpen && dialog.host.pick !== "files"
+                    title: "Choose Folder…"
+                    icon: "folder"
+                    ghost: true
+                    small: true
+                    onClicked: {
+                        // Starts where the asker said, else at home.
+                        folderPanel.currentFolder = String(dialog.host.folder) !== "" ? dialog.host.folder
+                                                                                      : ShellKit.homeFolder();
+                        dialog.openPanel(folderPanel);
+                    }
                 }
             }
             Text {
-                objectName: "promptMessage"
+                objectName: "promptPicked"
                 width: parent.width
-                visible: text !== ""
-                text: dialog.host.message
+                visible: dialog.picked.length > 0
+                text: dialog.picked.length === 1 ? decodeURIComponent(String(dialog.picked[0]).replace("file://", ""))
+                                                 : dialog.picked.length + " items chosen"
                 color: Vesperin.fgMuted
-                font.family: Vesperin.sans; font.pixelSize: 13
-                wrapMode: Text.WordWrap
+                font.family: Vesperin.mono; font.pixelSize: 11
+                elide: Text.ElideMiddle
             }
+        }
 
-            // A one-line name.
-            Rectangle {
-                visible: dialog.isText
-                width: 280 + 24; height: 24 + 12
-                radius: 8
-                color: Vesperin.vesperin
-                border.width: 1
-                border.color: field.activeFocus ? Vesperin.aurora : Vesperin.char
-                TextField {
-                    id: field
-                    objectName: "promptField"
-                    Accessible.name: dialog.host.title
-                    anchors.fill: parent
-                    anchors.leftMargin: 10; anchors.rightMargin: 10
-                    background: null
-                    echoMode: dialog.host.secret ? TextInput.Password : TextInput.Normal
-                    color: Vesperin.fg
-                    font.family: Vesperin.sans; font.pixelSize: 13
-                    onAccepted: dialog.confirm()
-                    Keys.onEscapePressed: dialog.host.dismiss()
-                }
-            }
-
-            // A pop-up of entries; the first is chosen at first.
-            ComboBox {
-                id: choice
-                objectName: "promptChoice"
-                visible: dialog.isChoice
-                width: 280; height: 26 + 6
-                model: dialog.host.choices
-                currentIndex: dialog.host.choice
-                font.family: Vesperin.sans; font.pixelSize: 13
-            }
-
-            // Files, folders, or both, or where a new file goes: what is chosen so far.
-            Column {
-                visible: dialog.isOpen || dialog.isSave
-                width: parent.width
-                spacing: 8
-                Row {
-                    spacing: 10
-                    CTA {
-                        objectName: "promptPickSave"
-                        visible: dialog.isSave
-                        title: "Choose Location…"
-                        icon: "folder"
-                        ghost: true
-                        small: true
-                        onClicked: dialog.openSavePanel()
-                    }
-                    CTA {
-                        objectName: "promptPickFiles"
-                        visible: dialog.isOpen && dialog.host.pick !== "folders"
-                        title: dialog.host.multiple ? "Choose Files…" : "Choose File…"
-                        icon: "doc"
-                        ghost: true
-                        small: true
-                        onClicked: dialog.openPanel(filePanel)
-                    }
-                    CTA {
-                        objectName: "promptPickFolder"
-                        visible: dialog.isOpen && dialog.host.pick !== "files"
-                        title: "Choose Folder…"
-                        icon: "folder"
-                        ghost: true
-                        small: true
-                        onClicked: {
-                            // Starts where the asker said, else at home.
-                            folderPanel.currentFolder = String(dialog.host.folder) !== "" ? dialog.host.folder
-                                                                                          : ShellKit.homeFolder();
-                            dialog.openPanel(folderPanel);
-                        }
-                    }
-                }
-                Text {
-                    objectName: "promptPicked"
-                    width: parent.width
-                    visible: dialog.picked.length > 0
-                    text: dialog.picked.length === 1 ? decodeURIComponent(String(dialog.picked[0]).replace("file://", ""))
-                                                     : dialog.picked.length + " items chosen"
-                    color: Vesperin.fgMuted
-                    font.family: Vesperin.mono; font.pixelSize: 11
-                    elide: Text.ElideMiddle
-                }
-            }
-
-            Item { width: 1; height: 4 }
-            Hairline { width: parent.width }
-
-            Item {
-                width: parent.width
-                height: buttons.height
-                Row {
-                    id: buttons
-                    anchors.right: parent.right
-                    spacing: 10
-                    layoutDirection: Qt.RightToLeft
-                    Repeater {
-                        model: dialog.host.buttons
-                        CTA {
-                            required property string modelData
-                            required property int index
-                            objectName: "promptButton:" + index
-                            title: modelData
-                            small: true
-                            ghost: index !== 0
-                            disabled: index === 0 && (dialog.isOpen || dialog.isSave) && dialog.picked.length === 0
-                            onClicked: dialog.press(index)
-                        }
-                    }
-                }
+        buttons: Repeater {
+            model: dialog.host.buttons
+            CTA {
+                required property string modelData
+                required property int index
+                objectName: "promptButton:" + index
+                title: modelData
+                small: true
+                ghost: index !== 0
+                disabled: index === 0 && (dialog.isOpen || dialog.isSave) && dialog.picked.length === 0
+                onClicked: dialog.press(index)
             }
         }
     }

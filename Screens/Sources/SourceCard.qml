@@ -312,85 +312,37 @@ Rectangle {
             AppState.access.sourceShare(card.location)
         }
 
-        contentItem: Item {
-            implicitHeight: shareBody.implicitHeight + 48
-            SoftShadow {
-                anchors.fill: parent
-                radius: 16
-                blur: 34
-                offsetY: 14
-                color: Vesperin.dark ? Qt.rgba(0, 0, 0, 0.6) : Qt.rgba(0.08, 0.12, 0.24, 0.22)
-            }
-            Rectangle {
-                anchors.fill: parent
-                radius: 16
-                color: Vesperin.onyx
-                border.width: 1
-                border.color: Vesperin.charBright
-            }
-            Column {
-                id: shareBody
-                x: 24; y: 24
-                width: parent.width - 48
-                spacing: 12
+        contentItem: QuestionCard {
+            title: shareConfirm.title
+            icon: "sparkles"
 
-                Row {
-                    width: parent.width
-                    spacing: 12
-                    Rectangle {
-                        width: 36; height: 36; radius: 10
-                        color: Vesperin.vesperin
-                        border.width: 1; border.color: Vesperin.charBright
-                        Symbol { anchors.centerIn: parent; name: "sparkles"; size: 16; color: Vesperin.aurora }
-                    }
-                    Text {
-                        width: parent.width - 48
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: shareConfirm.title
-                        color: Vesperin.fg
-                        font.family: Vesperin.sans; font.pixelSize: 17; font.weight: Font.Bold
-                        wrapMode: Text.WordWrap
-                    }
-                }
-                Text {
-                    objectName: "shareQuestion"
-                    width: parent.width
-                    wrapMode: Text.WordWrap
-                    text: "Share " + Format.groupedText(shareConfirm.files) + (shareConfirm.files === 1 ? " file" : " files")
-                          + " of “" + card.title + "” with AI assistants?"
-                    color: Vesperin.fgMuted
-                    font.family: Vesperin.sans; font.pixelSize: 13
-                }
-
-                Item { width: 1; height: 4 }
-                Hairline { width: parent.width }
-
-                // The confirming button on the right, as in the app's prompts.
-                Item {
-                    width: parent.width
-                    height: shareButtons.height
-                    Row {
-                        id: shareButtons
-                        anchors.right: parent.right
-                        spacing: 10
-                        layoutDirection: Qt.RightToLeft
-                        CTA {
-                            id: shareButton
-                            objectName: "shareConfirmShare"
-                            title: "Share"
-                            small: true
-                            onClicked: shareConfirm.share()
-                        }
-                        CTA {
-                            objectName: "shareConfirmCancel"
-                            title: "Cancel"
-                            ghost: true
-                            small: true
-                            onClicked: shareConfirm.close()
-                        }
-                    }
-                }
+            Text {
+                objectName: "shareQuestion"
+                width: parent.width
+                wrapMode: Text.WordWrap
+                text: "Share " + Format.groupedText(shareConfirm.files) + (shareConfirm.files === 1 ? " file" : " files")
+                      + " of “" + card.title + "” with AI assistants?"
+                color: Vesperin.fgMuted
+                font.family: Vesperin.sans; font.pixelSize: 13
             }
+
+            // "Share", the confirming button, first: it sits on the right.
+            buttons: [
+                CTA {
+                    id: shareButton
+                    objectName: "shareConfirmShare"
+                    title: "Share"
+                    small: true
+                    onClicked: shareConfirm.share()
+                },
+                CTA {
+                    objectName: "shareConfirmCancel"
+                    title: "Cancel"
+                    ghost: true
+                    small: true
+                    onClicked: shareConfirm.close()
+                }
+            ]
         }
     }
 

@@ -95,12 +95,65 @@ protected:
         visibleNamed(window()->contentItem(), "focusRing", rings);
         return int(rings.size());
     }
-    bool ringOn(QQuickItem* control)
+    // The focus ring drawn on `control` (its child of that name), null when
+    // none shows.
+    static QQuickItem* visibleRing(QQuickItem* control)
     {
+        QQuickItem* ring = nullptr;
         for (QQuickItem* c : control->childItems())
             if (c->objectName() == "focusRing" && c->isVisible())
-                return true;
-        return false;
+                ring = c;
+        return ring;
+    }
+    static bool ringOn(QQuickItem* control) { return visibleRing(control) != nullptr; }
+
+    // A stop of a Tab round: the control Tab brought the keys to, its name
+    // as a screen reader says it, whether its own ring shows, and how many
+    // rings the window shows.
+    struct Stop {
+        QQuickItem* control;
+        QString name;
+        bool ringed;
+        int rings;
+        // The name, or the control's class and object name where it has none.
+        QString label() const
+        {
+            return name.isEmpty() ? QString("<%1 %2>").arg(control->metaObject()->className(), control->objectName()) : name;
+        }
+    };
+    struct Round {
+        QList<Stop> stops;
+        // The Tab after the last stop brought the keys back to the first.
+        bool closed = false;
+        QStringList names() const
+        {
+            QStringList out;
+            for (const Stop& s : stops)
+                out << s.name;
+            return out;
+        }
+        QString text() const { return names().join(" | "); }
+    };
+
+    // One round of Tab from where the keys are: Tab until the keys come to a
+    // control already reached (or to none), at most `most` times. `check`
+    // looks at each stop as it is reached, while it has the keys.
+    Round tabRound(const std::function<void(const Stop&)>& check = {}, int most = 200)
+    {
+        Round round;
+        QList<QQuickItem*> seen;
+        for (int i = 0; i < most; ++i) {
+            key(Qt::Key_Tab);
+            QQuickItem* at = focused();
+            if (!at || seen.contains(at))
+                break;
+            seen << at;
+            round.stops << Stop{at, focusedName(), ringOn(at), ringsShown()};
+            if (check)
+                check(round.stops.last());
+        }
+        round.closed = !round.stops.isEmpty() && focused() == round.stops.first().control;
+        return round;
     }
 
     // What keeps the focus ring on `control` from showing whole, "" when it
@@ -109,10 +162,7 @@ protected:
     // picture has the accent in the middle of each of its four sides.
     QString ringCut(QQuickItem* control)
     {
-        QQuickItem* ring = nullptr;
-        for (QQuickItem* c : control->childItems())
-            if (c->objectName() == "focusRing" && c->isVisible())
-                ring = c;
+        QQuickItem* ring = visibleRing(control);
         if (!ring)
             return "no ring";
         const auto sceneBox = [](QQuickItem* it) { return it->mapRectToScene(QRectF(0, 0, it->width(), it->height())); };
@@ -199,12 +249,10 @@ TEST_F(KeyboardTest, TabWalksTheBarAndTheScreenInOrderAndComesRound)
 
         // One round: every stop is named, the bar comes first in its order,
         // then the page; the round ends where it began.
-        QStringList round = stops(1);
-        for (int i = 0; i < 200 && (round.size() < 2 || round.last() != round.first()); ++i)
-            round << stops(1);
-        ASSERT_GT(round.size(), 2);
-        ASSERT_EQ(round.last(), round.first()) << round.join(" | ").toStdString();
-        round.removeLast();
+        const Round walked = tabRound();
+        ASSERT_GT(walked.stops.size(), 1) << walked.text().toStdString();
+        ASSERT_TRUE(walked.closed) << walked.text().toStdString();
+        const QStringList round = walked.names();
         for (const QString& name : round)
             EXPECT_FALSE(name.isEmpty()) << round.join(" | ").toStdString();
         const QStringList inOrder{"Home", "Find", "Refresh", "Ask Korvane", "More", "Find a file"};
@@ -274,28 +322,23 @@ TEST_F(KeyboardTest, StudioAndInsightsTabReachesEachControlAndComesRound)
         field->setProperty("text", "A one-page brief");
         settle(100);
 
-        QStringList round;
         QStringList unringed;
-        QList<QQuickItem*> seen;
-        for (int i = 0; i < 200; ++i) {
-            key(Qt::Key_Tab);
-            QQuickItem* at = focused();
-            if (!at || seen.contains(at))
-                break;
-            seen << at;
-            round << (focusedName().isEmpty() ? QString("<%1 %2>").arg(at->metaObject()->className(), at->objectName()) : focusedName());
-            if (!ringOn(at) || ringsShown() != 1)
-                unringed << round.last();
+        const Round walked = tabRound([&](const Stop& stop) {
+            if (!stop.ringed || stop.rings != 1)
+                unringed << stop.label();
             if (QQuickItem* live = item("studioLivePreview"); live && !live->isVisible())
-                EXPECT_FALSE(inside(at, live)) << c.screen << ": the hidden live page took the focus";
-            const QStringList claims = focusClaims(at);
-            EXPECT_TRUE(claims.isEmpty()) << c.screen << ": with " << focusedName().toStdString()
+                EXPECT_FALSE(inside(stop.control, live)) << c.screen << ": the hidden live page took the focus";
+            const QStringList claims = focusClaims(stop.control);
+            EXPECT_TRUE(claims.isEmpty()) << c.screen << ": with " << stop.name.toStdString()
                                           << " focused, these say they have the focus: "
                                           << claims.join(" | ").toStdString();
-        }
-        ASSERT_FALSE(seen.isEmpty()) << c.screen;
-        EXPECT_EQ(focused(), seen.first()) << c.screen << ": the round did not come back to its start: "
-                                           << round.join(" | ").toStdString();
+        });
+        QStringList round;
+        for (const Stop& stop : walked.stops)
+            round << stop.label();
+        ASSERT_FALSE(walked.stops.isEmpty()) << c.screen;
+        EXPECT_TRUE(walked.closed) << c.screen << ": the round did not come back to its start: "
+                                   << round.join(" | ").toStdString();
         // (A screen may put the focus in its field as it opens: the round
         // is read from the bar's first stop.)
         const qsizetype home = round.indexOf(c.inOrder.first());
@@ -355,22 +398,16 @@ TEST_F(KeyboardTest, TabScrollsThePageToEachControlItReaches)
         QQuickItem* first = nullptr;
         int onPage = 0;
         qreal furthest = 0;
-        QList<QQuickItem*> seen;
-        for (int i = 0; i < 200; ++i) {
-            key(Qt::Key_Tab);
-            QQuickItem* at = focused();
-            if (!at || seen.contains(at))
-                break;
-            seen << at;
-            QQuickItem* on = pageOf(at);
+        tabRound([&](const Stop& stop) {
+            QQuickItem* on = pageOf(stop.control);
             if (!on)
-                continue;
+                return;
             page = on;
-            first = first ? first : at;
+            first = first ? first : stop.control;
             ++onPage;
             furthest = std::max(furthest, page->property("contentY").toReal());
-            EXPECT_TRUE(inView(at, page)) << screen.toStdString() << ": " << focusedName().toStdString() << " is out of view";
-        }
+            EXPECT_TRUE(inView(stop.control, page)) << screen.toStdString() << ": " << stop.name.toStdString() << " is out of view";
+        });
         ASSERT_TRUE(page) << screen.toStdString();
         EXPECT_GT(onPage, 3) << screen.toStdString();
         EXPECT_GT(furthest, 0) << screen.toStdString() << ": the page did not need scrolling, the test shows nothing";
@@ -716,16 +753,16 @@ TEST_F(KeyboardTest, TheWalkthroughGoesOnWithTheKeysAndKeepsTheFocus)
         EXPECT_EQ(step(), 1);
         EXPECT_EQ(onNext(), "") << "back on the second step";
         // Tab goes round the card's buttons, each ringed, and stays on it.
-        QStringList round;
-        for (int i = 0; i < 8; ++i) {
-            key(Qt::Key_Tab);
-            round << focusedName();
-            EXPECT_TRUE(inside(focused(), overlay)) << focusedName().toStdString();
-            EXPECT_FALSE(focusedName().isEmpty());
-            EXPECT_TRUE(focused() && ringOn(focused())) << "no ring on " << focusedName().toStdString();
-        }
+        const Round round = tabRound(
+            [&](const Stop& stop) {
+                EXPECT_TRUE(inside(stop.control, overlay)) << stop.name.toStdString();
+                EXPECT_FALSE(stop.name.isEmpty());
+                EXPECT_TRUE(stop.ringed) << "no ring on " << stop.name.toStdString();
+            },
+            8);
+        EXPECT_TRUE(round.closed) << "the round did not come back to its start: " << round.text().toStdString();
         for (const char* button : {"Skip tour", "Back", "Next"})
-            EXPECT_TRUE(round.contains(button)) << button << " not reached: " << round.join(" | ").toStdString();
+            EXPECT_TRUE(round.names().contains(button)) << button << " not reached: " << round.text().toStdString();
         // Return on Back goes back to the first step, which has no Back: the
         // keys are on Next again.
         ASSERT_TRUE(tabTo("Back", 8)) << focusedName().toStdString();
@@ -958,23 +995,16 @@ TEST_F(KeyboardTest, FindWithResultsStopsOnlyOnShownNamedRingedControls)
                 chain << QString("%1 \"%2\"").arg(p->metaObject()->className(), p->objectName());
             return chain.join(" < ");
         };
-        QStringList round;
         QStringList faults;
-        QList<QQuickItem*> seen;
-        for (int i = 0; i < 200; ++i) {
-            key(Qt::Key_Tab);
-            QQuickItem* at = focused();
-            if (!at || seen.contains(at))
-                break;
-            seen << at;
-            round << focusedName();
+        const Round walked = tabRound([&](const Stop& stop) {
             // (The bar's own rings are the round test's.)
-            const QString cut = inside(at, screen) ? ringCut(at) : QString();
-            if (!at->isVisible() || focusedName().isEmpty() || !ringOn(at) || ringsShown() != 1 || cut != "")
-                faults << QString("\"%1\" (%2): %3 rings shown; %4").arg(focusedName(), where(at)).arg(ringsShown()).arg(cut);
-        }
-        ASSERT_FALSE(seen.isEmpty());
-        EXPECT_EQ(focused(), seen.first()) << "the round did not come back: " << round.join(" | ").toStdString();
+            const QString cut = inside(stop.control, screen) ? ringCut(stop.control) : QString();
+            if (!stop.control->isVisible() || stop.name.isEmpty() || !stop.ringed || stop.rings != 1 || cut != "")
+                faults << QString("\"%1\" (%2): %3 rings shown; %4").arg(stop.name, where(stop.control)).arg(stop.rings).arg(cut);
+        });
+        const QStringList round = walked.names();
+        ASSERT_FALSE(walked.stops.isEmpty());
+        EXPECT_TRUE(walked.closed) << "the round did not come back: " << round.join(" | ").toStdString();
         EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
         // The round passes each result with its tick and Share button, and
         // the type sidebar's rows.
@@ -1340,10 +1370,7 @@ TEST_F(KeyboardTest, TheProjectBrowserRingsEachRowWholeFromTheFirstToTheLast)
         QQuickItem* row = focused();
         if (!row || !row->objectName().startsWith("projectRow:"))
             return "the keys are not on a row";
-        QQuickItem* ring = nullptr;
-        for (QQuickItem* c : row->childItems())
-            if (c->objectName() == "focusRing" && c->isVisible())
-                ring = c;
+        QQuickItem* ring = visibleRing(row);
         if (!ring)
             return "no ring on the row";
         if (ringsShown() != 1)
