@@ -153,9 +153,7 @@ DriveGlacierRun::Result glacier(SQLiteStore& store, const QString& drive, int& p
 {
     DriveGlacierRun::Hooks hooks;
     SQLiteStore* db = &store;
-    hooks.markArchivedAll = [db](const QString& archive, const QList<QPair<QString, QString>>& pathsAndEntries) {
-        db->markArchived(archive, pathsAndEntries);
-    };
+    hooks.markArchivedAll = [db](const DriveGlacierRun::Hooks::ArchiveMarks& archives) { db->markArchived(archives); };
     hooks.planned = [&planned](const GlacierUnit&) { ++planned; };
     QElapsedTimer t;
     t.start();

@@ -276,6 +276,7 @@ Result run(const QString& driveRoot, const KorvaneArchive::Toolbox& tools, const
                 }));
             batch.reset();
             qsizetype at = 0;
+            Hooks::ArchiveMarks batchMarks;
             for (const Pending& u : reclaim.units) {
                 const QStringList kept = keptOf(u, went, at);
                 at += u.survey.names.size();
@@ -285,13 +286,17 @@ Result run(const QString& driveRoot, const KorvaneArchive::Toolbox& tools, const
                     for (const QString& entry : u.entries)
                         if (!stillThere(kept, entry))
                             marks.append({u.unit.parentPath + QLatin1Char('/') + entry, entry});
-                    hooks.markArchivedAll(u.archive, marks);
+                    batchMarks.append({u.archive, marks});
                 } else if (hooks.markArchived) {
                     for (const QString& entry : u.entries)
                         if (!stillThere(kept, entry))
                             hooks.markArchived(u.unit.parentPath + QLatin1Char('/') + entry, u.archive, entry);
                 }
             }
+            // One write for the whole batch: a commit per archive cost more
+            // than the marks themselves.
+            if (hooks.markArchivedAll && !batchMarks.isEmpty())
+                hooks.markArchivedAll(batchMarks);
             return went;
         });
     };

@@ -47,9 +47,11 @@ struct Hooks {
     std::function<void(int index, const GlacierUnit& unit, bool done)> finished;
     // Marks an index row as archived (path, archive, entry).
     std::function<void(const QString& path, const QString& archive, const QString& entry)> markArchived;
-    // The same for all files of one archive at once ((path, entry) pairs, in
-    // archive order); when set it is used instead of `markArchived`.
-    std::function<void(const QString& archive, const QList<QPair<QString, QString>>& pathsAndEntries)> markArchivedAll;
+    // The same for the files of every archive of a batch at once (each
+    // archive with its (path, entry) pairs, in archive order); when set it
+    // is used instead of `markArchived`.
+    using ArchiveMarks = QList<QPair<QString, QList<QPair<QString, QString>>>>;
+    std::function<void(const ArchiveMarks& archives)> markArchivedAll;
     // Moves an item to the Trash; true when it went. Called from several
     // threads at once (a unit's items, and those of the units saved together).
     // Unset: the user's Trash, each batch's records made durable together

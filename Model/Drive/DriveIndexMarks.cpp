@@ -20,13 +20,12 @@ void DriveState::useIndexDefaults()
             const auto db = store();
             return db ? db->archivedPaths(path) : QStringList();
         };
-    // The marks of one archive go in at once, unless a test watches them one
-    // by one.
+    // The marks of a batch of archives go in at once, unless a test watches
+    // them one by one.
     if (!m_services.markArchived && !m_services.markArchivedAll)
-        m_services.markArchivedAll = [store](const QString& archive,
-                                             const QList<QPair<QString, QString>>& pathsAndEntries) {
+        m_services.markArchivedAll = [store](const SQLiteStore::ArchiveMarks& archives) {
             if (const auto db = store())
-                db->markArchived(archive, pathsAndEntries);
+                db->markArchived(archives);
         };
     if (!m_services.markArchived)
         m_services.markArchived = [store](const QString& path, const QString& archive, const QString& entry) {

@@ -74,10 +74,9 @@ public:
         // The cold-archive run: index marks, the Trash (default: the desktop
         // Trash), the tools, and the refreshes after a run.
         std::function<void(const QString& path, const QString& archive, const QString& entry)> markArchived;
-        // Many files of one archive at once ((path, entry) pairs); used
-        // instead of `markArchived` when set.
-        std::function<void(const QString& archive, const QList<QPair<QString, QString>>& pathsAndEntries)>
-            markArchivedAll;
+        // The files of several archives at once (each archive with its
+        // (path, entry) pairs); used instead of `markArchived` when set.
+        std::function<void(const QList<QPair<QString, QList<QPair<QString, QString>>>>& archives)> markArchivedAll;
         // Called from several threads at once.
         std::function<bool(const QString& path)> trash;
         Compressor::Toolbox tools = Compressor::Toolbox::system();

@@ -561,6 +561,10 @@ public:
     void markArchived(const QString& path, const QString& archivePath, const QString& entry);
     // The same for many files of one archive (path, entry), in one transaction.
     void markArchived(const QString& archivePath, const QList<QPair<QString, QString>>& pathsAndEntries);
+    // The same for the files of several archives (each archive with its
+    // (path, entry) pairs), all in one transaction.
+    using ArchiveMarks = QList<QPair<QString, QList<QPair<QString, QString>>>>;
+    void markArchived(const ArchiveMarks& archives);
     void clearArchived(const QString& path);
     std::optional<ArchivedInfo> archivedInfo(const QString& path);
     QStringList archivedPaths(const std::optional<QString>& prefix = std::nullopt);

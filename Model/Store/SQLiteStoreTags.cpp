@@ -7,6 +7,7 @@
 #include "Platform/FolderScope.h"
 #include "Platform/SensitivePaths.h"
 
+#include <algorithm>
 #include <QDateTime>
 #include <QDir>
 
@@ -251,7 +252,12 @@ void SQLiteStore::markArchived(const QString& path, const QString& archivePath, 
 
 void SQLiteStore::markArchived(const QString& archivePath, const QList<QPair<QString, QString>>& pathsAndEntries)
 {
-    if (pathsAndEntries.isEmpty())
+    markArchived(ArchiveMarks{{archivePath, pathsAndEntries}});
+}
+
+void SQLiteStore::markArchived(const ArchiveMarks& archives)
+{
+    if (std::all_of(archives.cbegin(), archives.cend(), [](const auto& a) { return a.second.isEmpty(); }))
         return;
     onQueue(wq, [&](sqlite3* conn) {
         // One commit for the lot: a drive run marks tens of thousands of files.
@@ -261,12 +267,15 @@ void SQLiteStore::markArchived(const QString& archivePath, const QList<QPair<QSt
         bool ok = sqlite3_prepare_v2(conn, "UPDATE file SET glacier_path=?2, glacier_entry=?3 WHERE path=?1", -1, &st,
                                      nullptr)
             == SQLITE_OK;
-        for (qsizetype i = 0; ok && i < pathsAndEntries.size(); ++i) {
-            sqlite3_reset(st);
-            StoreSql::bindText(st, 1, pathsAndEntries[i].first);
-            StoreSql::bindText(st, 2, archivePath);
-            StoreSql::bindText(st, 3, pathsAndEntries[i].second);
-            ok = sqlite3_step(st) == SQLITE_DONE;
+        for (qsizetype a = 0; ok && a < archives.size(); ++a) {
+            const QList<QPair<QString, QString>>& pathsAndEntries = archives[a].second;
+            for (qsizetype i = 0; ok && i < pathsAndEntries.size(); ++i) {
+                sqlite3_reset(st);
+                StoreSql::bindText(st, 1, pathsAndEntries[i].first);
+                StoreSql::bindText(st, 2, archives[a].first);
+                StoreSql::bindText(st, 3, pathsAndEntries[i].second);
+                ok = sqlite3_step(st) == SQLITE_DONE;
+            }
         }
         sqlite3_finalize(st);
         if (ok && StoreSql::exec(conn, "COMMIT;"))

@@ -230,23 +230,42 @@ TEST_F(DriveGlacierTest, FailedUnitsAndAnUnwritableRecordKeepEveryOriginal)
     EXPECT_EQ(layout(), before);
 }
 
+// The marks go in file by file, or for a whole batch of archives at once
+// (as the app has them): either way only the files that left are marked.
 TEST_F(DriveGlacierTest, AnItemThatCannotGoToTheTrashIsNeitherMarkedNorRecorded)
 {
-    put(at("Docs/a.txt"), QByteArray(4000, 'a'));
-    put(at("Stuck/b.txt"), QByteArray(4000, 'b'));
-    DriveGlacierRun::Hooks h = hooks();
-    const auto trash = h.trash;
-    h.trash = [trash](const QString& p) { return !p.endsWith("/Stuck") && trash(p); };
-    const DriveGlacierRun::Result r = DriveGlacierRun::run(drive(), tools, h);
-    EXPECT_EQ(r.done, 2);
-    EXPECT_EQ(r.notTrashed, QStringList({at("Stuck")}));
-    ASSERT_EQ(marks.size(), 1);
-    EXPECT_EQ(marks[0][0], at("Docs/a.txt"));
-    const DriveManifest m = DriveManifestStore::load(drive());
-    ASSERT_EQ(m.archives.size(), 1);
-    EXPECT_EQ(m.archives[0].label, "Docs");
-    EXPECT_EQ(r.manifest, m);
-    EXPECT_EQ(get(at("Stuck/b.txt")), QByteArray(4000, 'b'));
+    for (const bool batched : {false, true}) {
+        SCOPED_TRACE(batched ? "marks of a batch" : "marks one by one");
+        QDir(drive()).removeRecursively();
+        QDir(tmp.path() + "/trash").removeRecursively();
+        marks.clear();
+        trashed.clear();
+        put(at("Docs/a.txt"), QByteArray(4000, 'a'));
+        put(at("Stuck/b.txt"), QByteArray(4000, 'b'));
+        DriveGlacierRun::Hooks h = hooks();
+        const auto trash = h.trash;
+        h.trash = [trash](const QString& p) { return !p.endsWith("/Stuck") && trash(p); };
+        if (batched) {
+            h.markArchived = {};
+            h.markArchivedAll = [this](const DriveGlacierRun::Hooks::ArchiveMarks& archives) {
+                for (const auto& archive : archives)
+                    for (const auto& [path, entry] : archive.second)
+                        marks << QStringList{path, archive.first, entry};
+            };
+        }
+        const DriveGlacierRun::Result r = DriveGlacierRun::run(drive(), tools, h);
+        EXPECT_EQ(r.done, 2);
+        EXPECT_EQ(r.notTrashed, QStringList({at("Stuck")}));
+        ASSERT_EQ(marks.size(), 1);
+        EXPECT_EQ(marks[0][0], at("Docs/a.txt"));
+        EXPECT_EQ(marks[0][1], at("Vesperin Glacier/Docs.tar.zst"));
+        EXPECT_EQ(marks[0][2], "Docs/a.txt");
+        const DriveManifest m = DriveManifestStore::load(drive());
+        ASSERT_EQ(m.archives.size(), 1);
+        EXPECT_EQ(m.archives[0].label, "Docs");
+        EXPECT_EQ(r.manifest, m);
+        EXPECT_EQ(get(at("Stuck/b.txt")), QByteArray(4000, 'b'));
+    }
 }
 
 TEST_F(DriveGlacierTest, NothingToArchive)

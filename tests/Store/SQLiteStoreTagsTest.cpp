@@ -271,6 +271,20 @@ TEST_F(StoreTags, ArchiveMarksOfAWholeArchiveAtOnce)
     QStringList all = store.archivedPaths();
     all.sort();
     EXPECT_EQ(all, QStringList({"/V/Docs/a.txt", "/V/Docs/sub/b.txt"}));
+
+    // Several archives in one go: each file gets its own archive's mark.
+    ASSERT_TRUE(IndexRows::add(store, {{"/V/Pics/p.jpg"}, {"/V/Notes/n.txt"}}));
+    store.markArchived(SQLiteStore::ArchiveMarks{{"/V/G/Pics.tar.zst", {{"/V/Pics/p.jpg", "Pics/p.jpg"}}},
+                                                 {"/V/G/Empty.tar.zst", {}},
+                                                 {"/V/G/Notes.tar.zst", {{"/V/Notes/n.txt", "Notes/n.txt"}}}});
+    const auto p = store.archivedInfo("/V/Pics/p.jpg");
+    const auto n = store.archivedInfo("/V/Notes/n.txt");
+    ASSERT_TRUE(p && n);
+    EXPECT_EQ(p->archivePath, "/V/G/Pics.tar.zst");
+    EXPECT_EQ(p->entry, "Pics/p.jpg");
+    EXPECT_EQ(n->archivePath, "/V/G/Notes.tar.zst");
+    EXPECT_EQ(n->entry, "Notes/n.txt");
+    EXPECT_EQ(store.archivedPaths().size(), 4);
 }
 
 TEST_F(StoreTags, GlacierRecordsNewestFirst)
