@@ -48,10 +48,22 @@ void AppState::wireSources()
         run("loadCleanup", m_cleanup, &CleanupState::loadCleanup);
         run("reloadCleanupRows", m_cleanup, &CleanupState::reloadCleanupRows);
     };
-    connect(s, &SourcesState::indexChanged, this, [this, reloadScanFacts, followOnCleanup] {
+    // The open Find screen lists what the index holds now: a refresh (the
+    // top bar's, or the daily one) or a folder's scan may have added files or
+    // taken some away. A folder being browsed is listed again in place.
+    const auto followOnFind = [this] {
+        if (m_shell->screen() != AppScreen::find)
+            return;
+        if (m_find->browsePath())
+            run("relistBrowse", m_find, &FindState::relistBrowse);
+        else
+            run("refreshResults", m_find, &FindState::refreshResults);
+    };
+    connect(s, &SourcesState::indexChanged, this, [this, reloadScanFacts, followOnCleanup, followOnFind] {
         m_statistics->refreshIndexStats();
         reloadScanFacts();
         followOnCleanup();
+        followOnFind();
     });
     connect(s, &SourcesState::sourceDataRemoved, this, [this] {
         m_statistics->refreshIndexStats();

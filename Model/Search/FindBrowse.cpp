@@ -56,7 +56,7 @@ void FindState::openSourceInBrowse(const QString& location)
     browseRoot(location);
 }
 
-void FindState::refreshBrowse()
+void FindState::listBrowse(bool keepPicked)
 {
     const OptText path = browsePath();
     if (!path)
@@ -65,9 +65,9 @@ void FindState::refreshBrowse()
     const QString folder = *path;
     // The listing takes the result list's run: a search still on its way
     // would otherwise land on top of the folder's rows.
-    inBackground(m_resultsRun, [this, st, folder]() -> std::function<void()> {
+    inBackground(m_resultsRun, [this, st, folder, keepPicked]() -> std::function<void()> {
         BrowseListing::Listing listing = BrowseListing::listBrowseEntries(folder, *st, kBrowseCap);
-        return [this, folder, listing] {
+        return [this, folder, listing, keepPicked] {
             // The user has moved on: this folder's rows would overwrite the newer one's.
             if (browsePath() != folder)
                 return;
@@ -89,6 +89,12 @@ void FindState::refreshBrowse()
             }
             if (findLayout() == BrowseLayout::columns && selectedFileObj() && selectedFileObj()->path == folder)
                 return;
+            if (const auto& picked = selectedFileObj(); keepPicked && picked)
+                for (const ScannedFile& f : displayResults())
+                    if (f.id == picked->id) {
+                        setSelectedFileObj(f);
+                        return;
+                    }
             if (displayResults().isEmpty()) {
                 setSelectedFileObj(std::nullopt);
                 setSelectedFileID(std::nullopt);

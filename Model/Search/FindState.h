@@ -199,7 +199,15 @@ public:
     void browseInto(const ScannedFile& file);
     // Reloads the shown folder; a listing that arrives after the user moved
     // to another folder or searched is dropped.
-    Q_INVOKABLE void refreshBrowse();
+    Q_INVOKABLE void refreshBrowse() { listBrowse(false); }
+    // The folder being browsed listed again where it is (the index changed):
+    // the file picked in it stays picked while it is still there.
+    void relistBrowse() { listBrowse(true); }
+
+private:
+    void listBrowse(bool keepPicked);
+
+public:
     Q_INVOKABLE void browseRoot(const QString& path);
     // A source card's "Browse": the Find screen, browsing the source's folder.
     Q_INVOKABLE void openSourceInBrowse(const QString& location);
