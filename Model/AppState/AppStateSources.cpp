@@ -52,12 +52,8 @@ void AppState::wireSources()
     // top bar's, or the daily one) or a folder's scan may have added files or
     // taken some away. A folder being browsed is listed again in place.
     const auto followOnFind = [this] {
-        if (m_shell->screen() != AppScreen::find)
-            return;
-        if (m_find->browsePath())
-            run("relistBrowse", m_find, &FindState::relistBrowse);
-        else
-            run("refreshResults", m_find, &FindState::refreshResults);
+        if (m_shell->screen() == AppScreen::find)
+            run("refreshShown", m_find, &FindState::refreshShown);
     };
     connect(s, &SourcesState::indexChanged, this, [this, reloadScanFacts, followOnCleanup, followOnFind] {
         m_statistics->refreshIndexStats();
@@ -85,7 +81,7 @@ void AppState::wireSources()
     connect(s, &SourcesState::fullScanFinished, this, [this, reloadScanFacts, followOnCleanup] {
         m_statistics->refreshIndexStats();
         reloadScanFacts();
-        m_find->refreshResults();
+        m_find->refreshShown();
         followOnCleanup();
         m_enrichment->startBackgroundEnrich();
     });
@@ -107,6 +103,6 @@ void AppState::wireSources()
             return;
         m_search->setOfflineSourcePaths(offline);
         if (!m_find->displayResults().isEmpty() || m_find->browsePath())
-            m_find->refreshResults();
+            m_find->refreshShown();
     });
 }

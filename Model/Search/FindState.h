@@ -203,6 +203,9 @@ public:
     // The folder being browsed listed again where it is (the index changed):
     // the file picked in it stays picked while it is still there.
     void relistBrowse() { listBrowse(true); }
+    // What Find shows read again from the index: the folder being browsed
+    // in place, else the results.
+    void refreshShown() { browsePath() ? relistBrowse() : refreshResults(); }
 
 private:
     void listBrowse(bool keepPicked);

@@ -1,7 +1,8 @@
 // The open Find screen follows the index: after a refresh (the top bar's
 // button) it lists the files the walk added and drops those it took away,
 // whether it shows every file or a folder being browsed, which stays open
-// with its picked file. Real walks of a real source into a real index.
+// with its picked file (as it does when a full scan ends or a source is
+// found offline). Real walks of a real source into a real index.
 #include "tests/AppState/AppStateFixture.h"
 #include "Model/Scanning/FileScanner.h"
 
@@ -88,13 +89,24 @@ TEST_F(FindFollowsTheIndexTest, AFolderBeingBrowsedIsListedAgainInPlaceWithItsPi
     ASSERT_TRUE(picked);
     s.find()->selectResult(*picked);
 
+    // A refresh that found a new file, the end of a full scan, another
+    // source found disconnected: each lists the folder again where it is.
     ASSERT_TRUE(writeFile(docs() + "/Reports/b.txt", "second report"));
     ASSERT_TRUE(writeFile(docs() + "/elsewhere.txt", "not in the folder"));
-    refresh();
-    EXPECT_TRUE(lists({docs() + "/Reports/a.txt", docs() + "/Reports/b.txt", docs() + "/Reports/c.txt"}))
-        << shown().join(", ").toStdString();
-    EXPECT_FALSE(shown().contains(docs() + "/elsewhere.txt"));
-    EXPECT_EQ(s.find()->browsePath().value_or(QString()), docs() + "/Reports") << "still in the folder";
-    ASSERT_TRUE(s.find()->selectedFileObj().has_value());
-    EXPECT_EQ(s.find()->selectedFileObj()->path, docs() + "/Reports/c.txt") << "the picked file stays picked";
+    const std::pair<const char*, std::function<void()>> events[] = {
+        {"a refresh", [this] { refresh(); }},
+        {"a full scan's end", [&s] { Q_EMIT s.sources()->fullScanFinished(); }},
+        {"a source found offline", [&s] { Q_EMIT s.sources()->offlineSourcesFound({QStringLiteral("/media/gone")}); }},
+    };
+    for (const auto& [what, happen] : events) {
+        SCOPED_TRACE(what);
+        s.find()->setDisplayResults({});
+        happen();
+        EXPECT_TRUE(lists({docs() + "/Reports/a.txt", docs() + "/Reports/b.txt", docs() + "/Reports/c.txt"}))
+            << shown().join(", ").toStdString();
+        EXPECT_FALSE(shown().contains(docs() + "/elsewhere.txt"));
+        EXPECT_EQ(s.find()->browsePath().value_or(QString()), docs() + "/Reports") << "still in the folder";
+        ASSERT_TRUE(s.find()->selectedFileObj().has_value());
+        EXPECT_EQ(s.find()->selectedFileObj()->path, docs() + "/Reports/c.txt") << "the picked file stays picked";
+    }
 }
