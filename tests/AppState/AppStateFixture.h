@@ -7,6 +7,7 @@
 #include "Model/Enrichment/VLMDownloader.h"
 #include "Model/Enrichment/VisionCaption.h"
 #include "Model/LoginItem/LoginItem.h"
+#include "Model/Scanning/FileScanner.h"
 #include "Model/Scanning/VolumeEvents.h"
 #include "Model/Search/FindState.h"
 #include "Model/Slack/SlackAccounts.h"
@@ -306,6 +307,22 @@ protected:
     }
 
     Settings settings() { return Settings(); }
+
+    // Lets the walks end and their reports reach the state object.
+    void settleWalks()
+    {
+        state->scanner().waitForIdle();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    // Refresh, as the top bar's button does, to its end.
+    void refreshToItsEnd()
+    {
+        ASSERT_TRUE(state->sources()->refreshIndexNow(false));
+        settleWalks();
+        timers->advance(500);
+        settleWalks();
+    }
 
     TempHome home;
     std::shared_ptr<FakeSlack> slack = std::make_shared<FakeSlack>();

@@ -4,7 +4,6 @@
 // with its picked file (as it does when a full scan ends or a source is
 // found offline). Real walks of a real source into a real index.
 #include "tests/AppState/AppStateFixture.h"
-#include "Model/Scanning/FileScanner.h"
 
 namespace {
 
@@ -12,26 +11,12 @@ class FindFollowsTheIndexTest : public AppStateTest {
 protected:
     QString docs() const { return home.root() + "/Docs"; }
 
-    void settle()
-    {
-        state->scanner().waitForIdle();
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
-    // Refresh, as the top bar's button does, to its end.
-    void refresh()
-    {
-        ASSERT_TRUE(state->sources()->refreshIndexNow(false));
-        settle();
-        timers->advance(500);
-        settle();
-    }
     AppState& startOnFind()
     {
         settings().setTextList("korvane.selectedRoots", {docs()});
         openStore();
         AppState& s = start();
-        refresh();
+        refreshToItsEnd();
         s.shell()->goScreen(AppScreen::find);
         s.find()->setFindBrowse(true);
         return s;
@@ -71,7 +56,7 @@ TEST_F(FindFollowsTheIndexTest, EveryFileShownListsWhatARefreshAddedAndDropsWhat
 
     ASSERT_TRUE(writeFile(docs() + "/b.txt", "second"));
     ASSERT_TRUE(QFile::remove(docs() + "/a.txt"));
-    refresh();
+    refreshToItsEnd();
     EXPECT_TRUE(lists({docs() + "/b.txt"}, {docs() + "/a.txt"})) << shown().join(", ").toStdString();
     EXPECT_FALSE(s.find()->browsePath().has_value());
 }
@@ -94,7 +79,7 @@ TEST_F(FindFollowsTheIndexTest, AFolderBeingBrowsedIsListedAgainInPlaceWithItsPi
     ASSERT_TRUE(writeFile(docs() + "/Reports/b.txt", "second report"));
     ASSERT_TRUE(writeFile(docs() + "/elsewhere.txt", "not in the folder"));
     const std::pair<const char*, std::function<void()>> events[] = {
-        {"a refresh", [this] { refresh(); }},
+        {"a refresh", [this] { refreshToItsEnd(); }},
         {"a full scan's end", [&s] { Q_EMIT s.sources()->fullScanFinished(); }},
         {"a source found offline", [&s] { Q_EMIT s.sources()->offlineSourcesFound({QStringLiteral("/media/gone")}); }},
     };

@@ -1,7 +1,6 @@
 // A folder shared from Find shares what is in it, now and later: real walks
 // of a real source into a real index, and a real korvane-mcp reading it.
 #include "tests/AppState/AppStateFixture.h"
-#include "Model/Scanning/FileScanner.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,20 +11,6 @@ namespace {
 
 class FolderShareTest : public AppStateTest {
 protected:
-    void settle()
-    {
-        state->scanner().waitForIdle();
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
-    // Refresh, as the top bar's button does, to its end.
-    void refresh()
-    {
-        ASSERT_TRUE(state->sources()->refreshIndexNow(false));
-        settle();
-        timers->advance(500);
-        settle();
-    }
     AppState& startWith(const QStringList& selected)
     {
         settings().setTextList("korvane.selectedRoots", selected);
@@ -81,7 +66,7 @@ TEST_F(FolderShareTest, AFolderSharedFromFindSharesItsFilesAndThoseAddedLater)
     const QString docs = home.root() + "/Docs";
     ASSERT_TRUE(writeFile(docs + "/Reports/a.txt", "first report"));
     AppState& s = startWith({docs});
-    refresh();
+    refreshToItsEnd();
     const std::optional<ScannedFile> folder = s.store().fileRow(docs + "/Reports");
     ASSERT_TRUE(folder && folder->isDir);
 
@@ -93,7 +78,7 @@ TEST_F(FolderShareTest, AFolderSharedFromFindSharesItsFilesAndThoseAddedLater)
     // A file appears in the folder; Refresh indexes it and shares it with the folder.
     ASSERT_TRUE(writeFile(docs + "/Reports/b.txt", "second report"));
     ASSERT_TRUE(writeFile(docs + "/elsewhere.txt", "not in the folder"));
-    refresh();
+    refreshToItsEnd();
     ASSERT_TRUE(waitUntil([&] { return s.access()->nominatedCount() == 2; })) << s.access()->nominatedCount();
 
     EXPECT_EQ(readByAssistant({docs + "/Reports/a.txt", docs + "/Reports/b.txt", docs + "/elsewhere.txt"}),
@@ -104,9 +89,9 @@ TEST_F(FolderShareTest, AFolderSharedFromFindSharesItsFilesAndThoseAddedLater)
     ASSERT_TRUE(b);
     s.access()->toggleNominate(*b);
     ASSERT_TRUE(writeFile(docs + "/Reports/c.txt", "third report"));
-    refresh();
+    refreshToItsEnd();
     ASSERT_TRUE(waitUntil([&] { return s.store().fileRow(docs + "/Reports/c.txt").has_value(); }));
-    settle();
+    settleWalks();
     EXPECT_EQ(s.access()->nominatedCount(), 1);
     EXPECT_EQ(readByAssistant({docs + "/Reports/a.txt", docs + "/Reports/b.txt", docs + "/Reports/c.txt"}),
               (QStringList{"first report", "Denied: not nominated.", "Denied: not nominated."}));
