@@ -56,10 +56,25 @@ Item {
         Translate { y: row.hidden ? -7 : 0 }
     ]
     Behavior on opacity { enabled: !row.screen.reduceMotion; NumberAnimation { duration: 200; easing.type: Easing.OutQuad } }
-    // Each row is a stop in Tab order; the focused row is the selected one
-    // (the arrows move both) and shows the ring.
-    activeFocusOnTab: true
-    onActiveFocusChanged: if (activeFocus && !current) find.selectRow(index)
+    // The results are one stop in Tab order: the selected row (the list's
+    // current item, which the list keeps while it is scrolled away), then
+    // its tick and its Share button; the arrows move to the other rows. A
+    // row out of view, or one kept aside for reuse, is never a stop. The
+    // focused row is the selected one and shows the ring; what takes the
+    // keys is scrolled into view.
+    readonly property bool tabStop: ListView.isCurrentItem
+    activeFocusOnTab: tabStop
+    onActiveFocusChanged: {
+        if (!activeFocus)
+            return;
+        if (!current)
+            find.selectRow(index);
+        reveal();
+    }
+    function reveal() {
+        if (ListView.view !== null)
+            ListView.view.positionViewAtIndex(index, ListView.Contain);
+    }
     onCurrentChanged: {
         if (!current || ListView.view === null)
             return;
@@ -84,6 +99,8 @@ Item {
         Pressable {
             objectName: "resultTick"
             visible: row.fileId >= 0
+            activeFocusOnTab: row.tabStop
+            onActiveFocusChanged: if (activeFocus) row.reveal()
             Accessible.role: Accessible.CheckBox
             Accessible.name: "Select " + row.name
             Accessible.checkable: true
@@ -218,6 +235,8 @@ Item {
                 Pressable {
                     id: share
                     objectName: "shareButton"
+                    activeFocusOnTab: row.tabStop
+                    onActiveFocusChanged: if (activeFocus) row.reveal()
                     Accessible.role: Accessible.Button
                     Accessible.name: (row.shared ? "Stop sharing " : "Share ") + row.name
                     onActivated: AppState.access.toggleNominate(row.file.row)

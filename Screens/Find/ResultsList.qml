@@ -37,6 +37,12 @@ Item {
         return centre.facts.hasEmbeddings ? "Names, content & meaning" : "Matching names & content";
     }
 
+    // The selected result's row, -1 with none.
+    function selectedRow() {
+        const id = centre.find.selectedFileID;
+        return centre.find.results.rowOf(id === null ? -1 : id);
+    }
+
     // The selected result's menu, beside its card; false with no selection.
     function openMenuForSelection() {
         const id = centre.find.selectedFileID;
@@ -65,9 +71,10 @@ Item {
         // The single selection stays in view as the arrows move it, also
         // past the pages shown so far.
         function onSelectedFileIDChanged() {
-            const row = centre.find.results.rowOf(centre.find.selectedFileID === null ? -1 : centre.find.selectedFileID);
+            const row = centre.selectedRow();
             if (row >= 0 && centre.querying) {
                 pages.ensureShown(row);
+                list.currentIndex = row;
                 list.positionViewAtIndex(row, ListView.Contain);
             }
         }
@@ -244,6 +251,13 @@ Item {
         // Cards that scroll away are used again for the rows that come in.
         reuseItems: true
         model: centre.querying ? pages : null
+        // The selected row is the list's current item (its one Tab stop),
+        // also when the rows come again for the same selection.
+        onCountChanged: {
+            const row = centre.selectedRow();
+            if (row >= 0 && row < count)
+                currentIndex = row;
+        }
         // Up, Down, Return and Escape reach the screen's handler, which
         // moves and opens the selected row.
         Keys.onPressed: event => centre.screen.handleKey(event)

@@ -173,7 +173,17 @@ void unreachable(QQuickItem* from, QStringList& out, bool insideStop = false)
 {
     if (!from || !from->isVisible() || !from->isEnabled())
         return;
-    insideStop = insideStop || from->activeFocusOnTab();
+    // A row of a list whose current row is its one Tab stop: the arrows
+    // make any row the current one.
+    const auto rovingRow = [](QQuickItem* row) {
+        QQuickItem* content = row->parentItem();
+        QQuickItem* view = content ? content->parentItem() : nullptr;
+        if (!view || !view->inherits("QQuickListView"))
+            return false;
+        const auto current = view->property("currentItem").value<QQuickItem*>();
+        return current && current->activeFocusOnTab();
+    };
+    insideStop = insideStop || from->activeFocusOnTab() || rovingRow(from);
     // (A MouseArea's own `enabled` turns its clicks off, not the item.)
     if (!insideStop && from->inherits("QQuickMouseArea") && from->property("enabled").toBool()
         && from->cursor().shape() == Qt::PointingHandCursor && from->width() > 0 && from->height() > 0) {

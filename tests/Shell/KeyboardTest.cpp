@@ -1006,13 +1006,82 @@ TEST_F(KeyboardTest, FindWithResultsStopsOnlyOnShownNamedRingedControls)
         ASSERT_FALSE(walked.stops.isEmpty());
         EXPECT_TRUE(walked.closed) << "the round did not come back: " << round.join(" | ").toStdString();
         EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
-        // The round passes each result with its tick and Share button, and
-        // the type sidebar's rows.
-        for (const QString name : {"paper-1.txt", "Select paper-1.txt", "Share paper-1.txt", "Share paper-2.txt",
-                                   "Share paper-3.pdf", "All types, 3", "Documents, 2", "PDF, 1"})
+        // The results are one stop: the round passes the selected result
+        // with its tick and Share button, no other result, and the type
+        // sidebar's rows.
+        ASSERT_TRUE(find.selectedFileObj().has_value());
+        const QString chosen = find.selectedFileObj()->name;
+        for (const QString name : {chosen, "Select " + chosen, "Share " + chosen, QString("All types, 3"),
+                                   QString("Documents, 2"), QString("PDF, 1")})
             EXPECT_TRUE(round.contains(name)) << name.toStdString() << " not reached: " << round.join(" | ").toStdString();
+        for (const QString name : {"paper-1.txt", "paper-2.txt", "paper-3.pdf"})
+            if (name != chosen)
+                for (const QString stop : {name, "Select " + name, "Share " + name})
+                    EXPECT_FALSE(round.contains(stop)) << stop.toStdString() << " is a stop: " << round.join(" | ").toStdString();
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
     }
+}
+
+// Results scrolled far from the selected one: Tab from the
+// search box still comes to the selected result, scrolled back into view
+// and ringed, then to its tick and Share button, and never to a row out of
+// view or one kept aside for reuse.
+TEST_F(KeyboardTest, ScrolledResultsAreOneStopThatComesIntoView)
+{
+    QStringList names;
+    for (int i = 0; i < 150; ++i)
+        names << QString("memo-%1.txt").arg(i, 3, 10, QChar('0'));
+    indexDocuments(names);
+    Settings().setTextList(SettingsKeys::selectedRoots, {home.home() + "/Documents"});
+    QQuickWindow* w = openOnScreen("find", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    g_shellWarnings.clear();
+    w->resize(1600, 1000);
+    FindState& find = *state->find();
+    find.setSearchText("memo");
+    QMetaObject::invokeMethod(item("searchField"), "accepted");
+    ASSERT_TRUE(waitUntil([&] {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        return find.submittedQuery() == "memo" && QThreadPool::globalInstance()->activeThreadCount() == 0;
+    }));
+    settle(600);
+    QQuickItem* list = item("resultsList");
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(find.selectedFileObj().has_value());
+    const QString chosen = find.selectedFileObj()->name;
+    // Scrolled far down (as the wheel leaves it), in steps, so that rows
+    // leave the view and are kept aside for reuse.
+    const qreal bottom = list->property("contentHeight").toReal() - list->height();
+    for (qreal y = 0; y < bottom; y += 300) {
+        list->setProperty("contentY", y);
+        settle(10);
+    }
+    list->setProperty("contentY", bottom);
+    settle(400);
+    ASSERT_GT(list->property("contentY").toReal(), 2000) << "the results did not scroll";
+
+    ASSERT_TRUE(tabTo("Enrichment", 40)) << focusedName().toStdString();
+    const QRectF view = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+    const QStringList expected{chosen, "Select " + chosen, "Share " + chosen};
+    for (const QString& name : expected) {
+        key(Qt::Key_Tab);
+        settle(300);
+        QQuickItem* at = focused();
+        ASSERT_TRUE(at);
+        EXPECT_EQ(focusedName(), name);
+        const QRectF box = at->mapRectToScene(QRectF(0, 0, at->width(), at->height()));
+        EXPECT_TRUE(view.contains(box)) << name.toStdString() << " is out of view at " << box.y() << " (the list shows "
+                                        << view.top() << "-" << view.bottom() << ")";
+        EXPECT_EQ(ringCut(at), "") << name.toStdString();
+    }
+    // The next stop is past the results.
+    key(Qt::Key_Tab);
+    settle(200);
+    EXPECT_FALSE(focusedName().startsWith("memo-") || focusedName().startsWith("Select memo-")
+                 || focusedName().startsWith("Share memo-"))
+        << focusedName().toStdString();
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
 // Browse's sidebar from the keys, light and dark: Tab goes from "All files"
