@@ -131,8 +131,13 @@ TEST_F(EnrichQueueState, AListJobOfAnalysedFilesEndsAtOnceAsDone)
 
 TEST_F(EnrichQueueState, RemovingTheRunningJobCancelsItAndStartsTheNext)
 {
-    // Three full batches, so the removal always comes before the last of them.
-    const int files = 3 * EnrichRun::batchFiles(EnrichQueue::kCursorBatch, EnrichRun::parallelWidth(false, false));
+    // More files than the job can save while the store's writer is held (a
+    // full queue of saves taken, a full queue waiting, one a worker), so
+    // that the removal comes before its last file however fast the machine
+    // is: on two cores the whole job could otherwise end before it.
+    const int width = EnrichRun::parallelWidth(false, false);
+    const int files = std::max(3 * EnrichRun::batchFiles(EnrichQueue::kCursorBatch, width),
+                               int(2 * SQLiteStore::kMaxQueuedSaves) + width + 1);
     addFiles(filesIn("/lib/a", files) + filesIn("/lib/b", 2));
     // A keyring that never answers: applying a batch refreshes the offered
     // engines, which read the cloud key; the main thread must not wait for
@@ -146,12 +151,25 @@ TEST_F(EnrichQueueState, RemovingTheRunningJobCancelsItAndStartsTheNext)
     enrich.setLowMemoryMode(false);
     const EnrichJob a = scopedJob("/lib/a", files);
     const EnrichJob b = scopedJob("/lib/b", 2);
+    SQLiteStore& store = s.store();
+    std::promise<void> release;
+    std::promise<void> held;
+    std::thread holder([&] {
+        auto lock = StoreTestPeer::holdWriteQueue(store);
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
     enrich.prependJob(a);
-    ASSERT_TRUE(waitUntil([&] { return hasStatus(a.id, Status::running); }));
+    const bool running = waitUntil([&] { return hasStatus(a.id, Status::running); });
     enrich.prependJob(b); // waits behind the running job, not ahead of it
-    EXPECT_EQ(enrich.enrichQueue().at(1).id, b.id);
+    const bool behind = enrich.enrichQueue().size() > 1 && enrich.enrichQueue().at(1).id == b.id;
 
     enrich.removeJob(a.id);
+    release.set_value();
+    holder.join();
+    ASSERT_TRUE(running);
+    EXPECT_TRUE(behind);
     EXPECT_TRUE(hasStatus(a.id, Status::cancelled));
     EXPECT_EQ(enrich.enrichTotal(), 2); // the cancelled job no longer counts
     ASSERT_TRUE(waitUntil([&] { return hasStatus(b.id, Status::done); }, 20000));
