@@ -15,6 +15,36 @@
 
 namespace {
 
+// Holds the store's writer from its making until release() (or its end),
+// so that saves queue up behind it.
+class HeldWriter {
+public:
+    explicit HeldWriter(SQLiteStore& store)
+        : m_thread([this, &store] {
+              auto lock = StoreTestPeer::holdWriteQueue(store);
+              m_held.set_value();
+              m_release.get_future().wait();
+          })
+    {
+        m_held.get_future().wait();
+    }
+    ~HeldWriter() { release(); }
+    void release()
+    {
+        if (m_released)
+            return;
+        m_released = true;
+        m_release.set_value();
+        m_thread.join();
+    }
+
+private:
+    std::promise<void> m_held;
+    std::promise<void> m_release;
+    bool m_released = false;
+    std::thread m_thread;
+};
+
 using Status = EnrichJob::Status;
 
 class EnrichQueueState : public AppStateTest {
@@ -152,22 +182,14 @@ TEST_F(EnrichQueueState, RemovingTheRunningJobCancelsItAndStartsTheNext)
     const EnrichJob a = scopedJob("/lib/a", files);
     const EnrichJob b = scopedJob("/lib/b", 2);
     SQLiteStore& store = s.store();
-    std::promise<void> release;
-    std::promise<void> held;
-    std::thread holder([&] {
-        auto lock = StoreTestPeer::holdWriteQueue(store);
-        held.set_value();
-        release.get_future().wait();
-    });
-    held.get_future().wait();
+    HeldWriter writer(store);
     enrich.prependJob(a);
     const bool running = waitUntil([&] { return hasStatus(a.id, Status::running); });
     enrich.prependJob(b); // waits behind the running job, not ahead of it
     const bool behind = enrich.enrichQueue().size() > 1 && enrich.enrichQueue().at(1).id == b.id;
 
     enrich.removeJob(a.id);
-    release.set_value();
-    holder.join();
+    writer.release();
     ASSERT_TRUE(running);
     EXPECT_TRUE(behind);
     EXPECT_TRUE(hasStatus(a.id, Status::cancelled));
@@ -199,22 +221,14 @@ TEST_F(EnrichQueueState, RemovingTheRunningJobStopsItsBatchAtTheNextFile)
     EnrichmentState& enrich = *s.enrichment();
     enrich.setLowMemoryMode(false);
     SQLiteStore& store = s.store();
-    std::promise<void> release;
-    std::promise<void> held;
-    std::thread holder([&] {
-        auto lock = StoreTestPeer::holdWriteQueue(store);
-        held.set_value();
-        release.get_future().wait();
-    });
-    held.get_future().wait();
+    HeldWriter writer(store);
     const EnrichJob a = scopedJob("/lib/a", 2 * batch);
     const EnrichJob b = scopedJob("/lib/b", 2);
     enrich.prependJob(a);
     const bool full = waitUntil([&] { return StoreTestPeer::queuedSaves(store) == SQLiteStore::kMaxQueuedSaves; }, 30000);
     enrich.prependJob(b);
     enrich.removeJob(a.id);
-    release.set_value();
-    holder.join();
+    writer.release();
     ASSERT_TRUE(full);
     ASSERT_TRUE(waitUntil([&] { return hasStatus(b.id, Status::done); }, 30000));
     ASSERT_TRUE(waitUntil([&] { return !enrich.enrichRunning(); }));
