@@ -317,15 +317,7 @@ TEST_F(AccessibleTreeTest, FindNamesItsFieldResultRowsAndTypeRows)
     QAccessibleInterface* field = entry(QAccessible::EditableText, "Search");
     ASSERT_TRUE(field) << describe(tree()).toStdString();
 
-    FindState& find = *state->find();
-    find.setSearchText("invoice");
-    QMetaObject::invokeMethod(item("searchField"), "accepted");
-    ASSERT_TRUE(waitUntil([&] {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-        return find.submittedQuery() == "invoice" && QThreadPool::globalInstance()->activeThreadCount() == 0;
-    }));
-    settle(600);
+    ASSERT_TRUE(searchFind("invoice"));
 
     const QList<AccessibleEntry> all = tree();
     EXPECT_TRUE(entry(QAccessible::List, "Results")) << describe(all).toStdString();

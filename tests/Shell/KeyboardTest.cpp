@@ -977,14 +977,7 @@ TEST_F(KeyboardTest, FindWithResultsStopsOnlyOnShownNamedRingedControls)
         g_shellWarnings.clear();
         w->resize(1600, 1000);
         FindState& find = *state->find();
-        find.setSearchText("paper");
-        QMetaObject::invokeMethod(item("searchField"), "accepted");
-        ASSERT_TRUE(waitUntil([&] {
-            QThreadPool::globalInstance()->waitForDone();
-            QCoreApplication::processEvents();
-            return find.submittedQuery() == "paper" && QThreadPool::globalInstance()->activeThreadCount() == 0;
-        }));
-        settle(600);
+        ASSERT_TRUE(searchFind("paper"));
         QQuickItem* screen = shown("findScreen");
         ASSERT_TRUE(screen);
         // Where a stop is in the window: its class and the names of the
@@ -1038,14 +1031,7 @@ TEST_F(KeyboardTest, ScrolledResultsAreOneStopThatComesIntoView)
     g_shellWarnings.clear();
     w->resize(1600, 1000);
     FindState& find = *state->find();
-    find.setSearchText("memo");
-    QMetaObject::invokeMethod(item("searchField"), "accepted");
-    ASSERT_TRUE(waitUntil([&] {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-        return find.submittedQuery() == "memo" && QThreadPool::globalInstance()->activeThreadCount() == 0;
-    }));
-    settle(600);
+    ASSERT_TRUE(searchFind("memo"));
     QQuickItem* list = item("resultsList");
     ASSERT_TRUE(list);
     ASSERT_TRUE(find.selectedFileObj().has_value());

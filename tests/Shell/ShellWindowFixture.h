@@ -127,6 +127,22 @@ protected:
         return body ? body->property("item").value<QQuickItem*>() : nullptr;
     }
 
+    // Searches Find for `text` as Return in its box does; true once the
+    // results are in (and drawn).
+    bool searchFind(const QString& text)
+    {
+        FindState& find = *state->find();
+        find.setSearchText(text);
+        QMetaObject::invokeMethod(item("searchField"), "accepted");
+        const bool in = waitUntil([&] {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+            return find.submittedQuery() == text && QThreadPool::globalInstance()->activeThreadCount() == 0;
+        });
+        settle(600);
+        return in;
+    }
+
     // Files of these names in Documents, indexed, each under its type group.
     QList<ScannedFile> indexDocuments(const QStringList& names)
     {
