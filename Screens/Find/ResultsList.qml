@@ -45,8 +45,7 @@ Item {
 
     // The selected result's menu, beside its card; false with no selection.
     function openMenuForSelection() {
-        const id = centre.find.selectedFileID;
-        const row = centre.querying ? centre.find.results.rowOf(id === null ? -1 : id) : -1;
+        const row = centre.querying ? centre.selectedRow() : -1;
         if (row < 0)
             return false;
         pages.ensureShown(row);
