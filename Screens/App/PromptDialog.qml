@@ -42,9 +42,28 @@ Sheet {
     // Escape or a click outside the card is "Cancel"; a panel taking the
     // card's place is not.
     onClosed: if (host.pending && !panelUp) host.dismiss()
-    // The keys go to a name's field as it opens (the proposed name is
-    // selected as the question comes, below).
-    firstFocus: dialog.isText ? field : null
+    // The keys start where the answer is given, ringed, so that Return or
+    // Space answers at once: a name's field (the proposed name is selected
+    // as the question comes, below), the pop-up, the panel button (the
+    // confirming button once something is chosen) or, in an alert, the
+    // confirming button, but "Cancel" (else the last) when the alert warns,
+    // so that a key pressed without reading does nothing that cannot be
+    // undone.
+    function keysStart(): Item {
+        if (isText)
+            return field;
+        if (isChoice)
+            return choice;
+        if ((isOpen || isSave) && picked.length === 0)
+            return isSave ? pickSave : host.pick !== "folders" ? pickFiles : pickFolder;
+        const labels = host.buttons;
+        if (labels.length === 0)
+            return null;
+        const cancel = labels.indexOf("Cancel");
+        const at = host.warning && !isOpen && !isSave ? (cancel >= 0 ? cancel : labels.length - 1) : 0;
+        return buttonRepeater.itemAt(at);
+    }
+    onAboutToShow: firstFocus = keysStart()
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.55 : 0.28) }
     background: Item {}
 
@@ -163,6 +182,7 @@ Sheet {
             Row {
                 spacing: 10
                 CTA {
+                    id: pickSave
                     objectName: "promptPickSave"
                     visible: dialog.isSave
                     title: "Choose Location…"
@@ -172,6 +192,7 @@ Sheet {
                     onClicked: dialog.openSavePanel()
                 }
                 CTA {
+                    id: pickFiles
                     objectName: "promptPickFiles"
                     visible: dialog.isOpen && dialog.host.pick !== "folders"
                     title: dialog.host.multiple ? "Choose Files…" : "Choose File…"
@@ -181,6 +202,7 @@ Sheet {
                     onClicked: dialog.openPanel(filePanel)
                 }
                 CTA {
+                    id: pickFolder
                     objectName: "promptPickFolder"
                     visible: dialog.isOpen && dialog.host.pick !== "files"
                     title: "Choose Folder…"
@@ -208,6 +230,7 @@ Sheet {
         }
 
         buttons: Repeater {
+            id: buttonRepeater
             model: dialog.host.buttons
             CTA {
                 required property string modelData

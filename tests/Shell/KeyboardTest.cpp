@@ -707,6 +707,80 @@ TEST_F(KeyboardTest, TheBinPromptKeepsTabInsideAndGivesTheFocusBack)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// Each kind of question opens with the keys on where it is answered, ringed
+// as Tab would leave them: an alert's confirming button, or its "Cancel"
+// when it warns (Return then answers without undoing anything), a name's
+// field, the pop-up, the panel's button. Return then presses that button.
+TEST_F(KeyboardTest, APromptOpensWithTheKeysOnItsAnswer)
+{
+    QQuickWindow* w = openOnScreen("home", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    // A ring shows on `control`: its own, or the stock controls' one.
+    const auto ringedWhole = [this](QQuickItem* control) {
+        QList<QQuickItem*> rings;
+        visibleNamed(window()->contentItem(), "focusRing", rings);
+        const QRectF box = control->mapRectToScene(QRectF(0, 0, control->width(), control->height()));
+        // (Drawn a gap outside its edges, or inside them where it would be cut.)
+        for (QQuickItem* r : rings) {
+            const QRectF ring = r->mapRectToScene(QRectF(0, 0, r->width(), r->height()));
+            if (std::abs(ring.left() - box.left()) <= 5 && std::abs(ring.right() - box.right()) <= 5
+                && std::abs(ring.top() - box.top()) <= 5 && std::abs(ring.bottom() - box.bottom()) <= 5)
+                return true;
+        }
+        return false;
+    };
+    struct Case {
+        const char* what;
+        Prompt prompt;
+        const char* keysOn;  // the object name of the control with the keys
+        bool ring;           // a field shows its caret instead
+        int returnAnswers;   // the button Return answers with; -2: not pressed
+    };
+    const std::vector<Case> cases{
+        {"an alert", Prompt::alert("Switch on the assistant bridge?", "It listens on 127.0.0.1 only.", {"Switch On", "Cancel"}),
+         "promptButton:0", true, 0},
+        {"a warning", Prompt::alert(QString::fromUtf8("Delete “Tax 2026”?"), "Its files stay.", {"Delete", "Cancel"}, true),
+         "promptButton:1", true, 1},
+        {"a warning of three", Prompt::alert("Replace the archive?", "", {"Replace", "Cancel", "Keep Both"}, true),
+         "promptButton:1", true, 1},
+        {"a warning without Cancel", Prompt::alert("The drive is gone", "", {"Retry", "Stop"}, true),
+         "promptButton:1", true, 1},
+        {"one button", Prompt::alert("Done", "", {"OK"}), "promptButton:0", true, 0},
+        {"a name", Prompt::text("New File Collection", "", "Trip", "Create"), "promptField", false, 0},
+        {"a choice", Prompt::popUp("Add to File Collection", "", {"Trip", "Work"}, "Add"), "promptChoice", true, -2},
+        {"files", Prompt::open("Add Indexed Files", "", Prompt::Pick::filesAndFolders, true), "promptPickFiles", true, -2},
+        {"a folder", Prompt::open("Choose a Cloud Folder", "", Prompt::Pick::folders, false), "promptPickFolder", true, -2},
+        {"a place to save", Prompt::save("Export the list", "", "list.csv", "Export"), "promptPickSave", true, -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<PromptAnswer> answer;
+        state->prompts()->ask(c.prompt, [&answer](const PromptAnswer& a) { answer = a; });
+        settle(300);
+        QQuickItem* card = shown("promptCard");
+        ASSERT_TRUE(card);
+        QQuickItem* at = focused();
+        ASSERT_TRUE(at);
+        EXPECT_EQ(at->objectName().toStdString(), c.keysOn) << focusedName().toStdString();
+        EXPECT_TRUE(inside(at, card));
+        if (c.ring)
+            EXPECT_TRUE(ringedWhole(at)) << "no ring on " << focusedName().toStdString();
+        if (c.returnAnswers != -2) {
+            key(Qt::Key_Return);
+            settle(200);
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->button, c.returnAnswers);
+            if (c.prompt.kind == Prompt::Kind::text)
+                EXPECT_EQ(answer->text, "Trip");
+        } else {
+            state->prompts()->dismiss();
+            settle(200);
+        }
+        EXPECT_FALSE(shown("promptCard"));
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 // The tour: as it opens (also from the More menu's "Replay walkthrough") and
 // as each step shows, the keys are on its main button ("Next"), ringed, so
 // Return presses what shows it has them. Right and Return go on, Left goes
