@@ -21,30 +21,8 @@ Flickable {
     boundsBehavior: Flickable.StopAtBounds
     ScrollBar.vertical: ScrollBar {}
 
-    readonly property Item focusItem: Window.window ? Window.window.activeFocusItem : null
-    onFocusItemChanged: Qt.callLater(page.reveal)
-    // Scrolls just far enough for the focused control, when it is on this
-    // page, to show whole, with a little room at the edge it came in by.
-    function reveal() {
-        const item = page.focusItem;
-        if (!item || !page.visible)
-            return;
-        let up = item;
-        while (up && up !== page.contentItem)
-            up = up.parent;
-        if (!up)
-            return;
-        const box = item.mapToItem(page.contentItem, 0, 0, item.width, item.height);
-        const room = 16;
-        const most = Math.max(0, page.contentHeight - page.height);
-        // (A control that shows with the page at its top brings the title back.)
-        if (box.y <= page.contentY + room && box.y + box.height + room <= page.height)
-            page.contentY = 0;
-        else if (box.y < page.contentY + room)
-            page.contentY = Math.max(0, Math.min(most, box.y - room));
-        else if (box.y + box.height > page.contentY + page.height - room)
-            page.contentY = Math.max(0, Math.min(most, box.y + box.height - page.height + room));
-    }
+    // The control the focus moves to on the page scrolls into view.
+    FocusReveal { flickable: page }
 
     Column {
         id: column

@@ -64,6 +64,7 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+        FocusReveal { flickable: scroller }
 
         Item {
             id: page

@@ -199,6 +199,7 @@ Rectangle {
 
         Flickable {
             id: body
+            FocusReveal { flickable: body }
             width: parent.width
             height: parent.height - y - footer.height - 1
             contentHeight: stack.implicitHeight + 44

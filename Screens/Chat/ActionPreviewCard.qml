@@ -90,6 +90,7 @@ Rectangle {
         // The planned items, scrolling within at most 110 (moves) or 90 points.
         Flickable {
             id: items
+            FocusReveal { flickable: items }
             objectName: "chatPreviewList"
             visible: preview.plan.lines.length > 0
             width: parent.width

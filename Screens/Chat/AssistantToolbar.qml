@@ -137,6 +137,7 @@ Rectangle {
 
             Flickable {
                 id: stripView
+                FocusReveal { flickable: stripView }
                 objectName: "assistantStrip"
                 width: parent.width
                 height: strip.implicitHeight

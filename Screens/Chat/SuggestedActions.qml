@@ -21,6 +21,8 @@ Column {
         font.letterSpacing: 0.7
     }
     Flickable {
+        id: suggestionScroll
+        FocusReveal { flickable: suggestionScroll }
         width: parent.width
         height: strip.implicitHeight
         contentWidth: strip.implicitWidth

@@ -109,6 +109,7 @@ Item {
 
         Flickable {
             id: scroller
+            FocusReveal { flickable: scroller }
             width: parent.width
             height: Math.min(body.implicitHeight + 32,
                              Math.max(120, sheet.maxHeight - header.height - footer.height - 2))

@@ -84,6 +84,8 @@ OptimizeCard {
         // The units as a tree (the Glacier page's tree view), scrolled
         // sideways when it is wider than the card.
         Flickable {
+            id: glacierTreeScroll
+            FocusReveal { flickable: glacierTreeScroll }
             objectName: "glacierTree"
             visible: card.look.treeShown && tree.status === Loader.Ready
             width: parent.width

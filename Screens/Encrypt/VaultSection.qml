@@ -86,6 +86,7 @@ Column {
         }
         Flickable {
             id: encItemsView
+            FocusReveal { flickable: encItemsView }
             anchors.fill: parent
             clip: true
             contentWidth: width

@@ -90,6 +90,7 @@ OverlayCard {
     // Body: the everything row, the divider and the chips; scrolls past 300.
     Flickable {
         id: bodyScroll
+        FocusReveal { flickable: bodyScroll }
         objectName: "sheetBody"
         width: sheet.cardWidth
         height: Math.min(300, bodyColumn.implicitHeight + 32)

@@ -99,6 +99,7 @@ Item {
 
         Flickable {
             id: scroller
+            FocusReveal { flickable: scroller }
             objectName: "feedScroller"
             x: 1
             anchors.top: header.bottom

@@ -82,6 +82,7 @@ Item {
 
         Flickable {
             id: flick
+            FocusReveal { flickable: flick }
             objectName: "detailScroll"
             anchors.fill: parent
             contentHeight: column.implicitHeight + 44

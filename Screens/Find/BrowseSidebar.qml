@@ -40,6 +40,7 @@ Rectangle {
 
     Flickable {
         id: flick
+        FocusReveal { flickable: flick }
         anchors.fill: parent
         contentHeight: content.height
         clip: true

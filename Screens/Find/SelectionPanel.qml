@@ -64,6 +64,8 @@ Rectangle {
     }
 
     Flickable {
+        id: panelScroll
+        FocusReveal { flickable: panelScroll }
         anchors.fill: parent
         anchors.leftMargin: 16
         anchors.rightMargin: 16

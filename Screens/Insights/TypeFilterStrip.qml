@@ -9,6 +9,7 @@ import Korvane.Shell
 
 Flickable {
     id: strip
+    FocusReveal { flickable: strip }
     objectName: "typeFilterStrip"
     // The chips (key, title, light, dark, on, hasDot; symbol and help unused).
     property var chips

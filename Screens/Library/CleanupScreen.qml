@@ -141,6 +141,7 @@ Rectangle {
 
         Flickable {
             id: files
+            FocusReveal { flickable: files }
             objectName: "cleanupFiles"
             visible: !screen.showDirs
             width: parent.width

@@ -37,6 +37,7 @@ Rectangle {
 
     Flickable {
         id: scroller
+        FocusReveal { flickable: scroller }
         anchors.fill: parent
         contentWidth: width
         contentHeight: column.y + column.height + 60

@@ -10,6 +10,7 @@ import Korvane.Shell
 
 Flickable {
     id: screen
+    FocusReveal { flickable: screen }
     readonly property LibraryFacts facts: AppState.facts
     objectName: "sourcesScreen"
     readonly property SourcesState sources: AppState.sources

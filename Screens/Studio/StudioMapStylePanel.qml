@@ -270,6 +270,7 @@ Rectangle {
 
     Flickable {
         id: scroller
+        FocusReveal { flickable: scroller }
         objectName: "mapStyleControls"
         visible: style.hasRecipe
         anchors.top: topRule.bottom

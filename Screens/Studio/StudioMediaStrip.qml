@@ -2,6 +2,7 @@
 // charts and maps the model rendered), with a hint on placing them.
 pragma ComponentBehavior: Bound
 import QtQuick
+import Korvane.Theme
 import Korvane.Shell
 import Korvane.StudioModel
 
@@ -20,6 +21,8 @@ Item {
         spacing: 5
         StudioMiniHeader { title: "Images for this document" }
         Flickable {
+            id: mediaScroll
+            FocusReveal { flickable: mediaScroll }
             width: parent.width
             height: chips.implicitHeight
             contentWidth: chips.implicitWidth

@@ -26,6 +26,8 @@ Item {
             StudioMiniHeader { title: "Screenshots for the model"; anchors.verticalCenter: parent.verticalCenter }
         }
         Flickable {
+            id: shotsScroll
+            FocusReveal { flickable: shotsScroll }
             width: parent.width
             height: chips.implicitHeight
             contentWidth: chips.implicitWidth

@@ -38,6 +38,7 @@ Rectangle {
         // past that they scroll.
         Flickable {
             id: upper
+            FocusReveal { flickable: upper }
             objectName: "studioSidebarUpper"
             Layout.fillWidth: true
             Layout.preferredHeight: Math.min(upperColumn.implicitHeight,

@@ -371,52 +371,55 @@ TEST_F(KeyboardTest, StudioAndInsightsTabReachesEachControlAndComesRound)
     }
 }
 
-// A page taller than the window (the user guide): each control
-// Tab reaches on it is scrolled into view whole, down to the last,
-// and again on the way back up with Shift+Tab.
+// Screens taller than a small window: each control Tab reaches is scrolled
+// into view whole, inside every area that clips it, down to the last, and
+// again on the way back up with Shift+Tab.
 TEST_F(KeyboardTest, TabScrollsThePageToEachControlItReaches)
 {
-    {
-        const QString screen = "guide";
+    // Where `at` is cut off: the first item that clips it (a scrolling
+    // area) and does not hold it whole, or the window; "" when it shows.
+    const auto cutBy = [this](QQuickItem* at) -> QString {
+        const auto sceneBox = [](QQuickItem* it) { return it->mapRectToScene(QRectF(0, 0, it->width(), it->height())); };
+        const QRectF box = sceneBox(at).adjusted(0.5, 0.5, -0.5, -0.5);
+        for (QQuickItem* p = at->parentItem(); p; p = p->parentItem())
+            if (p->clip() && !sceneBox(p).contains(box))
+                return QString("%1 \"%2\"").arg(p->metaObject()->className(), p->objectName());
+        if (!QRectF(0, 0, window()->width(), window()->height()).contains(box))
+            return "the window";
+        return "";
+    };
+    // How far the areas that scroll `at` are scrolled.
+    const auto scrolled = [](QQuickItem* at) {
+        qreal most = 0;
+        for (QQuickItem* p = at->parentItem(); p; p = p->parentItem())
+            if (p->inherits("QQuickFlickable"))
+                most = std::max({most, p->property("contentY").toReal(), p->property("contentX").toReal()});
+        return most;
+    };
+    // (The screens that are taller than that window with nothing indexed.)
+    for (const QString screen : {"guide", "access", "enrich", "encrypt", "cloud", "settings"}) {
+        SCOPED_TRACE(screen.toStdString());
         QQuickWindow* w = openOnScreen(screen, "light");
         ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
         g_shellWarnings.clear();
-        w->resize(1180, 760);
+        w->resize(1000, 640);
         settle(300);
-        // The page frame the focused control is on, if any.
-        const auto pageOf = [](QQuickItem* at) -> QQuickItem* {
-            for (QQuickItem* p = at; p; p = p->parentItem())
-                if (QString(p->metaObject()->className()).startsWith("PageScaffold"))
-                    return p;
-            return nullptr;
-        };
-        const auto inView = [](QQuickItem* at, QQuickItem* page) {
-            const QRectF box = at->mapRectToItem(page, QRectF(0, 0, at->width(), at->height()));
-            return box.top() >= 0 && box.bottom() <= page->height();
-        };
-        QQuickItem* page = nullptr;
         QQuickItem* first = nullptr;
-        int onPage = 0;
         qreal furthest = 0;
-        tabRound([&](const Stop& stop) {
-            QQuickItem* on = pageOf(stop.control);
-            if (!on)
-                return;
-            page = on;
+        const Round walked = tabRound([&](const Stop& stop) {
             first = first ? first : stop.control;
-            ++onPage;
-            furthest = std::max(furthest, page->property("contentY").toReal());
-            EXPECT_TRUE(inView(stop.control, page)) << screen.toStdString() << ": " << stop.name.toStdString() << " is out of view";
+            furthest = std::max(furthest, scrolled(stop.control));
+            const QString cut = cutBy(stop.control);
+            EXPECT_EQ(cut, "") << stop.label().toStdString() << " is out of view";
         });
-        ASSERT_TRUE(page) << screen.toStdString();
-        EXPECT_GT(onPage, 3) << screen.toStdString();
-        EXPECT_GT(furthest, 0) << screen.toStdString() << ": the page did not need scrolling, the test shows nothing";
+        ASSERT_GT(walked.stops.size(), 3);
+        EXPECT_GT(furthest, 0) << "nothing needed scrolling, the test shows nothing";
         for (int i = 0; i < 200 && focused() != first; ++i) {
             key(Qt::Key_Tab, Qt::ShiftModifier);
-            if (pageOf(focused()) == page)
-                EXPECT_TRUE(inView(focused(), page)) << screen.toStdString() << ": " << focusedName().toStdString() << " is out of view";
+            if (QQuickItem* at = focused())
+                EXPECT_EQ(cutBy(at), "") << focusedName().toStdString() << " is out of view on the way back";
         }
-        EXPECT_EQ(focused(), first) << screen.toStdString();
+        EXPECT_EQ(focused(), first);
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
     }
 }
