@@ -50,6 +50,7 @@ Rectangle {
         padding: 0
         echoMode: TextInput.Password
         placeholderText: "Password " + (row.index + 1)
+        Accessible.name: placeholderText
         placeholderTextColor: Vesperin.fgFaint
         color: Vesperin.fg
         font.family: Vesperin.sans

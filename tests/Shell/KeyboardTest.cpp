@@ -373,7 +373,7 @@ TEST_F(KeyboardTest, StudioAndInsightsTabReachesEachControlAndComesRound)
 
 // Screens taller than a small window: each control Tab reaches is scrolled
 // into view whole, inside every area that clips it, down to the last, and
-// again on the way back up with Shift+Tab.
+// again on the way back up with Shift+Tab; and each has a name.
 TEST_F(KeyboardTest, TabScrollsThePageToEachControlItReaches)
 {
     // Where `at` is cut off: the first item that clips it (a scrolling
@@ -411,6 +411,7 @@ TEST_F(KeyboardTest, TabScrollsThePageToEachControlItReaches)
             furthest = std::max(furthest, scrolled(stop.control));
             const QString cut = cutBy(stop.control);
             EXPECT_EQ(cut, "") << stop.label().toStdString() << " is out of view";
+            EXPECT_FALSE(stop.name.isEmpty()) << stop.label().toStdString() << " has no name a screen reader says";
         });
         ASSERT_GT(walked.stops.size(), 3);
         EXPECT_GT(furthest, 0) << "nothing needed scrolling, the test shows nothing";
