@@ -30,11 +30,27 @@ Item {
     signal menuAsked(var item, real x, real y)
 
     // A row to a listener: the file's name and folder, current while
-    // selected; pressing it selects it as a click does. Each row is a stop
-    // in Tab order; the focused row is the selected one (the arrows move
-    // both) and shows the ring.
-    activeFocusOnTab: true
-    onActiveFocusChanged: if (activeFocus && !current) find.selectBrowseRow(index)
+    // selected; pressing it selects it as a click does. The cards are one
+    // stop in Tab order: the selected card (the grid's current item, which
+    // the grid keeps while it is scrolled away), then its tick and its
+    // Index button; the arrows move to the other cards. The focused card is
+    // the selected one and shows the ring; what takes the keys is scrolled
+    // into view.
+    readonly property bool tabStop: GridView.isCurrentItem
+    // (It stays a stop while it has the keys, as Qt requires of the item
+    // with the keys, until they move on with the selection.)
+    activeFocusOnTab: tabStop || activeFocus
+    onActiveFocusChanged: {
+        if (!activeFocus)
+            return;
+        if (!current)
+            find.selectBrowseRow(index);
+        reveal();
+    }
+    function reveal() {
+        if (GridView.view !== null)
+            GridView.view.positionViewAtIndex(index, GridView.Contain);
+    }
     onCurrentChanged: if (current && card.GridView.view !== null && card.GridView.view.activeFocus) forceActiveFocus()
     Accessible.role: Accessible.ListItem
     Accessible.name: name
@@ -44,7 +60,11 @@ Item {
     Accessible.onPressAction: card.activated({ modifiers: Qt.NoModifier })
     FocusRing {
         target: card
-        shown: card.current && card.GridView.view !== null && card.GridView.view.activeFocus
+        // On the card itself, or on the selected card while its grid holds
+        // the focus; not while its tick or Index button has it, which shows
+        // its own.
+        shown: card.activeFocus || (card.current && card.GridView.view !== null
+                                    && card.GridView.view.Window.activeFocusItem === card.GridView.view)
     }
 
     objectName: "browseCard:" + name
@@ -169,6 +189,8 @@ Item {
                 color: Vesperin.onAccent
             }
             PressArea {
+                activeFocusOnTab: card.tabStop || activeFocus
+                onActiveFocusChanged: if (activeFocus) card.reveal()
                 Accessible.name: "Select " + card.name
                 Accessible.role: Accessible.CheckBox
                 Accessible.checkable: true
@@ -185,6 +207,8 @@ Item {
             anchors.bottom: parent.bottom
             anchors.margins: 10
             path: card.path
+            tabStop: card.tabStop
+            onHasKeysChanged: if (hasKeys) card.reveal()
         }
     }
 }

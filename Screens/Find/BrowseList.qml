@@ -19,6 +19,8 @@ Item {
 
     function positionViewAtIndex(row, mode) { list.positionViewAtIndex(row, mode); }
     function itemAtIndex(row) { return list.itemAtIndex(row); }
+    // The row that is the list's one Tab stop (the selected one).
+    property alias currentIndex: list.currentIndex
 
     // The indexed entry of the row at `y` of the list's content, or null.
     function entryAtContentY(y) {
@@ -61,6 +63,13 @@ Item {
         model: root.visible ? root.pages : null
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        // The selected row is the list's current item (its one Tab stop),
+        // also when the rows come again for the same selection.
+        onCountChanged: {
+            const row = root.pane.selectedRow();
+            if (row >= 0 && row < count)
+                currentIndex = row;
+        }
         delegate: BrowseListRow {
             width: list.width
             statusWidth: root.pane.statusWidth

@@ -38,11 +38,27 @@ Item {
     signal rangeMoved(point scenePosition)
 
     // A row to a listener: the file's name and folder, current while
-    // selected; pressing it selects it as a click does. Each row is a stop
-    // in Tab order; the focused row is the selected one (the arrows move
-    // both) and shows the ring.
-    activeFocusOnTab: true
-    onActiveFocusChanged: if (activeFocus && !current) find.selectBrowseRow(index)
+    // selected; pressing it selects it as a click does. The rows are one
+    // stop in Tab order: the selected row (the list's current item, which
+    // the list keeps while it is scrolled away), then its tick and its
+    // Index button; the arrows move to the other rows. The focused row is
+    // the selected one and shows the ring; what takes the keys is scrolled
+    // into view.
+    readonly property bool tabStop: ListView.isCurrentItem
+    // (It stays a stop while it has the keys, as Qt requires of the item
+    // with the keys, until they move on with the selection.)
+    activeFocusOnTab: tabStop || activeFocus
+    onActiveFocusChanged: {
+        if (!activeFocus)
+            return;
+        if (!current)
+            find.selectBrowseRow(index);
+        reveal();
+    }
+    function reveal() {
+        if (ListView.view !== null)
+            ListView.view.positionViewAtIndex(index, ListView.Contain);
+    }
     onCurrentChanged: if (current && row.ListView.view !== null && row.ListView.view.activeFocus) forceActiveFocus()
     Accessible.role: Accessible.ListItem
     Accessible.name: name
@@ -52,7 +68,11 @@ Item {
     Accessible.onPressAction: row.activated({ modifiers: Qt.NoModifier })
     FocusRing {
         target: row
-        shown: row.current && row.ListView.view !== null && row.ListView.view.activeFocus
+        // On the row itself, or on the selected row while its list holds
+        // the focus; not while its tick or Index button has it, which
+        // shows its own.
+        shown: row.activeFocus || (row.current && row.ListView.view !== null
+                                   && row.ListView.view.Window.activeFocusItem === row.ListView.view)
     }
 
     objectName: "browseRow:" + name
@@ -124,6 +144,8 @@ Item {
                         color: Vesperin.onAccent
                     }
                     PressArea {
+                        activeFocusOnTab: row.tabStop || activeFocus
+                        onActiveFocusChanged: if (activeFocus) row.reveal()
                         Accessible.name: "Select " + row.name
                         Accessible.role: Accessible.CheckBox
                         Accessible.checkable: true
@@ -216,6 +238,8 @@ Item {
                     IndexButton {
                         visible: row.isDir && row.status !== "full"
                         path: row.path
+                        tabStop: row.tabStop
+                        onHasKeysChanged: if (hasKeys) row.reveal()
                     }
                     DotPill {
                         visible: !row.isDir && row.indexed && AppState.access.nominated.indexOf(row.fileId) >= 0

@@ -77,6 +77,11 @@ Item {
         showMenu(row, item.file, item, 24, item.height / 2);
         return true;
     }
+    // The selected row (of `browseRows`), -1 with none.
+    function selectedRow() {
+        const sel = find.selectedFileObj;
+        return sel === null ? -1 : find.browseRows.rowOf(sel.path);
+    }
     // Brings a row into view, adding the pages up to it.
     function bringIntoView(path) {
         const row = find.browseRows.rowOf(path);
@@ -107,9 +112,19 @@ Item {
             if (pane.find.revealedPath !== null)
                 revealTimer.restart();
         }
+        // The selected row is the current item of the list and the grid
+        // (their one Tab stop, which holds the keys while they are in the
+        // view), and stays in view as the keys move it.
         function onSelectedFileObjChanged() {
-            if (pane.find.selectedFileObj !== null)
-                pane.bringIntoView(pane.find.selectedFileObj.path);
+            const row = pane.selectedRow();
+            if (row < 0)
+                return;
+            pages.ensureShown(row);
+            if (pane.layout === "grid")
+                grid.currentIndex = row;
+            else if (pane.listShown)
+                list.currentIndex = row;
+            pane.bringIntoView(pane.find.selectedFileObj.path);
         }
     }
     Connections {
@@ -357,6 +372,14 @@ Item {
                     model: visible ? pages : null
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                    // The selected card is the grid's current item (its one
+                    // Tab stop), also when the cards come again for the same
+                    // selection.
+                    onCountChanged: {
+                        const row = pane.selectedRow();
+                        if (row >= 0 && row < count)
+                            currentIndex = row;
+                    }
                     delegate: BrowseGridCard {
                         width: grid.columnWidth
                         height: grid.cellHeight - 12

@@ -10,6 +10,10 @@ Rectangle {
     objectName: "browseIndexButton"
     property string path
     readonly property bool busy: AppState.sources.indexingFolder !== null
+    // Whether it is a stop in Tab order (in a list whose selected row is its
+    // one stop, only that row's button is), and whether it has the keys.
+    property bool tabStop: true
+    readonly property bool hasKeys: press.activeFocus
 
     implicitWidth: label.implicitWidth + 16
     implicitHeight: label.implicitHeight + 8
@@ -41,6 +45,8 @@ Rectangle {
     ToolTip.visible: hover.hovered
     ToolTip.text: "Index this folder so its files become findable"
     PressArea {
+        id: press
+        activeFocusOnTab: enabled && (button.tabStop || activeFocus)
         Accessible.name: "Index this folder"
         anchors.fill: parent
         enabled: !button.busy

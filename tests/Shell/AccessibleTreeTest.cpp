@@ -173,12 +173,12 @@ void unreachable(QQuickItem* from, QStringList& out, bool insideStop = false)
 {
     if (!from || !from->isVisible() || !from->isEnabled())
         return;
-    // A row of a list whose current row is its one Tab stop: the arrows
-    // make any row the current one.
+    // A row of a list (or a card of a grid) whose current row is its one
+    // Tab stop: the arrows make any row the current one.
     const auto rovingRow = [](QQuickItem* row) {
         QQuickItem* content = row->parentItem();
         QQuickItem* view = content ? content->parentItem() : nullptr;
-        if (!view || !view->inherits("QQuickListView"))
+        if (!view || !view->inherits("QQuickItemView"))
             return false;
         const auto current = view->property("currentItem").value<QQuickItem*>();
         return current && current->activeFocusOnTab();

@@ -909,8 +909,8 @@ TEST_F(KeyboardTest, TheWalkthroughGoesOnWithTheKeysAndKeepsTheFocus)
 // ring (drawn inside the row's edges, where the list cannot cut it), in light
 // and dark: the stock ring of the files shared with assistants in the
 // studio's sidebar and in AI Insights' sidebar, and the rows' own ring in
-// Find's type sidebar (a group's disclosure among them), Find's results (Tab
-// reaches the first, Down the others) and Browse's list. Each list's first,
+// Find's type sidebar (a group's disclosure among them), Find's results and
+// Browse's list (Tab reaches the first, Down the others). Each list's first,
 // middle and last row.
 TEST_F(KeyboardTest, ARowOfAClippingListShowsItsWholeRing)
 {
@@ -938,7 +938,7 @@ TEST_F(KeyboardTest, ARowOfAClippingListShowsItsWholeRing)
         std::function<void()> show;
         const char* list;
         // The rows Tab reaches, in order; with `arrows`, Tab reaches the
-        // first and Down each next row.
+        // first and Down (once or more) each next row.
         QStringList rows;
         bool arrows = false;
     };
@@ -958,7 +958,7 @@ TEST_F(KeyboardTest, ARowOfAClippingListShowsItsWholeRing)
              find.chooseLayout("list");
              find.browseRoot(documents);
          },
-         "browseList", {"report-1.txt", "report-3.txt", "report-5.pdf"}},
+         "browseList", {"report-1.txt", "report-3.txt", "report-5.pdf"}, true},
     };
     for (const QString scheme : {"light", "dark"}) {
         for (const Case& c : cases) {
@@ -978,7 +978,8 @@ TEST_F(KeyboardTest, ARowOfAClippingListShowsItsWholeRing)
             for (int i = 0; i < c.rows.size(); ++i) {
                 const QString row = c.rows[i];
                 if (c.arrows && i > 0)
-                    key(Qt::Key_Down);
+                    for (int down = 0; down == 0 || (down < 10 && !focusedName().startsWith(row)); ++down)
+                        key(Qt::Key_Down);
                 else
                     ASSERT_TRUE(tabTo(row, 80)) << row.toStdString() << ": " << focusedName().toStdString();
                 EXPECT_TRUE(focusedName().startsWith(row)) << focusedName().toStdString();
@@ -1146,6 +1147,115 @@ TEST_F(KeyboardTest, ScrolledResultsAreOneStopThatComesIntoView)
                  || focusedName().startsWith("Share memo-"))
         << focusedName().toStdString();
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// Browse's list and grid over a folder of many files, scrolled far from the
+// selected one: Tab from the filter field comes to the selected row (or
+// card), scrolled back into view and ringed, and to no other; the arrows
+// move it, and the rows they leave are no stops: the next stop is the
+// row's tick (scrolled into view as well), the one after it past the
+// files, and Shift+Tab from the row leaves them too.
+TEST_F(KeyboardTest, BrowsedFilesAreOneStopThatComesIntoView)
+{
+    QStringList names;
+    for (int i = 0; i < 160; ++i)
+        names << QString("memo-%1.txt").arg(i, 3, 10, QChar('0'));
+    indexDocuments(names);
+    const QString documents = home.home() + "/Documents";
+    Settings().setTextList(SettingsKeys::selectedRoots, {documents});
+    struct Case {
+        const char* layout;
+        const char* scheme;
+        const char* view;
+    };
+    for (const Case& c : {Case{"list", "light", "browseList"}, Case{"grid", "dark", "browseGrid"}}) {
+        SCOPED_TRACE(c.layout);
+        QQuickWindow* w = openOnScreen("find", c.scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        g_shellWarnings.clear();
+        w->resize(1600, 1000);
+        FindState& find = *state->find();
+        find.setFindBrowse(true);
+        find.chooseLayout(c.layout);
+        find.browseRoot(documents);
+        ASSERT_TRUE(waitUntil([&] { return find.browseRows()->count() == names.size(); }));
+        settle(400);
+        QQuickItem* view = shown(c.view);
+        ASSERT_TRUE(view);
+        const auto selectedName = [&] { return find.selectedFileObj() ? find.selectedFileObj()->name : QString(); };
+        find.selectBrowseRow(find.browseRows()->rowOf(documents + "/memo-005.txt"));
+        settle(100);
+        // Scrolled far down (as the wheel leaves it), in steps, so that the
+        // rows near the top are let go.
+        const auto scrollAway = [&] {
+            const qreal bottom = view->property("contentHeight").toReal() - view->height();
+            for (qreal y = 0; y < bottom; y += 300) {
+                view->setProperty("contentY", y);
+                settle(10);
+            }
+            view->setProperty("contentY", bottom);
+            settle(300);
+            ASSERT_GT(view->property("contentY").toReal(), 1500) << "the files did not scroll";
+        };
+        scrollAway();
+        const QRectF shownBox = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
+        // The control with the keys is `name`, in view and ringed alone.
+        const auto holds = [&](const QString& name) {
+            QQuickItem* at = focused();
+            ASSERT_TRUE(at);
+            EXPECT_EQ(focusedName(), name);
+            EXPECT_TRUE(inside(at, view)) << name.toStdString();
+            const QRectF box = at->mapRectToScene(QRectF(0, 0, at->width(), at->height()));
+            EXPECT_TRUE(shownBox.contains(box)) << name.toStdString() << " is out of view at " << box.y()
+                                                << " (the files show " << shownBox.top() << "-" << shownBox.bottom() << ")";
+            EXPECT_EQ(ringsShown(), 1) << name.toStdString();
+            EXPECT_EQ(ringCut(at), "") << name.toStdString();
+        };
+
+        ASSERT_TRUE(tabTo("Filter these files", 60)) << focusedName().toStdString();
+        for (int i = 0; i < 30 && !focusedName().contains("memo-"); ++i)
+            key(Qt::Key_Tab);
+        settle(300);
+        holds("memo-005.txt");
+        // The arrows move the selection and the keys with it.
+        const auto moves = [&](Qt::Key k, int to) {
+            key(k);
+            settle(200);
+            const QString name = names[to];
+            EXPECT_EQ(selectedName(), name) << "after key " << k;
+            holds(name);
+        };
+        moves(Qt::Key_Down, 6);
+        moves(Qt::Key_Down, 7);
+        moves(Qt::Key_Up, 6);
+        for (int i = 6; i > 0; --i)
+            moves(Qt::Key_Up, i - 1);
+        if (c.scheme == QString("light"))
+            shot(w, QString("keyboard-browse-%1-first").arg(c.layout));
+        // The rows the keys have left are no stops: Tab goes on from the row
+        // to its tick and past the files, Shift+Tab back and past them.
+        const auto leaves = [&](const char* way) {
+            EXPECT_FALSE(inside(focused(), view)) << way << ": " << focusedName().toStdString();
+        };
+        key(Qt::Key_Tab);
+        holds("Select memo-000.txt");
+        key(Qt::Key_Tab);
+        leaves("Tab");
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+        holds("Select memo-000.txt");
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+        holds("memo-000.txt");
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+        leaves("Shift+Tab");
+        key(Qt::Key_Tab);
+        holds("memo-000.txt");
+        // Scrolled away again: the tick comes back into view with the keys.
+        scrollAway();
+        key(Qt::Key_Tab);
+        settle(300);
+        holds("Select memo-000.txt");
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+    }
 }
 
 // Browse's sidebar from the keys, light and dark: Tab goes from "All files"
