@@ -21,6 +21,8 @@ Item {
     function itemAtIndex(row) { return list.itemAtIndex(row); }
     // The row that is the list's one Tab stop (the selected one).
     property alias currentIndex: list.currentIndex
+    // How many rows a page of the list holds, for Page Up and Page Down.
+    readonly property int rowsInView: Math.max(1, Math.floor(list.height / 54))
 
     // The indexed entry of the row at `y` of the list's content, or null.
     function entryAtContentY(y) {
@@ -70,6 +72,9 @@ Item {
             if (row >= 0 && row < count)
                 currentIndex = row;
         }
+        // Home, End, Page Up and Page Down move the selection while the list
+        // holds the keys; the arrows, Return and the rest reach the screen.
+        Keys.onPressed: event => root.pane.listKey(event, 1, root.rowsInView)
         delegate: BrowseListRow {
             width: list.width
             statusWidth: root.pane.statusWidth

@@ -82,6 +82,39 @@ Item {
         const sel = find.selectedFileObj;
         return sel === null ? -1 : find.browseRows.rowOf(sel.path);
     }
+    // The keys of the list or grid that holds them, `across` rows to a line
+    // (the grid's columns), `lines` lines to a page: in the grid the arrows
+    // move to the card beside, above or below; Home and End go to the first
+    // and last row, Page Up and Page Down a page of lines. The rest reach
+    // the screen.
+    function listKey(event, across, lines) {
+        const count = find.browseRows.count;
+        const at = selectedRow();
+        let step = 0;
+        if (event.key === Qt.Key_Home)
+            step = -count;
+        else if (event.key === Qt.Key_End)
+            step = count;
+        else if (event.key === Qt.Key_PageUp)
+            step = -across * lines;
+        else if (event.key === Qt.Key_PageDown)
+            step = across * lines;
+        else if (across > 1 && (event.key === Qt.Key_Left || event.key === Qt.Key_Right))
+            step = event.key === Qt.Key_Left ? -1 : 1;
+        else if (across > 1 && event.key === Qt.Key_Up)
+            // (The top line has none above.)
+            step = at < 0 ? -1 : (at >= across ? -across : 0);
+        else if (across > 1 && event.key === Qt.Key_Down)
+            // To the card below, or the last card where the line below is
+            // shorter; the last line has none below.
+            step = at < 0 ? 1 : (Math.floor(at / across) < Math.floor((count - 1) / across)
+                                 ? Math.min(across, count - 1 - at) : 0);
+        else
+            return;
+        event.accepted = true;
+        if (step !== 0 && count > 0)
+            find.moveBrowseSelection(step);
+    }
     // Brings a row into view, adding the pages up to it.
     function bringIntoView(path) {
         const row = find.browseRows.rowOf(path);
@@ -380,6 +413,10 @@ Item {
                         if (row >= 0 && row < count)
                             currentIndex = row;
                     }
+                    // The arrows, Home, End, Page Up and Page Down move the
+                    // selection while the grid holds the keys; Return and the
+                    // rest reach the screen.
+                    Keys.onPressed: event => pane.listKey(event, grid.columns, Math.max(1, Math.floor(grid.height / grid.cellHeight)))
                     delegate: BrowseGridCard {
                         width: grid.columnWidth
                         height: grid.cellHeight - 12

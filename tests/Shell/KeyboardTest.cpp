@@ -1152,9 +1152,10 @@ TEST_F(KeyboardTest, ScrolledResultsAreOneStopThatComesIntoView)
 // Browse's list and grid over a folder of many files, scrolled far from the
 // selected one: Tab from the filter field comes to the selected row (or
 // card), scrolled back into view and ringed, and to no other; the arrows
-// move it, and the rows they leave are no stops: the next stop is the
-// row's tick (scrolled into view as well), the one after it past the
-// files, and Shift+Tab from the row leaves them too.
+// move it (in the grid to the card beside, above or below), as do End,
+// Home, Page Down and Page Up, and the rows they leave are no stops: the
+// next stop is the row's tick (scrolled into view as well), the one after
+// it past the files, and Shift+Tab from the row leaves them too.
 TEST_F(KeyboardTest, BrowsedFilesAreOneStopThatComesIntoView)
 {
     QStringList names;
@@ -1182,6 +1183,8 @@ TEST_F(KeyboardTest, BrowsedFilesAreOneStopThatComesIntoView)
         settle(400);
         QQuickItem* view = shown(c.view);
         ASSERT_TRUE(view);
+        const int across = QString(c.layout) == "grid" ? view->property("columns").toInt() : 1;
+        ASSERT_GT(across, QString(c.layout) == "grid" ? 2 : 0);
         const auto selectedName = [&] { return find.selectedFileObj() ? find.selectedFileObj()->name : QString(); };
         find.selectBrowseRow(find.browseRows()->rowOf(documents + "/memo-005.txt"));
         settle(100);
@@ -1225,11 +1228,26 @@ TEST_F(KeyboardTest, BrowsedFilesAreOneStopThatComesIntoView)
             EXPECT_EQ(selectedName(), name) << "after key " << k;
             holds(name);
         };
-        moves(Qt::Key_Down, 6);
-        moves(Qt::Key_Down, 7);
-        moves(Qt::Key_Up, 6);
-        for (int i = 6; i > 0; --i)
-            moves(Qt::Key_Up, i - 1);
+        if (across == 1) {
+            moves(Qt::Key_Down, 6);
+            moves(Qt::Key_Up, 5);
+        } else {
+            moves(Qt::Key_Right, 6);
+            moves(Qt::Key_Down, 6 + across);
+            moves(Qt::Key_Left, 5 + across);
+            moves(Qt::Key_Up, 5);
+        }
+        // Nothing lies past the last row or before the first.
+        moves(Qt::Key_End, names.size() - 1);
+        moves(Qt::Key_Down, names.size() - 1);
+        moves(Qt::Key_Home, 0);
+        moves(Qt::Key_Up, 0);
+        // Page Down and Page Up move by the lines the view holds.
+        const qreal line = across == 1 ? focused()->height() : view->property("cellHeight").toReal();
+        const int page = across * std::max(1, int(view->height() / line));
+        ASSERT_GT(page, across);
+        moves(Qt::Key_PageDown, page);
+        moves(Qt::Key_PageUp, 0);
         if (c.scheme == QString("light"))
             shot(w, QString("keyboard-browse-%1-first").arg(c.layout));
         // The rows the keys have left are no stops: Tab goes on from the row
