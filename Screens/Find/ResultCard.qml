@@ -63,7 +63,9 @@ Item {
     // focused row is the selected one and shows the ring; what takes the
     // keys is scrolled into view.
     readonly property bool tabStop: ListView.isCurrentItem
-    activeFocusOnTab: tabStop
+    // (It stays a stop while it has the keys, as Qt requires of the item
+    // with the keys, until they move on with the selection.)
+    activeFocusOnTab: tabStop || activeFocus
     onActiveFocusChanged: {
         if (!activeFocus)
             return;
@@ -99,7 +101,7 @@ Item {
         Pressable {
             objectName: "resultTick"
             visible: row.fileId >= 0
-            activeFocusOnTab: row.tabStop
+            activeFocusOnTab: row.tabStop || activeFocus
             onActiveFocusChanged: if (activeFocus) row.reveal()
             Accessible.role: Accessible.CheckBox
             Accessible.name: "Select " + row.name
@@ -235,7 +237,7 @@ Item {
                 Pressable {
                     id: share
                     objectName: "shareButton"
-                    activeFocusOnTab: row.tabStop
+                    activeFocusOnTab: row.tabStop || activeFocus
                     onActiveFocusChanged: if (activeFocus) row.reveal()
                     Accessible.role: Accessible.Button
                     Accessible.name: (row.shared ? "Stop sharing " : "Share ") + row.name

@@ -995,7 +995,7 @@ TEST_F(KeyboardTest, ARowOfAClippingListShowsItsWholeRing)
 }
 
 // Find: Tab leaves the field for the results, which are one stop; Down
-// moves the selection and Return opens the selected file.
+// moves the selection (and that stop) and Return opens the selected file.
 TEST_F(KeyboardTest, FindResultsMoveWithTheArrowsAndOpenOnReturn)
 {
     QList<ScannedFile> files;
@@ -1037,6 +1037,12 @@ TEST_F(KeyboardTest, FindResultsMoveWithTheArrowsAndOpenOnReturn)
     key(Qt::Key_Return);
     settle(200);
     EXPECT_EQ(opened, QStringList{find.selectedFileObj()->path});
+    // The row Down left is no stop: Shift+Tab from the selected row goes on
+    // past the results.
+    const QString chosen = selectedName();
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_FALSE(focusedName().startsWith("invoice-")) << focusedName().toStdString();
+    EXPECT_EQ(selectedName(), chosen);
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
