@@ -79,6 +79,8 @@ Item {
                     }
                     Text {
                         objectName: "linkShareTitle"
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: text
                         width: parent.width - 48
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Share with your assistant?"
@@ -87,8 +89,12 @@ Item {
                         wrapMode: Text.WordWrap
                     }
                 }
+                // What is asked, read out as the question is (the dialog's
+                // name says only its title).
                 Text {
                     objectName: "linkShareLead"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     width: parent.width
                     text: "A link asks Korvane to let outside AI assistants read "
                           + (host.paths.length === 1 ? "this item" : "these " + Format.groupedText(host.paths.length) + " items")
@@ -107,6 +113,10 @@ Item {
                     ListView {
                         id: list
                         objectName: "linkSharePaths"
+                        // The items asked for, each a row a screen reader reads
+                        // by its place, the private ones saying so.
+                        Accessible.role: Accessible.List
+                        Accessible.name: "Items asked for"
                         x: 12; y: 6
                         width: parent.width - 24
                         height: parent.height - 12
@@ -119,6 +129,9 @@ Item {
                             required property string modelData
                             readonly property bool sensitive: AppState.access.isSensitivePath(modelData)
                             objectName: "linkSharePath"
+                            Accessible.role: Accessible.ListItem
+                            Accessible.name: Format.abbreviated(pathRow.modelData)
+                            Accessible.description: pathRow.sensitive ? "never shared" : ""
                             width: list.width
                             height: 30
                             Symbol {
@@ -153,6 +166,8 @@ Item {
 
                 Text {
                     objectName: "linkShareNote"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     width: parent.width
                     text: host.blocked > 0
                           ? "Keys, passwords, browser profiles and Korvane’s own data are never shared: "

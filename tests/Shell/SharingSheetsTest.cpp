@@ -99,6 +99,31 @@ protected:
 
     QStringList qmlProblems() const { return qmlProblemsIn(WarningLog::lines()); }
 
+    // What a screen reader reads of the window's shown objects, one line
+    // each: "role name" and ", description" when there is one (the stock
+    // controls asked to say what they are first, as with a screen reader
+    // running).
+    QStringList readOut(QQuickWindow* w)
+    {
+        QAccessible::setActive(true);
+        settleEvents(50);
+        QStringList lines;
+        const std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* iface, int depth) {
+            for (int i = 0; iface && depth < 80 && i < iface->childCount(); ++i) {
+                QAccessibleInterface* child = iface->child(i);
+                if (!child || child->state().invisible)
+                    continue;
+                const QString description = child->text(QAccessible::Description);
+                lines << QString("0x%1 %2%3")
+                             .arg(int(child->role()), 0, 16)
+                             .arg(child->text(QAccessible::Name), description.isEmpty() ? QString() : ", " + description);
+                walk(child, depth + 1);
+            }
+        };
+        walk(QAccessible::queryAccessibleInterface(w), 0);
+        return lines;
+    }
+
     std::unique_ptr<QQmlApplicationEngine> engine;
     std::unique_ptr<QQuickView> view;
     std::unique_ptr<WarningLog> warnings;
@@ -136,6 +161,18 @@ TEST_F(SharingSheetsTest, ALinkShareIsShownAndSharesOnlyWhenConfirmed)
             QQuickItem* paths = findItem(w, "linkSharePaths");
             ASSERT_TRUE(paths);
             EXPECT_EQ(paths->property("count").toInt(), 2);
+            // A screen reader hears what is asked and each item asked for,
+            // the private one marked, not only the two buttons.
+            const QStringList heard = readOut(w);
+            const auto hears = [&](QAccessible::Role role, const QString& text) {
+                return heard.contains(QString("0x%1 %2").arg(int(role), 0, 16).arg(text));
+            };
+            EXPECT_TRUE(hears(QAccessible::StaticText, findItem(w, "linkShareLead")->property("text").toString()))
+                << heard.join("\n").toStdString();
+            EXPECT_TRUE(hears(QAccessible::ListItem, "~/Docs")) << heard.join("\n").toStdString();
+            EXPECT_TRUE(hears(QAccessible::ListItem, "~/.ssh/id_rsa, never shared")) << heard.join("\n").toStdString();
+            EXPECT_TRUE(hears(QAccessible::StaticText, findItem(w, "linkShareNote")->property("text").toString()))
+                << heard.join("\n").toStdString();
             // The sheet fits the window.
             EXPECT_LE(sheet->property("width").toDouble(), size.width - 48);
             shot(w, QStringLiteral("link-share-%1-%2").arg(scheme, size.name));
