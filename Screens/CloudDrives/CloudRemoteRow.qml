@@ -21,6 +21,15 @@ Rectangle {
 
     readonly property color tint: mounted ? Vesperin.aurora : Vesperin.sky
 
+    // Mount and Eject take each other's place: the keys on the one that
+    // goes (Space or Return pressed it) go to the one that comes, ringed,
+    // instead of staying on a button no longer shown.
+    onMountedChanged: {
+        const gone = row.mounted ? mountButton : ejectButton;
+        if (gone.activeFocus)
+            (row.mounted ? ejectButton : mountButton).forceActiveFocus(Qt.TabFocusReason);
+    }
+
     width: parent ? parent.width : 600
     height: Math.max(36, lines.implicitHeight) + 24
     radius: 12
@@ -116,6 +125,7 @@ Rectangle {
             onClicked: row.cloud.revealMount(row.name)
         }
         CTA {
+            id: ejectButton
             objectName: "ejectRemote"
             anchors.verticalCenter: parent.verticalCenter
             visible: row.mounted
@@ -127,6 +137,7 @@ Rectangle {
             onClicked: row.cloud.unmountRemote(row.name)
         }
         CTA {
+            id: mountButton
             objectName: "mountRemote"
             anchors.verticalCenter: parent.verticalCenter
             visible: !row.mounted

@@ -336,6 +336,57 @@ TEST_F(CloudDrivesScreenTest, ConnectionRowsShowMountedBusyAndUnknownBackends)
     }
 }
 
+// Mount pressed from the keyboard hides itself as the drive mounts: the
+// keys go to Eject, shown in its place and ringed, and from Eject back to
+// Mount, instead of staying on a button no longer shown (where Space would
+// press it again).
+TEST_F(CloudDrivesScreenTest, MountAndEjectHandTheKeysToTheButtonInTheirPlace)
+{
+    QQuickWindow* w = openPage("light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    setRclone(true);
+    cloud().setCloudRemotes({{"Work", "drive"}, {"nas", "smb"}});
+    cloud().setCloudMounted({});
+    settle(100);
+    const auto ringShown = [](QQuickItem* control) {
+        for (QQuickItem* c : control->childItems())
+            if (c->objectName() == "focusRing" && c->isVisible())
+                return true;
+        return false;
+    };
+    QQuickItem* mount = inside("remoteRow:Work", "mountRemote");
+    QQuickItem* eject = inside("remoteRow:Work", "ejectRemote");
+    ASSERT_TRUE(mount && eject);
+    mount->forceActiveFocus(Qt::TabFocusReason);
+    settle(50);
+
+    // As mounting goes: busy, then mounted and idle.
+    const auto goes = [&](const QStringList& mounted) {
+        cloud().setCloudBusy("Work");
+        settle(50);
+        cloud().setCloudMounted(mounted);
+        cloud().setCloudBusy("");
+        settle(100);
+    };
+    goes({"Work"});
+    EXPECT_EQ(w->activeFocusItem(), eject) << "the keys are on "
+                                           << (w->activeFocusItem() ? qPrintable(w->activeFocusItem()->objectName()) : "nothing");
+    EXPECT_TRUE(eject->isVisible());
+    EXPECT_TRUE(ringShown(eject));
+    goes({});
+    EXPECT_EQ(w->activeFocusItem(), mount);
+    EXPECT_TRUE(mount->isVisible());
+    EXPECT_TRUE(ringShown(mount));
+
+    // Another row mounting leaves the keys where they are.
+    QQuickItem* other = inside("remoteRow:nas", "mountRemote");
+    ASSERT_TRUE(other);
+    other->forceActiveFocus(Qt::TabFocusReason);
+    goes({"Work"});
+    EXPECT_EQ(w->activeFocusItem(), other);
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(CloudDrivesScreenTest, SheetForABrowserSignInProvider)
 {
     for (const QString& scheme : kSchemes) {
