@@ -29,6 +29,14 @@ constexpr int kSharesNamed = 5;
 
 QString plural(qint64 n) { return n == 1 ? QString() : QStringLiteral("s"); }
 
+// What the sheet says of a build or export that made no bundle in `destination`.
+QString notMadeIn(const QString& what, const QString& destination, const QString& why)
+{
+    const QString folder = QFileInfo(QDir::cleanPath(destination)).fileName();
+    return QStringLiteral("Couldn’t write the ") + what + QStringLiteral(" to “")
+           + (folder.isEmpty() ? QDir::cleanPath(destination) : folder) + QStringLiteral("”. ") + why;
+}
+
 ScannedFile rowOf(const BundlesState::Item& item)
 {
     ScannedFile f;
@@ -316,6 +324,7 @@ void BundlesState::startBuild(const QList<Item>& items, bool includeDB, bool enr
     setPackageDone(0);
     setPackageTotal(items.size());
     setPackageResultPath(QString());
+    setPackageError(QString());
     setPackageCompressing(false);
     setPackageCompressFrac(0);
     setPackageStatus(QStringLiteral("Preparing…"));
@@ -412,13 +421,15 @@ void BundlesState::copyPhase(const QList<Item>& items, bool includeDB, bool enri
 
     QThreadPool::globalInstance()->start([send, in, progress] {
         const BundleJobs::TransferResult r = BundleJobs::buildTransfer(in, progress);
-        send([r](BundlesState& s) {
+        send([r, destination = in.destination](BundlesState& s) {
             s.setPackageCompressFrac(1.0);
             s.setPackageCompressing(false);
             s.setPackaging(false);
             s.setPackageDone(r.copied);
             s.setPackageResultPath(r.path.value_or(QString()));
             s.setPackageStatus(r.message);
+            // No bundle: the sheet goes back to the package, saying why.
+            s.setPackageError(r.path ? QString() : notMadeIn(QStringLiteral("bundle"), destination, r.message));
             emit s.packageFinished();
         });
     });
@@ -453,6 +464,7 @@ bool BundlesState::exportMigration(const QString& destination)
     setPackageTotal(1);
     setPackageDone(0);
     setPackageResultPath(QString());
+    setPackageError(QString());
     setPackageStatus(QStringLiteral("Exporting enriched index…"));
 
     BundleJobs::MigrationInput in;
@@ -474,11 +486,13 @@ bool BundlesState::exportMigration(const QString& destination)
     };
     QThreadPool::globalInstance()->start([send, in] {
         const BundleJobs::MigrationResult r = BundleJobs::exportMigration(in);
-        send([r](BundlesState& s) {
+        send([r, destination = in.destination](BundlesState& s) {
             s.setPackaging(false);
             s.setPackageDone(1);
             s.setPackageResultPath(r.path.value_or(QString()));
             s.setPackageStatus(r.message);
+            s.setPackageError(r.path ? QString()
+                                     : notMadeIn(QStringLiteral("migration bundle"), destination, r.message));
             emit s.packageFinished();
         });
     });
@@ -508,9 +522,10 @@ void BundlesState::pickAndImportBundle()
     });
 }
 
-void BundlesState::finishImport(const QString& message)
+void BundlesState::finishImport(const QString& message, bool succeeded)
 {
     setImporting(false);
+    setImportSucceeded(succeeded);
     setImportResult(message);
     emit importFinished();
 }
@@ -522,6 +537,7 @@ bool BundlesState::importBundle(const QString& chosen)
     setImporting(true);
     setImportStatus(QStringLiteral("Reading bundle…"));
     setImportResult(QString());
+    setImportSucceeded(false);
 
     const Compressor::Toolbox tools = m_services.tools;
     const QString temp = m_services.tempFolder;
@@ -595,9 +611,10 @@ bool BundlesState::importBundle(const QString& chosen)
                                         self->m_services.afterImport();
                                     self->setImportStatus(QString());
                                     self->finishImport(QStringLiteral("Imported ")
-                                                       + countText(count, QStringLiteral("file"), QStringLiteral("files"))
-                                                       + (wroteSettings ? QStringLiteral(" + settings") : QString())
-                                                       + QStringLiteral(" into your index."));
+                                                           + countText(count, QStringLiteral("file"), QStringLiteral("files"))
+                                                           + (wroteSettings ? QStringLiteral(" + settings") : QString())
+                                                           + QStringLiteral(" into your index."),
+                                                       true);
                                 };
                                 auto afterSettings = [self, shares, finish](bool wrote) {
                                     if (self)

@@ -87,6 +87,9 @@ public:
     KORVANE_PROPERTY(QString, packageStatus, setPackageStatus)
     // Empty when there is no finished bundle to show.
     KORVANE_PROPERTY(QString, packageResultPath, setPackageResultPath)
+    // Why the last build or export made no bundle; empty when it made one
+    // (or none has ended since the sheet last changed mode).
+    KORVANE_PROPERTY(QString, packageError, setPackageError)
     KORVANE_PROPERTY(bool, packageCompressing, setPackageCompressing, false)
     KORVANE_PROPERTY(double, packageCompressFrac, setPackageCompressFrac, 0)
     KORVANE_PROPERTY(bool, packageIncludeDB, setPackageIncludeDB, true)
@@ -95,6 +98,9 @@ public:
     KORVANE_PROPERTY(QString, importStatus, setImportStatus)
     // Empty while there is no final message.
     KORVANE_PROPERTY(QString, importResult, setImportResult)
+    // The final message tells of a merged bundle (not of one that failed
+    // or was cancelled).
+    KORVANE_PROPERTY(bool, importSucceeded, setImportSucceeded, false)
 
     // The package as QML reads it (path, name, ext, size, modified, fileId, enriched).
     Q_PROPERTY(QVariantList packageItems READ packageItemsQml NOTIFY packageItemsChanged)
@@ -153,7 +159,7 @@ private:
     void startBuild(const QList<Item>& items, bool includeDB, bool enrichFirst, const QString& destination);
     void copyPhase(const QList<Item>& items, bool includeDB, bool enrichFirst, const QString& destination,
                    const QString& stamp, const QString& host, const QVariantMap& settings);
-    void finishImport(const QString& message);
+    void finishImport(const QString& message, bool succeeded = false);
     void askToShare(const QList<QPair<QString, bool>>& shares, std::function<void()> done);
     void post(std::function<void(BundlesState&)> fn);
     QString host() const;

@@ -334,6 +334,20 @@ Column {
         }
     }
 
+    // Why the last build made no bundle (the package is still here).
+    Text {
+        objectName: "packageError"
+        visible: block.bundles.packageError !== ""
+        width: parent.width
+        text: block.bundles.packageError
+        color: Vesperin.signal
+        font.family: Vesperin.sans
+        font.pixelSize: 12
+        wrapMode: Text.Wrap
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
     // 6. Actions.
     Item {
         width: parent.width

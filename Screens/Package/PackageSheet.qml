@@ -38,6 +38,7 @@ Rectangle {
     function choose(index) {
         mode = index;
         bundles.packageResultPath = "";
+        bundles.packageError = "";
         bundles.importResult = "";
     }
 
@@ -155,6 +156,19 @@ Rectangle {
                 PackageSummary { label: "Enriched"; value: Format.groupedText(sheet.facts.analyzedCount) }
                 PackageSummary { label: "Nominated"; value: Format.groupedText(AppState.access.nominatedCount) }
             }
+            // Why the last export made no bundle.
+            Text {
+                objectName: "migrateError"
+                visible: sheet.bundles.packageError !== ""
+                width: parent.width
+                text: sheet.bundles.packageError
+                color: Vesperin.signal
+                font.family: Vesperin.sans
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
             Item {
                 width: parent.width
                 height: exportButton.height
@@ -213,14 +227,19 @@ Rectangle {
                 visible: !sheet.bundles.importing && sheet.bundles.importResult !== ""
                 width: parent.width
                 spacing: 8
+                // The seal for a merged bundle only; one that failed or was
+                // cancelled is marked as not done.
                 Symbol {
+                    objectName: "importResultMark"
                     anchors.verticalCenter: parent.verticalCenter
-                    name: "checkmark.seal.fill"
+                    name: sheet.bundles.importSucceeded ? "checkmark.seal.fill" : "exclamationmark.triangle.fill"
                     size: 13
-                    color: Vesperin.aurora
+                    color: sheet.bundles.importSucceeded ? Vesperin.aurora : Vesperin.solar
                 }
                 Text {
                     objectName: "importResult"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 21
                     text: sheet.bundles.importResult

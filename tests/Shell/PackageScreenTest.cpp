@@ -147,3 +147,71 @@ TEST_F(PackageScreenTest, CardsOpenTheSheetOnTheirModeAndTheBlocksFollowTheState
         stop();
     }
 }
+
+// A build into a folder that is gone, an export there and a bundle that does
+// not open end as failures where they were asked: the sheet goes back to
+// the package, kept whole, saying why; the import's line is not marked done.
+TEST_F(PackageScreenTest, AFailedBuildExportOrImportSaysSoInTheSheet)
+{
+    PinnedLocale english;
+    makeFiles();
+    QQuickWindow* w = openOnScreen("package", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    BundlesState* b = state->bundles();
+    press("packageCard:0");
+    ASSERT_TRUE(shown("transferBlock"));
+    EXPECT_FALSE(shown("packageError"));
+    b->addPackagePaths({docs()});
+    ASSERT_TRUE(waitUntil([&] { return b->packageCount() == 4; }));
+    b->setPackageEnrichFirst(false);
+
+    const QString gone = home.root() + "/gone";
+    ASSERT_TRUE(b->buildPackage(gone));
+    ASSERT_TRUE(waitUntil([&] { return !b->packaging(); }, 60000));
+    settle(300);
+    ASSERT_TRUE(shown("transferBlock")) << "the package shows again";
+    EXPECT_EQ(b->packageCount(), 4);
+    EXPECT_EQ(shownText("packageError"), QString::fromUtf8("Couldn’t write the bundle to “gone”. Compression failed."));
+    EXPECT_EQ(b->packageResultPath(), "");
+    shot(w, "package-sheet-build-failed-light");
+    // A build that ends with a bundle says nothing of the last one.
+    const QString out = home.root() + "/out";
+    QDir().mkpath(out);
+    ASSERT_TRUE(b->buildPackage(out));
+    EXPECT_FALSE(shown("packageError")) << "a new build clears the last failure";
+    ASSERT_TRUE(waitUntil([&] { return !b->packaging(); }, 60000));
+    settle(300);
+    EXPECT_FALSE(shown("packageError"));
+    press("packageDone");
+    b->setPackageOpen(true);
+    settle(300);
+
+    // The migration export likewise; another mode forgets the failure.
+    press("mode:Migrate");
+    ASSERT_TRUE(b->exportMigration(gone));
+    ASSERT_TRUE(waitUntil([&] { return !b->packaging(); }, 60000));
+    settle(300);
+    ASSERT_TRUE(shown("migrateBlock"));
+    EXPECT_EQ(shownText("migrateError"),
+              QString::fromUtf8("Couldn’t write the migration bundle to “gone”. Export failed."));
+    press("mode:Transfer");
+    EXPECT_FALSE(shown("packageError"));
+
+    // A file that is not a bundle: its line, marked as not done.
+    press("mode:Import");
+    const QString bad = home.root() + "/bad.korvane";
+    ASSERT_TRUE(writeFile(bad, "not a bundle"));
+    ASSERT_TRUE(b->importBundle(bad));
+    ASSERT_TRUE(waitUntil([&] { return !b->importing(); }, 60000));
+    settle(200);
+    EXPECT_EQ(shownText("importResult"), "Could not open the .korvane file.");
+    ASSERT_TRUE(shown("importResultMark"));
+    EXPECT_EQ(shown("importResultMark")->property("name").toString(), "exclamationmark.triangle.fill");
+    shot(w, "package-sheet-import-failed-light");
+    // One that merged keeps its seal.
+    b->setImportSucceeded(true);
+    b->setImportResult("Imported 3 files into your index.");
+    settle(50);
+    EXPECT_EQ(shown("importResultMark")->property("name").toString(), "checkmark.seal.fill");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
