@@ -58,13 +58,19 @@ Column {
         }
     }
 
+    // One of two choices: a checkable button, so that a screen reader hears
+    // it as a check box, checked while chosen (a button's own role and
+    // states are the ones it reads; a press on the chosen one keeps it).
     component ChoiceChip: AbstractButton {
         id: chip
         property string label
         property bool on
+        checkable: true
+        autoExclusive: true
+        checked: chip.on
         Accessible.name: chip.label
         Accessible.checkable: true
-        Accessible.checked: chip.on
+        Accessible.checked: chip.checked
         implicitWidth: chipText.implicitWidth + 22
         implicitHeight: chipText.implicitHeight + 12
         background: Rectangle {
@@ -281,11 +287,13 @@ Column {
     AbstractButton {
         id: includeIndex
         objectName: "includeIndex"
-        // A tick box to a screen reader, by its line.
-        Accessible.role: Accessible.CheckBox
+        // A tick box to a screen reader, by its line: checkable, as the
+        // button's own role and states are the ones it reads.
+        checkable: true
+        checked: block.bundles.packageIncludeDB
         Accessible.name: "Include the enriched index (just these files)"
         Accessible.checkable: true
-        Accessible.checked: block.bundles.packageIncludeDB
+        Accessible.checked: includeIndex.checked
         width: parent.width
         implicitHeight: includeRow.implicitHeight
         onClicked: block.bundles.packageIncludeDB = !block.bundles.packageIncludeDB

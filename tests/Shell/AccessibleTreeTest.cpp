@@ -9,6 +9,7 @@
 #include "Model/Access/IncomingLinks.h"
 #include "Model/Access/LinkSharePrompt.h"
 #include "Model/Assistant/InsightsState.h"
+#include "Model/Bundles/BundlesState.h"
 #include "Model/Cleanup/CleanupState.h"
 #include "Model/Cloud/CloudState.h"
 #include "Model/Collections/PromptHost.h"
@@ -652,6 +653,19 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
              search.clearResultSelection();
          },
          QAccessible::Dialog, "Package as .zip"},
+        // A package of files not yet searchable: the index's tick box reads
+        // as one, and the chosen way of the files reads as chosen.
+        {"the package sheet with a package",
+         [&] {
+             state->bundles()->addPackagePaths({files.first().path, files.last().path});
+             ASSERT_TRUE(waitUntil([&] { return state->bundles()->packageCount() == 2; }));
+             state->bundles()->setPackageOpen(true);
+         },
+         [&] {
+             state->bundles()->setPackageOpen(false);
+             state->bundles()->clearPackage();
+         },
+         QAccessible::CheckBox, "Include the enriched index (just these files)", "Prep for AI first"},
         // A file and a key: the key's row is marked as never shared.
         {"a share link's question",
          [&] {
