@@ -392,6 +392,7 @@ void VaultState::openVault(const QString& path)
         return;
     }
     setUnlockPasswords(threeEmpty());
+    setUnlockError(QString());
     setUnlockVaultName(info.name);
     setUnlockVaultPath(info.path);
 }
@@ -403,7 +404,8 @@ void VaultState::confirmUnlock()
     const QStringList passwords = unlockPasswords();
     if (passwords.size() != 3
         || std::any_of(passwords.cbegin(), passwords.cend(), [](const QString& p) { return p.isEmpty(); })) {
-        m_context.flashToast(QStringLiteral("Enter all three passwords."));
+        setUnlockError(QStringLiteral("Enter all three passwords."));
+        m_context.flashToast(unlockError());
         return;
     }
     const VaultInfo info = listedVault(unlockVaultPath())
@@ -412,6 +414,7 @@ void VaultState::confirmUnlock()
     // sheet back with them, to mend the wrong one rather than type all three.
     // They are checked before anything is asked of where the contents go.
     setUnlockVaultPath(QString());
+    setUnlockError(QString());
     setUnlocking(true);
     QPointer<VaultState> self(this);
     inBackground([self, info, passwords] {
@@ -422,18 +425,25 @@ void VaultState::confirmUnlock()
                 s.decryptVault(info, passwords);
                 return;
             }
-            s.m_context.flashToast(QStringLiteral("Wrong password(s) — couldn't unlock ") + quoted(info.name) + '.');
-            s.setUnlockPasswords(passwords);
-            s.setUnlockVaultName(info.name);
-            s.setUnlockVaultPath(info.path);
+            s.askAgain(info, passwords, QStringLiteral("Wrong password(s) — couldn't unlock ") + quoted(info.name) + '.');
         });
     });
+}
+
+void VaultState::askAgain(const VaultInfo& info, const QStringList& passwords, const QString& why)
+{
+    m_context.flashToast(why);
+    setUnlockError(why);
+    setUnlockPasswords(passwords);
+    setUnlockVaultName(info.name);
+    setUnlockVaultPath(info.path);
 }
 
 void VaultState::dismissUnlock()
 {
     setUnlockVaultPath(QString());
     setUnlockPasswords(threeEmpty());
+    setUnlockError(QString());
 }
 
 void VaultState::decryptVault(const VaultInfo& info, const std::optional<QStringList>& passwords)
@@ -474,12 +484,12 @@ void VaultState::decryptVault(const VaultInfo& info, const std::optional<QString
                         s.m_services.reveal(chosen);
                     s.m_context.flashToast(QStringLiteral("Unlocked ") + quoted(info.name));
                 } else if (passwords) {
-                    s.m_context.flashToast(QStringLiteral("Wrong password(s) — couldn't unlock ") + quoted(info.name)
-                                           + '.');
-                    // The sheet again, with what was typed.
-                    s.setUnlockPasswords(*passwords);
-                    s.setUnlockVaultName(info.name);
-                    s.setUnlockVaultPath(info.path);
+                    // The passwords proved right before the folder was asked
+                    // for: it is the restoring that failed. The sheet again,
+                    // with what was typed, to try another folder.
+                    s.askAgain(info, *passwords,
+                               QStringLiteral("Couldn't restore ") + quoted(info.name) + QStringLiteral(" into ")
+                                   + quoted(QFileInfo(QDir::cleanPath(chosen)).fileName()) + '.');
                 } else {
                     s.m_context.flashToast(QStringLiteral("Couldn't unlock ") + quoted(info.name) + '.');
                 }

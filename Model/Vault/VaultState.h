@@ -79,6 +79,9 @@ public:
     KORVANE_PROPERTY(QString, unlockVaultName, setUnlockVaultName)
     KORVANE_PROPERTY(QStringList, unlockPasswords, setUnlockPasswords, QStringList{QString(), QString(), QString()})
     KORVANE_PROPERTY(bool, unlocking, setUnlocking, false)
+    // Why the unlock sheet is up again (passwords missing or wrong, the
+    // contents not restored); empty when it first comes up.
+    KORVANE_PROPERTY(QString, unlockError, setUnlockError)
     KORVANE_PROPERTY(QString, encTab, setEncTab, QStringLiteral("vault")) // "vault" | "quick"
     // Whether a fingerprint check can be made (asked anew by refreshBiometrics()).
     KORVANE_PROPERTY(bool, biometricsAvailable, setBiometricsAvailable, false)
@@ -159,6 +162,8 @@ private:
     void mergeEncItems(const QList<EncItem>& batch);
     void finishBuild(bool ok, const QString& name, const QString& vaultPath, bool touchID);
     void decryptVault(const VaultInfo& info, const std::optional<QStringList>& passwords);
+    // The unlock sheet up again for `info` with the typed passwords, saying why.
+    void askAgain(const VaultInfo& info, const QStringList& passwords, const QString& why);
     // The list as it now is under `key`: held, shown and unlocked.
     void showRegistry(const QByteArray& key, const QList<ProtectedItem>& items);
     // Tells about a list file that did not open, or was set aside.

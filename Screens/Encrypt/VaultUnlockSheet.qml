@@ -1,8 +1,9 @@
 // The sheet that asks for a password vault's three passwords. The window
 // shows it while a vault waits to be unlocked; the close button (like any
 // dismissal) clears that, and "Unlock & decrypt" hands the passwords to the
-// vault state, which closes it once all three are given. Return in a field
-// confirms nothing.
+// vault state, which closes it once all three are given; when it comes back
+// (a password wrong or missing, the contents not restored) it says why.
+// Return in a field confirms nothing.
 pragma ComponentBehavior: Bound
 import QtQuick
 import Korvane.Theme
@@ -114,6 +115,20 @@ Item {
                         value: sheet.vault.unlockPasswords[unlockPasswordRow.index] ?? ""
                         onEdited: text => sheet.vault.setUnlockPassword(unlockPasswordRow.index, text)
                     }
+                }
+                // Why the sheet is up again: said here, where the passwords
+                // are typed, as well as in the window's toast.
+                Text {
+                    objectName: "unlockError"
+                    visible: sheet.vault.unlockError !== ""
+                    width: parent.width
+                    text: sheet.vault.unlockError
+                    color: Vesperin.signal
+                    font.family: Vesperin.sans
+                    font.pixelSize: 12
+                    wrapMode: Text.Wrap
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
                 Item {
                     width: parent.width

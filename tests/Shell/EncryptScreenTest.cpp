@@ -618,11 +618,24 @@ TEST_F(EncryptScreenTest, UnlockSheetShowsExactlyWhileAVaultWaitsToBeUnlocked)
         settle(100);
         EXPECT_TRUE(sheetShown());
         EXPECT_FALSE(state->shell()->toastMsg().has_value());
+        EXPECT_FALSE(shown("unlockError"));
         click("unlockConfirm");
         EXPECT_TRUE(sheetShown());
         EXPECT_EQ(state->shell()->toastMsg().value_or(""), "Enter all three passwords.");
         EXPECT_EQ(vault().unlockPasswords(), (QStringList{"first", "second", ""}));
+        // Said in the sheet too: the window's toast is under its dimming.
+        EXPECT_EQ(shownText("unlockError"), "Enter all three passwords.");
         shots(w, "encrypt-unlock-sheet-" + scheme);
+        // The sheet back after wrong passwords says so where they are typed.
+        vault().setUnlockError(QString::fromUtf8("Wrong password(s) — couldn't unlock “Taxes 2024”."));
+        settle(50);
+        EXPECT_EQ(shownText("unlockError"), QString::fromUtf8("Wrong password(s) — couldn't unlock “Taxes 2024”."));
+        QQuickItem* error = shown("unlockError");
+        ASSERT_TRUE(error);
+        QQuickItem* confirm = item("unlockConfirm");
+        EXPECT_LE(error->mapToScene(QPointF(0, error->height())).y(), confirm->mapToScene(QPointF(0, 0)).y())
+            << "the message sits above the button, not under it";
+        shots(w, "encrypt-unlock-sheet-wrong-" + scheme);
 
         // While a vault is decrypted the button waits and says so.
         vault().setUnlocking(true);
@@ -636,6 +649,7 @@ TEST_F(EncryptScreenTest, UnlockSheetShowsExactlyWhileAVaultWaitsToBeUnlocked)
         click("unlockClose");
         ASSERT_TRUE(waitUntil([&] { return !sheetShown(); }, 3000));
         EXPECT_TRUE(vault().unlockVaultPath().isEmpty());
+        EXPECT_EQ(vault().unlockError(), "");
 
         // A long name is cut in the middle and the close button stays in the sheet.
         vault().setUnlockVaultName("Quarterly statements, receipts and correspondence with the accountant 2019-2024");

@@ -201,6 +201,7 @@ TEST_F(VaultStateTest, UnlockSheetChecksFieldsAndWrongPasswordsSaySo)
     toasts.clear();
     state->confirmUnlock();
     EXPECT_EQ(toasts, QStringList{"Enter all three passwords."});
+    EXPECT_EQ(state->unlockError(), "Enter all three passwords.") << "said in the sheet too";
     EXPECT_EQ(state->unlockVaultPath(), vault);
     EXPECT_EQ(state->unlockPasswords(), (QStringList{"x", "", "z"}));
     EXPECT_EQ(prompter.panels(), 0);
@@ -226,16 +227,38 @@ TEST_F(VaultStateTest, UnlockSheetChecksFieldsAndWrongPasswordsSaySo)
     EXPECT_EQ(prompter.panels(), 1) << "no folder was asked for with wrong passwords";
     EXPECT_TRUE(QDir(into).isEmpty());
     EXPECT_TRUE(revealed.isEmpty());
-    // The sheet is back with the three typed passwords, to mend the wrong one.
+    // The sheet is back with the three typed passwords, to mend the wrong
+    // one, saying why.
     EXPECT_EQ(state->unlockVaultPath(), vault);
     EXPECT_EQ(state->unlockPasswords(), (QStringList{"x", "y", "z"}));
+    EXPECT_EQ(state->unlockError(), QStringLiteral("Wrong password(s) — couldn't unlock “notes”."));
+
+    // The right passwords, a folder that cannot be written into: the
+    // passwords were right, so that is not what is said; the sheet is back
+    // with them, to choose another folder.
+    state->setUnlockPasswords({"alpha", "bravo", "charlie"});
+    ASSERT_TRUE(writeFile(work() + "/a-file", "in the way"));
+    prompter.folder = work() + "/a-file/Restore";
+    state->confirmUnlock();
+    EXPECT_EQ(state->unlockError(), "") << "a new attempt starts with nothing to say";
+    ASSERT_TRUE(nextToast());
+    EXPECT_EQ(toasts.last(), QStringLiteral("Couldn't restore “notes” into “Restore”."));
+    EXPECT_EQ(state->unlockVaultPath(), vault);
+    EXPECT_EQ(state->unlockPasswords(), (QStringList{"alpha", "bravo", "charlie"}));
+    EXPECT_EQ(state->unlockError(), toasts.last());
+    // Opening the sheet anew says nothing of the last attempt.
+    state->openVault(vault);
+    EXPECT_EQ(state->unlockError(), "");
+    EXPECT_EQ(state->unlockPasswords(), (QStringList{"", "", ""}));
 
     // Dismissing the sheet forgets the typed passwords as well.
     state->openVault(vault);
     state->setUnlockPasswords({"typed", "", ""});
+    state->confirmUnlock();
     state->dismissUnlock();
     EXPECT_TRUE(state->unlockVaultPath().isEmpty());
     EXPECT_EQ(state->unlockPasswords(), (QStringList{"", "", ""}));
+    EXPECT_EQ(state->unlockError(), "");
 }
 
 TEST_F(VaultStateTest, ListingKeepsExactExtensionAndShowsDamagedVaults)
