@@ -22,7 +22,8 @@ Pressable {
     Accessible.checked: !tab && active
     Accessible.selectable: tab
     Accessible.selected: tab && active
-    Accessible.focusable: true
+    // A disabled chip is no Tab stop (the keys pass it as they do a disabled button).
+    acts: !disabled
     onActivated: if (!disabled) clicked()
 
     readonly property color faint: Qt.rgba(Vesperin.fgFaint.r, Vesperin.fgFaint.g, Vesperin.fgFaint.b, 0.5)

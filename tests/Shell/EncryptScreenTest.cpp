@@ -235,6 +235,20 @@ TEST_F(EncryptScreenTest, EmptyVaultTabShowsTheFiguresTheMethodsAndNoLists)
         EXPECT_TRUE(item("methodFingerprint")->property("disabled").toBool());
         click("methodFingerprint");
         EXPECT_EQ(vault().encMethod(), "passwords");
+        // Nor does Tab stop on it: from "Three passwords" it goes on to the
+        // first password, and a screen reader hears it as not focusable.
+        item("methodPasswords")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(w, Qt::Key_Tab);
+        settle(50);
+        EXPECT_EQ(w->activeFocusItem(), inside("encPassword0", "passwordField0"))
+            << "Tab went to " << (w->activeFocusItem() ? qPrintable(w->activeFocusItem()->objectName()) : "nothing");
+        EXPECT_FALSE(item("methodFingerprint")->activeFocusOnTab());
+        // Once it can be checked, the chip is a stop again.
+        vault().setBiometricsAvailable(true);
+        settle(50);
+        EXPECT_TRUE(item("methodFingerprint")->activeFocusOnTab());
+        vault().setBiometricsAvailable(false);
+        settle(50);
         EXPECT_TRUE(visible("passwordsPanel"));
         EXPECT_FALSE(visible("fingerprintPanel"));
         EXPECT_EQ(text("passwordsCaption"), EncryptScreenTexts::passwordsCaption());
