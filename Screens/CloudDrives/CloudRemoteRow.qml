@@ -122,6 +122,8 @@ Rectangle {
             visible: row.mounted
             icon: "folder"
             help: "Show in Files"
+            // The row's buttons say which connection they are for.
+            label: "Show " + row.name + " in Files"
             onClicked: row.cloud.revealMount(row.name)
         }
         CTA {
@@ -133,6 +135,7 @@ Rectangle {
             ghost: true
             icon: "eject"
             title: "Eject"
+            Accessible.name: "Eject " + row.name
             disabled: row.busy
             onClicked: row.cloud.unmountRemote(row.name)
         }
@@ -144,6 +147,7 @@ Rectangle {
             small: true
             icon: "externaldrive.badge.plus"
             title: "Mount"
+            Accessible.name: "Mount " + row.name
             disabled: row.busy || !row.cloud.rcloneReady
             onClicked: row.cloud.mountRemote(row.name)
         }
@@ -154,6 +158,7 @@ Rectangle {
             icon: "ellipsis"
             bold: true
             help: "More"
+            label: "More for " + row.name
             onClicked: menu.popup(menuButton, menuButton.width - menu.width, menuButton.height + 4)
         }
     }

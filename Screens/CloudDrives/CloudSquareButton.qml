@@ -9,6 +9,8 @@ Rectangle {
     id: button
     property string icon
     property string help
+    // What a screen reader calls it (by default its tooltip).
+    property string label: help
     property bool bold: false
     property color fill: Vesperin.vesperin
     signal clicked()
@@ -28,7 +30,7 @@ Rectangle {
         color: mouse.containsMouse ? Vesperin.fg : Vesperin.fgMuted
     }
     PressArea {
-        Accessible.name: button.help
+        Accessible.name: button.label
         id: mouse
         anchors.fill: parent
         hoverEnabled: true

@@ -8,14 +8,16 @@ Pressable {
     id: button
     property string icon
     property string help
+    // What a screen reader calls it (by default its tooltip).
+    property string label: help
     property real iconSize: 12
     property bool bold: false
     property color fill: Vesperin.vesperin
     signal clicked()
 
-    // Named by its tooltip: it has no words of its own.
+    // Named by its label, its tooltip unless told: it has no words of its own.
     Accessible.role: Accessible.Button
-    Accessible.name: help
+    Accessible.name: label
     Accessible.focusable: true
     onActivated: clicked()
 

@@ -36,6 +36,8 @@ Rectangle {
         id: plain
         property string icon
         property string help
+        // What a screen reader calls it (by default its tooltip).
+        property string label: help
         signal clicked()
         objectName: "plainButton"
         Layout.preferredWidth: 24
@@ -47,7 +49,7 @@ Rectangle {
             color: plainMouse.containsMouse ? Vesperin.fg : Vesperin.fgMuted
         }
         PressArea {
-            Accessible.name: plain.help
+            Accessible.name: plain.label
             id: plainMouse
             anchors.fill: parent
             hoverEnabled: true
@@ -138,12 +140,15 @@ Rectangle {
                     objectName: "protectedEye"
                     icon: row.shown ? "eye.slash" : "eye"
                     help: row.shown ? "Hide" : "Reveal password"
+                    // The row's buttons say which item they are for.
+                    label: (row.shown ? "Hide the password of " : "Reveal the password of ") + row.name
                     onClicked: row.toggleShown()
                 }
                 PlainButton {
                     objectName: "protectedCopy"
                     icon: "doc.on.doc"
                     help: "Copy password"
+                    label: "Copy the password of " + row.name
                     onClicked: row.copy()
                 }
             }
@@ -153,6 +158,7 @@ Rectangle {
             icon: "folder"
             iconSize: 11
             help: "Show locked copy in Files"
+            label: "Show the locked copy of " + row.name + " in Files"
             onClicked: row.reveal()
         }
         IconButton {
@@ -161,12 +167,14 @@ Rectangle {
             icon: "ellipsis"
             bold: true
             help: ""
+            label: "More for " + row.name
             onClicked: menu.popup(moreButton, 0, moreButton.height + 4)
         }
         CTA {
             id: unlockButton
             objectName: "protectedUnlock"
             title: "Unlock…"
+            Accessible.name: "Unlock " + row.name + "…"
             icon: "lock.open"
             ghost: true
             small: true

@@ -78,18 +78,22 @@ Rectangle {
             objectName: "vaultReveal"
             icon: "folder"
             help: "Show in Files"
+            // The row's buttons say which vault they are for.
+            label: "Show " + row.name + " in Files"
             onClicked: row.reveal()
         }
         IconButton {
             objectName: "vaultTrash"
             icon: "trash"
             help: "Move this vault to the Trash"
+            label: "Move " + row.name + " to the Trash"
             onClicked: row.trash()
         }
         CTA {
             id: unlockButton
             objectName: "vaultUnlock"
             title: EncryptKit.vaultUnlockTitle(row.method)
+            Accessible.name: unlockButton.title.replace("Unlock", "Unlock " + row.name)
             icon: "lock.open"
             ghost: true
             small: true

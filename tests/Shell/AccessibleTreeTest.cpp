@@ -22,6 +22,7 @@
 #include "Model/Slack/SlackState.h"
 #include "Model/Studio/StudioScreenController.h"
 #include "Model/Studio/StudioState.h"
+#include "Model/Vault/VaultState.h"
 #include "tests/Slack/SlackSamples.h"
 
 #include <QAccessible>
@@ -666,6 +667,49 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
              state->bundles()->clearPackage();
          },
          QAccessible::CheckBox, "Include the enriched index (just these files)", "Prep for AI first"},
+        // Two vaults and the unlocked list of two protected files: each
+        // row's buttons say which vault or file they are for.
+        {"the Encrypt page's vaults",
+         [&] {
+             state->shell()->goScreen("encrypt");
+             QThreadPool::globalInstance()->waitForDone(20000);
+             settle(300);
+             state->vault()->vaultModel()->show({{home.home() + "/v/Taxes.korvanevault", "Taxes", "pw", 3, 2000},
+                                                 {home.home() + "/v/Photos.korvanevault", "Photos", "bio", 1, 900}});
+             Q_EMIT state->vault()->vaultsChanged();
+         },
+         [] {}, QAccessible::Button, "Unlock Photos (fingerprint)"},
+        {"the Encrypt page's protected list",
+         [&] {
+             state->vault()->setEncTab("quick");
+             const QString docs = home.home() + "/Documents";
+             const QDateTime when(QDate(2026, 3, 14), QTime(9, 26), Qt::LocalTime);
+             state->vault()->protectedModel()->show(
+                 {{"salary.xlsx", docs + "/salary.xlsx", docs + "/salary.xlsx.zip", false, when, "correct-horse"},
+                  {"Contracts", docs + "/Contracts", docs + "/Contracts.zip", true, when, "blue-heron"}});
+             Q_EMIT state->vault()->protectedItemsChanged();
+             state->vault()->setRegistryUnlocked(true);
+         },
+         [&] {
+             state->vault()->setRegistryUnlocked(false);
+             state->vault()->setEncTab("vault");
+         },
+         QAccessible::Button, "More for Contracts"},
+        // Two connections, one mounted.
+        {"the Cloud Drives connections",
+         [&] {
+             state->shell()->goScreen("cloud");
+             QThreadPool::globalInstance()->waitForDone(20000);
+             settle(300);
+             state->cloud()->setRcloneReady(true);
+             state->cloud()->setCloudRemotes({{"Work", "drive"}, {"nas", "smb"}});
+             state->cloud()->setCloudMounted({"Work"});
+         },
+         [&] {
+             state->cloud()->setCloudMounted({});
+             state->cloud()->setCloudRemotes({});
+         },
+         QAccessible::Button, "Mount nas"},
         // A file and a key: the key's row is marked as never shared.
         {"a share link's question",
          [&] {
