@@ -1,5 +1,6 @@
-// A row of choices; the chosen one has the accent fill. Pressing a pill
-// reports it, also when it is already chosen.
+// A row of choices; the chosen one has the accent fill, and reads as checked
+// to a screen reader. Pressing a pill reports it, also when it is already
+// chosen.
 pragma ComponentBehavior: Bound
 import QtQuick
 import Korvane.Theme
@@ -44,6 +45,8 @@ Row {
             PressArea {
                 Accessible.name: pill.modelData.label
                 Accessible.role: Accessible.RadioButton
+                Accessible.checkable: true
+                Accessible.checked: pill.isChosen
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
                 onActivated: pill.clicked()

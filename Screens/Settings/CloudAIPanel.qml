@@ -41,6 +41,7 @@ Column {
                 visible: panel.cloud.configured && !panel.expanded
                 small: true; ghost: true
                 title: "Remove"
+                Accessible.name: "Remove cloud AI"
                 onClicked: panel.cloud.removeKey()
             }
             CTA {
@@ -71,6 +72,7 @@ Column {
         visible: panel.expanded
         InputBox {
             objectName: "cloudEndpoint"
+            name: "Endpoint (base URL)"
             width: parent.width
             label: "ENDPOINT (BASE URL)"
             placeholder: panel.cloud.defaultEndpoint
@@ -85,6 +87,7 @@ Column {
                 spacing: 6
                 InputBox {
                     objectName: "cloudModel"
+                    name: "Model"
                     width: parent.width - listModels.width - 6
                     label: "MODEL"
                     placeholder: "e.g. gpt-4o-mini \u00b7 llama3.1 \u00b7 anthropic/claude-sonnet-4"
@@ -186,6 +189,7 @@ Column {
         }
         InputBox {
             objectName: "cloudKey"
+            name: "API key"
             width: parent.width
             secret: true
             label: panel.cloud.keySaved ? "API KEY \u00b7 SAVED IN YOUR KEYRING \u2014 ENTER A NEW ONE TO REPLACE IT"
@@ -213,6 +217,7 @@ Column {
                     objectName: "cloudSave"
                     small: true
                     title: "Save"
+                    Accessible.name: "Save cloud AI"
                     disabled: !panel.canSave
                     onClicked: {
                         if (panel.cloud.save(panel.baseDraft, panel.modelDraft, panel.keyDraft))

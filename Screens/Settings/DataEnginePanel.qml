@@ -95,6 +95,7 @@ Column {
                 visible: panel.engine.ready && !panel.engine.installing
                 small: true; ghost: true
                 title: "Remove"
+                Accessible.name: "Remove Python environment"
                 onClicked: panel.engine.remove()
             }
             BusyIndicator {
@@ -162,6 +163,7 @@ Column {
             spacing: 8
             InputBox {
                 objectName: "mapboxToken"
+                name: "Mapbox token"
                 width: parent.width - tokenSave.width - (tokenRemove.visible ? tokenRemove.width + 8 : 0) - 8
                 secret: true
                 placeholder: panel.engine.tokenSaved
@@ -177,6 +179,7 @@ Column {
                 anchors.bottomMargin: 4
                 small: true
                 title: "Save"
+                Accessible.name: "Save Mapbox token"
                 disabled: panel.tokenDraft.trim() === ""
                 onClicked: {
                     if (panel.engine.saveToken(panel.tokenDraft))
@@ -191,6 +194,7 @@ Column {
                 anchors.bottomMargin: 4
                 small: true; ghost: true
                 title: "Remove"
+                Accessible.name: "Remove Mapbox token"
                 onClicked: panel.engine.saveToken("")
             }
         }

@@ -1,4 +1,5 @@
-// A labelled single-line entry on the page colour, masked for secrets.
+// A labelled single-line entry on the page colour, masked for secrets. A
+// screen reader calls the field by `name` (by default its label).
 import QtQuick
 import QtQuick.Controls
 import Korvane.Shell
@@ -6,6 +7,7 @@ import Korvane.Shell
 Column {
     id: box
     property string label
+    property string name: label
     property alias text: field.text
     property alias placeholder: field.placeholderText
     property bool secret: false
@@ -35,6 +37,7 @@ Column {
             anchors.rightMargin: 11
             background: null
             echoMode: box.secret ? TextInput.Password : TextInput.Normal
+            Accessible.name: box.name
             color: Vesperin.fg
             placeholderTextColor: Vesperin.fgFaint
             font.family: Vesperin.sans

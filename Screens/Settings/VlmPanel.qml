@@ -70,6 +70,7 @@ Column {
                 visible: !panel.busy && panel.downloaded
                 small: true; ghost: true
                 title: "Remove"
+                Accessible.name: "Remove image-description model"
                 onClicked: panel.enr.removeVLM()
             }
             CTA {

@@ -16,6 +16,7 @@
 #include "Model/Engines/AgentTools.h"
 #include "Model/Enrichment/EnrichmentState.h"
 #include "Model/FileActions/FileActions.h"
+#include "Model/Preferences/SettingsState.h"
 #include "Model/Search/PaletteState.h"
 #include "Model/Models/TypeGroups.h"
 #include "Model/Search/FindState.h"
@@ -435,7 +436,7 @@ TEST_F(AccessibleTreeTest, EveryScreenNamesItsControlsAndTabReachesThem)
 
 // The views within the screens, and what comes up over them: Browse in its
 // three layouts, the selection panel, the Bin's list, the folder tree, the
-// quick search, the tour, a prompt and sheets, AI Insights with its engine
+// quick search, the settings' editors, the tour, a prompt and sheets, AI Insights with its engine
 // chips, the studio's new-document sheet, its projects drawer and its two
 // rename sheets, the Slack channel picker, the new type group sheet, the zip
 // package sheet, a share link's question, a source's share question, the
@@ -496,6 +497,38 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
          [&] { search.chooseLayout("list"); search.setFindBrowse(false); }, QAccessible::RadioButton, "Browse"},
         {"quick search", [&] { state->palette()->setPaletteOpen(true); state->palette()->setPaletteQuery("invoice"); },
          [&] { state->palette()->setPaletteOpen(false); }, QAccessible::EditableText, "Quick Search"},
+        // The settings with the cloud AI and data engine editors open: each
+        // field is named, and the appearance in use reads as the chosen pill.
+        {"the settings with their editors open",
+         [&] {
+             state->shell()->goScreen("settings");
+             settle(500);
+             press(QAccessible::Button, "Set up cloud AI\u2026");
+             press(QAccessible::Button, "Set up data engine\u2026");
+         },
+         [&] {
+             press(QAccessible::Button, "Close cloud AI");
+             press(QAccessible::Button, "Close data engine");
+             state->shell()->goScreen("find");
+         },
+         QAccessible::EditableText, "Endpoint (base URL)", "Dark"},
+        // A cloud AI and a Mapbox token kept, the data engine's editor
+        // open: each Remove says what it removes.
+        {"the settings with a cloud AI and a Mapbox token kept",
+         [&] {
+             ASSERT_TRUE(state->preferences()->cloudAI()->save("https://llm.example/v1", "gpt-4o-mini", "sk-1"));
+             ASSERT_TRUE(state->preferences()->dataEngine()->saveToken("pk.1"));
+             state->shell()->goScreen("settings");
+             settle(500);
+             press(QAccessible::Button, "Set up data engine\u2026");
+         },
+         [&] {
+             press(QAccessible::Button, "Close data engine");
+             state->preferences()->cloudAI()->removeKey();
+             state->preferences()->dataEngine()->saveToken(QString());
+             state->shell()->goScreen("find");
+         },
+         QAccessible::Button, "Remove Mapbox token"},
         {"the tour", [&] { state->shell()->setShowWalkthrough(true); }, [&] { state->shell()->setShowWalkthrough(false); },
          QAccessible::Button, "Skip tour"},
         {"a prompt",
