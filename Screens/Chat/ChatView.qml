@@ -46,10 +46,13 @@ Item {
         }
     }
 
-    // 2. The panel.
+    // 2. The panel, a dialog to a screen reader, named by what it is.
     Rectangle {
         id: panel
         objectName: "chatPanel"
+        Accessible.role: Accessible.Dialog
+        Accessible.name: chat.assistant.chatKind
+        Accessible.description: chat.assistant.chatTitle
         width: 820
         height: 640
         anchors.centerIn: parent
@@ -90,6 +93,8 @@ Item {
                 TextField {
                     id: input
                     objectName: "chatInput"
+                    // (The placeholder says what to ask; a screen reader reads it after the name.)
+                    Accessible.name: "Question"
                     Layout.fillWidth: true
                     background: Item {}
                     leftPadding: 0

@@ -1,4 +1,5 @@
-// An entry of the toolbar's Refine menu, or, without a label, its divider.
+// An entry of the toolbar's Refine menu, or, without a label, its divider
+// (which a screen reader passes over: it is no entry without a name).
 import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
@@ -8,6 +9,7 @@ MenuEntry {
     id: entry
     readonly property bool divider: text === ""
     enabled: !divider
+    Accessible.ignored: divider
     implicitHeight: divider ? 9 : 30
     contentItem: Item {
         Rectangle {

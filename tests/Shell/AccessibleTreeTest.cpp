@@ -8,6 +8,7 @@
 #include "Model/Access/AccessState.h"
 #include "Model/Access/IncomingLinks.h"
 #include "Model/Access/LinkSharePrompt.h"
+#include "Model/Assistant/AssistantState.h"
 #include "Model/Assistant/InsightsState.h"
 #include "Model/Bundles/BundlesState.h"
 #include "Model/Cleanup/CleanupState.h"
@@ -436,13 +437,14 @@ TEST_F(AccessibleTreeTest, EveryScreenNamesItsControlsAndTabReachesThem)
 
 // The views within the screens, and what comes up over them: Browse in its
 // three layouts, the selection panel, the Bin's list, the folder tree, the
-// quick search, the settings' editors, the tour, a prompt and sheets, AI Insights with its engine
-// chips, the studio's new-document sheet, its projects drawer and its two
-// rename sheets, the Slack channel picker, the new type group sheet, the zip
-// package sheet, a share link's question, a source's share question, the
-// cloud drive sheet, the picker of several folders, and the studio's start
-// chooser, project browser, live page, version history and page-template
-// picker. A chip or row that shows it is chosen reads so.
+// quick search, the settings' editors, the chat and its Refine menu, the
+// tour, a prompt and sheets, AI Insights with its engine chips, the studio's
+// new-document sheet, its projects drawer and its two rename sheets, the
+// Slack channel picker, the new type group sheet, the zip package sheet, a
+// share link's question, a source's share question, the cloud drive sheet,
+// the picker of several folders, and the studio's start chooser, project
+// browser, live page, version history and page-template picker. A chip or
+// row that shows it is chosen reads so.
 TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
 {
     const QString trash = home.dataHome() + "/Trash";
@@ -529,6 +531,31 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
              state->shell()->goScreen("find");
          },
          QAccessible::Button, "Remove Mapbox token"},
+        // The chat, a dialog named for what it is, over a working set; then
+        // the toolbar's Refine menu (its dividers are no entries).
+        {"the chat with a working set",
+         [&] {
+             const QString bin = home.home() + "/.local/bin";
+             ASSERT_TRUE(writeFile(bin + "/claude", "#!/bin/sh\ncat > /dev/null\necho 'Nothing to add.'\n"));
+             ASSERT_EQ(::chmod(QFile::encodeName(bin + "/claude").constData(), 0755), 0);
+             AgentTools::setFixedFoldersForTest(QStringList{});
+             AgentTools::clearCacheForTest();
+             state->assistant()->askKorvane(QVariant());
+             settle(400);
+             state->assistant()->sendChat("find pdfs");
+             ASSERT_TRUE(waitUntil([&] { return !state->assistant()->chatThinking(); }, 30000));
+             settle(400);
+         },
+         [] {}, QAccessible::Dialog, "Ask Korvane"},
+        {"the chat's Refine menu", [&] { press(QAccessible::Link, "Refine"); },
+         [&] {
+             QTest::keyClick(w, Qt::Key_Escape);
+             settle(200);
+             state->assistant()->closeChat();
+             QFile::remove(home.home() + "/.local/bin/claude");
+             AgentTools::clearCacheForTest();
+         },
+         QAccessible::MenuItem, "Sort newest"},
         {"the tour", [&] { state->shell()->setShowWalkthrough(true); }, [&] { state->shell()->setShowWalkthrough(false); },
          QAccessible::Button, "Skip tour"},
         {"a prompt",
