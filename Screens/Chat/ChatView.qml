@@ -35,13 +35,16 @@ Item {
     KeyFocus { id: keyFocus }
     Component.onCompleted: Qt.callLater(() => keyFocus.give(input))
 
-    // 1. The backdrop: a click anywhere on it closes the chat.
+    // 1. The backdrop: a click anywhere on it closes the chat. The pointer
+    // over it reaches nothing beneath (no button there lights up or shows
+    // its tip over the panel).
     Rectangle {
         objectName: "chatBackdrop"
         anchors.fill: parent
         color: Qt.rgba(0, 0, 0, 0.5)
         MouseArea {
             anchors.fill: parent
+            hoverEnabled: true
             onClicked: chat.assistant.closeChat()
         }
     }

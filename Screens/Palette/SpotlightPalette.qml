@@ -59,12 +59,14 @@ FocusScope {
         active: true
     }
 
-    // 1. The backdrop; a click on it closes the palette.
+    // 1. The backdrop; a click on it closes the palette. The pointer over it
+    // reaches nothing beneath (no button of the bar lights up or shows its tip).
     Rectangle {
         anchors.fill: parent
         color: Qt.rgba(0, 0, 0, 0.5)
         MouseArea {
             anchors.fill: parent
+            hoverEnabled: true
             onClicked: spotlight.palette.paletteOpen = false
         }
     }

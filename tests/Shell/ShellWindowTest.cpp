@@ -3,7 +3,38 @@
 // a sheet and a toast. Set KORVANE_SHOTS_DIR to keep the screenshots.
 #include "tests/Shell/ShellWindowFixture.h"
 
+#include "Model/Assistant/AssistantState.h"
+#include "Model/Engines/AgentTools.h"
+#include "Model/Search/PaletteState.h"
+
+#include <QScopeGuard>
+#include <QTest>
+
+#include <functional>
+
+#include <sys/stat.h>
+
 namespace {
+
+// The pointer areas under `from` (shown) that light up as the pointer comes.
+void hoverAreas(QQuickItem* from, QList<QQuickItem*>& out)
+{
+    if (!from || !from->isVisible())
+        return;
+    if (from->inherits("QQuickMouseArea") && from->property("hoverEnabled").toBool())
+        out << from;
+    for (QQuickItem* c : from->childItems())
+        hoverAreas(c, out);
+}
+
+// The name of `item` or of its nearest named ancestor.
+QString nameOf(QQuickItem* item)
+{
+    for (QQuickItem* p = item; p; p = p->parentItem())
+        if (!p->objectName().isEmpty())
+            return p->objectName();
+    return item->metaObject()->className();
+}
 
 TEST_F(ShellWindowTest, FirstStartShowsTheSplashOverOnboardingWithoutTheBar)
 {
@@ -158,6 +189,67 @@ TEST_F(ShellWindowTest, TheNarrowMenuShowsScreenTitlesAsTheyAreWritten)
         engine.reset();
         stop();
     }
+}
+
+// The chat and the quick search dim the window beneath them: the pointer over
+// the dimmed bar (at a narrow size, where the chat's panel reaches over it)
+// lights none of its buttons up and brings up none of their tips over the
+// panel.
+TEST_F(ShellWindowTest, ThePointerOverTheChatOrTheQuickSearchReachesNothingBeneath)
+{
+    // An assistant app, so the chat can open.
+    const QString bin = home.home() + "/.local/bin";
+    ASSERT_TRUE(writeFile(bin + "/claude", "#!/bin/sh\ncat > /dev/null\necho 'Done.'\n"));
+    ASSERT_EQ(::chmod(QFile::encodeName(bin + "/claude").constData(), 0755), 0);
+    AgentTools::setFixedFoldersForTest(QStringList{});
+    AgentTools::clearCacheForTest();
+    const auto restore = qScopeGuard([] {
+        AgentTools::setFixedFoldersForTest(std::nullopt);
+        AgentTools::clearCacheForTest();
+    });
+    QQuickWindow* w = open(true, "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    state->shell()->setLaunching(false);
+    state->shell()->setShowWalkthrough(false);
+    w->resize(1000, 700);
+    settle(400);
+    QList<QQuickItem*> bar;
+    hoverAreas(find<QQuickItem>("topNav"), bar);
+    ASSERT_FALSE(bar.isEmpty());
+
+    const struct {
+        const char* what;
+        std::function<void()> open;
+        const char* view;
+        std::function<void()> close;
+    } cases[] = {
+        {"the chat", [&] { state->assistant()->askKorvane(QVariant()); }, "chatView",
+         [&] { state->assistant()->closeChat(); }},
+        {"the quick search", [&] { state->palette()->setPaletteOpen(true); }, "spotlightPalette",
+         [&] { state->palette()->setPaletteOpen(false); }},
+    };
+    for (const auto& c : cases) {
+        c.open();
+        settle(500);
+        QQuickItem* view = item(c.view);
+        ASSERT_TRUE(view && view->isVisible()) << c.what;
+        QStringList reached;
+        for (QQuickItem* area : bar) {
+            QTest::mouseMove(w, QPoint(w->width() / 2, w->height() - 4));
+            settle(30);
+            QTest::mouseMove(w, area->mapToScene(QPointF(area->width() / 2, area->height() / 2)).toPoint());
+            settle(30);
+            QList<QQuickItem*> all;
+            hoverAreas(w->contentItem(), all);
+            for (QQuickItem* a : all)
+                if (a->property("containsMouse").toBool() && !view->isAncestorOf(a))
+                    reached << nameOf(a);
+        }
+        EXPECT_TRUE(reached.isEmpty()) << c.what << " lets the pointer reach: " << reached.join(", ").toStdString();
+        c.close();
+        settle(400);
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
 } // namespace
