@@ -3,7 +3,8 @@
 // actions, the open question (else how the last request was read), the
 // action preview, the newest receipt, the working line and the banner of a
 // running file action. Rows are made as they scroll into view and reused; a
-// new message scrolls to the end.
+// new message scrolls to the end, and the control the keys move to is
+// scrolled into view.
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
@@ -102,15 +103,53 @@ Item {
         }
     }
 
-    // What follows the messages. It sits in the list's content after the last
-    // row, and the list's end margin makes room for it (Qt 6.4's ListView
-    // cannot make a footer from a bound component of this module's types).
-    ChatFooter {
-        id: tail
-        parent: list.contentItem
-        width: list.width - list.leftMargin - list.rightMargin
-        y: list.count > 0 ? list.originY + list.contentHeight : 0
-        assistant: area.assistant
-        afterMessages: list.count > 0
+    // What follows the messages. It moves with the list's content, after the
+    // last row, and the list's end margin makes room for it (Qt 6.4's
+    // ListView cannot make a footer from a bound component of this module's
+    // types). It lies over the list rather than in its content, whose rows
+    // are made after it: Tab, which follows the items' order, reaches its
+    // cards after the messages, as they are laid out.
+    Item {
+        id: tailView
+        anchors.fill: list
+        clip: true
+        ChatFooter {
+            id: tail
+            x: list.contentItem.x
+            y: list.contentItem.y + (list.count > 0 ? list.originY + list.contentHeight : 0)
+            width: list.width - list.leftMargin - list.rightMargin
+            assistant: area.assistant
+            afterMessages: list.count > 0
+        }
+    }
+
+    // The control the keys move to in a row or a card (one in Tab's order),
+    // when it lies beyond the list's edges, is scrolled just into view, with
+    // a little room. (A message's text, which a click gives the focus to
+    // select it, is none: it scrolls nothing under the pointer.)
+    readonly property Item focusItem: Window.window ? Window.window.activeFocusItem : null
+    onFocusItemChanged: Qt.callLater(area.reveal)
+    function reveal() {
+        const item = area.focusItem;
+        if (!item || !area.visible || !item.activeFocusOnTab)
+            return;
+        let up = item;
+        while (up && up !== list.contentItem && up !== tailView)
+            up = up.parent;
+        if (!up)
+            return;
+        const box = item.mapToItem(list, 0, 0, item.width, item.height);
+        const room = 8;
+        let shift = 0;
+        if (box.y < room)
+            shift = box.y - room;
+        else if (box.y + box.height > list.height - room)
+            shift = Math.min(box.y - room, box.y + box.height - list.height + room);
+        if (shift === 0)
+            return;
+        const least = list.originY - list.topMargin;
+        const most = Math.max(least, list.originY + list.contentHeight + list.bottomMargin - list.height);
+        scrollAnimation.stop();
+        list.contentY = Math.max(least, Math.min(most, list.contentY + shift));
     }
 }

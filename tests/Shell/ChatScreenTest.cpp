@@ -150,8 +150,10 @@ protected:
                 settle(100);
             }
         }
+        // A row's part, or a card's under the conversation (they move with the list).
         QQuickItem* list = item(QStringLiteral("chatMessages"));
-        if (!list || !it || !list->isAncestorOf(it))
+        QQuickItem* footer = item(QStringLiteral("chatFooter"));
+        if (!list || !it || !(list->isAncestorOf(it) || (footer && footer->isAncestorOf(it))))
             return;
         const QRectF r = it->mapRectToItem(list, QRectF(0, 0, it->width(), it->height()));
         double shift = 0;
