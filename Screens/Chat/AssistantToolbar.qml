@@ -130,7 +130,8 @@ Rectangle {
         }
 
         // The actions, scrolling sideways when they do not fit: by dragging,
-        // by the mouse wheel, or by the arrows that show at a cut edge.
+        // by the mouse wheel, or by the arrows that show at a cut edge; an
+        // action the keys move to is scrolled clear of the cut edges.
         Item {
             width: parent.width
             height: stripView.height
@@ -152,6 +153,19 @@ Rectangle {
                     slide.to = Math.max(0, Math.min(maxX, contentX + dx));
                     slide.restart();
                 }
+                // Just far enough that `item` shows whole, beside (not under)
+                // the fading edge and its arrow.
+                function reveal(item: Item) {
+                    const box = item.mapToItem(strip, 0, 0, item.width, item.height);
+                    const room = 34;
+                    let to = contentX;
+                    if (box.x < contentX + room)
+                        to = box.x - room;
+                    else if (box.x + box.width > contentX + width - room)
+                        to = box.x + box.width - width + room;
+                    slide.stop();
+                    contentX = Math.max(0, Math.min(maxX, to));
+                }
                 NumberAnimation { id: slide; target: stripView; property: "contentX"; duration: 180; easing.type: Easing.OutQuad }
                 WheelHandler {
                     onWheel: event => {
@@ -165,11 +179,13 @@ Rectangle {
                     Repeater {
                         model: toolbar.assistant.actionStrip
                         AssistantButton {
+                            id: action
                             required property var modelData
                             title: modelData.title
                             symbol: modelData.symbol
                             enabled: !toolbar.assistant.actionBusy
                             onClicked: toolbar.assistant.toolbarAction(modelData.action)
+                            onActiveFocusChanged: if (activeFocus) stripView.reveal(action)
                         }
                     }
                 }
