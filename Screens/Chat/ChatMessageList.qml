@@ -16,6 +16,9 @@ import Korvane.Assistant
 Item {
     id: area
     required property AssistantState assistant
+    // The list of the messages (a focus scope: the keys stay with it when
+    // the control of a row that had them goes away).
+    readonly property Item view: list
 
     ListView {
         id: list

@@ -35,6 +35,27 @@ Item {
     KeyFocus { id: keyFocus }
     Component.onCompleted: Qt.callLater(() => keyFocus.give(input))
 
+    // A control that had the keys and goes away with what it did (Confirm
+    // and Cancel as the preview closes, Undo once it is used) leaves them
+    // with no control to show them: hidden, or gone and the keys only with
+    // what holds the panel or the list. The field takes them.
+    readonly property Item keysAt: Window.window ? Window.window.activeFocusItem : null
+    onKeysAtChanged: Qt.callLater(chat.keepKeys)
+    Connections {
+        target: chat.keysAt
+        function onVisibleChanged() { Qt.callLater(chat.keepKeys); }
+    }
+    function keepKeys() {
+        const at = chat.keysAt;
+        if (!at || at === input || !chat.assistant.chatOpen || keyFocus.heldByPopup())
+            return;
+        let lost = at === messages.view || (!at.visible && keyFocus.holds(chat));
+        for (let p = chat; p && !lost; p = p.parent)
+            lost = p === at;
+        if (lost)
+            keyFocus.give(input);
+    }
+
     // 1. The backdrop: a click anywhere on it closes the chat. The pointer
     // over it reaches nothing beneath (no button there lights up or shows
     // its tip over the panel).
@@ -78,6 +99,7 @@ Item {
             }
             Hairline { Layout.fillWidth: true }
             ChatMessageList {
+                id: messages
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 assistant: chat.assistant
