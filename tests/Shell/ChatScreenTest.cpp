@@ -2,8 +2,9 @@
 // engine picker and on-device status, sending with Return (and not while an
 // answer is being made), the cards under the conversation in their order,
 // the working set's files (paging, picking, excluding, cards and rows), the
-// toolbar's strip while an action runs, and a receipt's buttons. Light and
-// dark, wide and narrow; set KORVANE_SHOTS_DIR to keep the screenshots.
+// toolbar's strip while an action runs, a receipt's buttons, and the whole
+// panel from the keyboard. Light and dark, wide and narrow; set
+// KORVANE_SHOTS_DIR to keep the screenshots.
 #include "tests/Shell/ShellWindowFixture.h"
 
 #include "Model/Assistant/AssistantState.h"
@@ -11,6 +12,7 @@
 #include "Model/Models/FileRowModel.h"
 #include "tests/Engines/FakeChatServer.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -583,6 +585,111 @@ TEST_F(ChatScreenTest, ScreenshotsOfAnAnswerAsItStreamsIn)
         chat().closeChat();
         engine.reset();
     }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// The chat from the keyboard alone, over two answers with working sets and a
+// ZIP's preview (more than the list shows): Tab goes round the header, the
+// conversation, then the cards under it and the field, as they are laid out;
+// each control it reaches is in view whole (scrolled to in the list and in
+// the strip of actions) and ringed. Confirm and Undo pressed with Return go
+// away with what they did, and the field takes the keys.
+TEST_F(ChatScreenTest, TheKeysGoRoundInTheLayoutsOrderSeeEachStopAndStayInThePanel)
+{
+    library();
+    agents({QStringLiteral("claude")});
+    QQuickWindow* w = openChat(QStringLiteral("light"));
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    send(QStringLiteral("pdfs over 5 mb"));
+    answered();
+    send(QStringLiteral("pdfs over 5 mb"));
+    answered();
+    ASSERT_TRUE(chat().hasResultSet());
+    click(QStringLiteral("assistantNone"));
+    clickOn(findItem(item(QStringLiteral("chatCard:budget 2025.pdf")), QStringLiteral("chatCardSelect")));
+    click(QStringLiteral("assistantButton:ZIP"));
+    ASSERT_TRUE(state->prompts()->pending());
+    const QString zip = home.home() + "/budget.zip";
+    state->prompts()->answer(0, QString(), -1, {QUrl::fromLocalFile(zip)});
+    settle(400);
+    ASSERT_TRUE(showing(QStringLiteral("chatActionPreview")));
+
+    QQuickItem* list = item(QStringLiteral("chatMessages"));
+    QQuickItem* footer = item(QStringLiteral("chatFooter"));
+    QQuickItem* input = item(QStringLiteral("chatInput"));
+    ASSERT_TRUE(list && footer && input);
+    ASSERT_GT(list->property("contentHeight").toDouble() + footer->height(), list->height()) << "it all fits: nothing to scroll";
+    const auto sceneBox = [](QQuickItem* it) { return it->mapRectToScene(QRectF(0, 0, it->width(), it->height())); };
+    const auto named = [](QQuickItem* it) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(it);
+        return iface ? iface->text(QAccessible::Name) : QString();
+    };
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(w, k, mods);
+        settle(80);
+    };
+
+    input->forceActiveFocus();
+    settle(50);
+    QStringList stops;
+    QStringList unseen;
+    int lastRowStop = -1;
+    int firstCardStop = -1;
+    for (int i = 0; i < 200; ++i) {
+        key(Qt::Key_Tab);
+        QQuickItem* at = w->activeFocusItem();
+        ASSERT_TRUE(at);
+        if (at == input)
+            break;
+        const QString name = named(at);
+        stops << name;
+        const bool inRow = list->isAncestorOf(at);
+        const bool inCard = footer->isAncestorOf(at);
+        if (inRow)
+            lastRowStop = int(stops.size()) - 1;
+        if (inCard && firstCardStop < 0)
+            firstCardStop = int(stops.size()) - 1;
+        // In view whole: within the list (and the strip it may be part of).
+        const QRectF box = sceneBox(at);
+        const auto holds = [&](QQuickItem* view) { return sceneBox(view).adjusted(-0.5, -0.5, 0.5, 0.5).contains(box); };
+        QStringList cutBy;
+        for (QQuickItem* p = at->parentItem(); p; p = p->parentItem())
+            if ((p == list || p->objectName() == QLatin1String("assistantStrip")) && !holds(p))
+                cutBy << p->objectName();
+        if (inCard && !holds(list))
+            cutBy << QStringLiteral("chatMessages");
+        bool ringed = false;
+        for (QQuickItem* c : at->childItems())
+            ringed = ringed || (c->objectName() == QLatin1String("focusRing") && c->isVisible());
+        if (!cutBy.isEmpty() || !ringed)
+            unseen << QString("%1 (%2%3)").arg(name, cutBy.isEmpty() ? QString() : "cut by " + cutBy.join(", "),
+                                                ringed ? QString() : " no ring");
+    }
+    EXPECT_TRUE(unseen.isEmpty()) << unseen.join("\n").toStdString() << "\nstops: " << stops.join(" | ").toStdString();
+    // The cards (Correct, the preview's Cancel and Confirm) come after every
+    // control of the conversation.
+    ASSERT_GE(firstCardStop, 0) << stops.join(" | ").toStdString();
+    EXPECT_LT(lastRowStop, firstCardStop) << stops.join(" | ").toStdString();
+    EXPECT_EQ(stops.mid(stops.size() - 2), (QStringList{"Cancel", "Confirm"})) << stops.join(" | ").toStdString();
+
+    // Confirm with Return: the preview goes, and the keys go to the field.
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(named(w->activeFocusItem()), QStringLiteral("Confirm"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([this] { return !chat().actionBusy(); }, 30000));
+    settle(400);
+    ASSERT_TRUE(QFileInfo(zip).isFile());
+    EXPECT_EQ(w->activeFocusItem(), input);
+    // Shift+Tab reaches the receipt's Undo; once used it goes, and the keys go to the field.
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    if (named(w->activeFocusItem()) == QStringLiteral("Reveal"))
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(named(w->activeFocusItem()), QStringLiteral("Undo"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([this] { return !chat().actionBusy(); }, 30000));
+    settle(400);
+    EXPECT_FALSE(QFileInfo::exists(zip));
+    EXPECT_EQ(w->activeFocusItem(), input);
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
