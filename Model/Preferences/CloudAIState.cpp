@@ -111,9 +111,11 @@ bool CloudAIState::save(const QString& baseURLDraft, const QString& modelDraft, 
         return false;
     if (const QString refusal = endpointRefusal(config->baseURL); !refusal.isEmpty()) {
         setSaveError(refusal);
+        m_refusedBaseURL = baseURLDraft;
         m_context.flashToast(refusal);
         return false;
     }
+    m_refusedBaseURL.reset();
     // The key first: when the keyring does not take it, nothing is stored.
     if (!trimmedDraft(keyDraft).isEmpty()) {
         const SecretStore::Result r = m_services.secrets->write(keyService, keyAccount, config->apiKey);
@@ -212,6 +214,10 @@ void CloudAIState::fetchModels(const QString& baseURLDraft, const QString& keyDr
 
 void CloudAIState::editorDraftsChanged(const QString& baseURLDraft, const QString& keyDraft)
 {
+    if (m_refusedBaseURL && *m_refusedBaseURL != baseURLDraft) {
+        m_refusedBaseURL.reset();
+        setSaveError(QString());
+    }
     const auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
     const QString identity = baseURLDraft + QLatin1Char('|') + flag(keyDraft.isEmpty()) + QLatin1Char('|') + flag(keySaved());
     m_autoBaseURL = baseURLDraft;

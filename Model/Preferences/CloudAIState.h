@@ -95,7 +95,8 @@ public:
     // lists the models half a second later, and again half a second after
     // the endpoint text changes, the key box stops or starts being empty or
     // a key is saved or removed; other calls with the same drafts change
-    // nothing. Hidden, a pending listing is dropped.
+    // nothing. Hidden, a pending listing is dropped. A save's refusal of an
+    // endpoint goes once the endpoint text is another.
     Q_INVOKABLE void editorDraftsChanged(const QString& baseURLDraft, const QString& keyDraft);
     Q_INVOKABLE void editorHidden();
     static constexpr int autoListDelayMs = 500;
@@ -123,4 +124,6 @@ private:
     quint64 m_autoRun = 0;
     // The editor's latest drafts, which the listing reads when it runs.
     QString m_autoBaseURL, m_autoKey;
+    // The endpoint text the last save refused, while its refusal shows.
+    std::optional<QString> m_refusedBaseURL;
 };

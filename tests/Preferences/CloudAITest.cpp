@@ -191,6 +191,13 @@ TEST_F(CloudAI, TheKeyGoesOnlyOverHttpsOrToThisComputer)
     EXPECT_TRUE(storedKey().isEmpty());
     EXPECT_EQ(toasts.last(), QString::fromUtf8("The key is only sent over https (or http to this computer) \u2014 "
                                                "use an https:// endpoint"));
+    // The refusal shows under the editor while that endpoint is typed, and
+    // goes once it is another.
+    EXPECT_EQ(st->saveError(), toasts.last());
+    st->editorDraftsChanged("http://api.example/v1", "sk-12");
+    EXPECT_EQ(st->saveError(), toasts.last());
+    st->editorDraftsChanged("https://api.example/v1", "sk-12");
+    EXPECT_EQ(st->saveError(), QString());
     st->runTest("http://api.example/v1", "m", "sk-1");
     EXPECT_EQ(st->testPhase(), "failed");
     EXPECT_EQ(st->testMessage(), toasts.last());
