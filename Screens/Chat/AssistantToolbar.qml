@@ -138,7 +138,9 @@ Rectangle {
 
             Flickable {
                 id: stripView
-                FocusReveal { flickable: stripView }
+                // An action the keys move to shows whole, beside (not under)
+                // the fading edge and its arrow.
+                FocusReveal { flickable: stripView; room: 34 }
                 objectName: "assistantStrip"
                 width: parent.width
                 height: strip.implicitHeight
@@ -153,19 +155,6 @@ Rectangle {
                     slide.to = Math.max(0, Math.min(maxX, contentX + dx));
                     slide.restart();
                 }
-                // Just far enough that `item` shows whole, beside (not under)
-                // the fading edge and its arrow.
-                function reveal(item: Item) {
-                    const box = item.mapToItem(strip, 0, 0, item.width, item.height);
-                    const room = 34;
-                    let to = contentX;
-                    if (box.x < contentX + room)
-                        to = box.x - room;
-                    else if (box.x + box.width > contentX + width - room)
-                        to = box.x + box.width - width + room;
-                    slide.stop();
-                    contentX = Math.max(0, Math.min(maxX, to));
-                }
                 NumberAnimation { id: slide; target: stripView; property: "contentX"; duration: 180; easing.type: Easing.OutQuad }
                 WheelHandler {
                     onWheel: event => {
@@ -179,13 +168,11 @@ Rectangle {
                     Repeater {
                         model: toolbar.assistant.actionStrip
                         AssistantButton {
-                            id: action
                             required property var modelData
                             title: modelData.title
                             symbol: modelData.symbol
                             enabled: !toolbar.assistant.actionBusy
                             onClicked: toolbar.assistant.toolbarAction(modelData.action)
-                            onActiveFocusChanged: if (activeFocus) stripView.reveal(action)
                         }
                     }
                 }
