@@ -23,7 +23,9 @@ Rectangle {
     signal menuByKey()
 
     color: "transparent"
-    activeFocusOnTab: acts
+    // (One that stops acting while it holds the keys keeps them until they
+    // move on: Qt will not take the item with the keys out of Tab order.)
+    activeFocusOnTab: acts || activeFocus
     Accessible.role: Accessible.Button
     Accessible.focusable: acts
     Accessible.onPressAction: if (acts) activated()
