@@ -1,6 +1,7 @@
 // One destination of a sheet that asks where files go: a radio mark, the
-// destination's symbol and its words; the whole row is the click target.
-// Ticked, it takes its accent (sky for cold storage, aurora otherwise).
+// destination's symbol and its words; the whole row is the click target, and
+// reads as a radio button. Ticked, it takes its accent (sky for cold storage,
+// aurora otherwise).
 import QtQuick
 import Korvane.Theme
 import Korvane.Shell
@@ -76,7 +77,11 @@ Item {
         }
     }
     PressArea {
+        Accessible.role: Accessible.RadioButton
         Accessible.name: row.title
+        Accessible.checkable: true
+        Accessible.checked: row.on
+        Accessible.onToggleAction: row.clicked()
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
         onActivated: row.clicked()

@@ -1,5 +1,5 @@
 // One drive of the Optimise page's selector: its symbol and name; the chosen
-// drive's chip takes the accent.
+// drive's chip takes the accent, and reads as the chosen one of the drives.
 import QtQuick
 import Korvane.Theme
 import Korvane.Shell
@@ -37,7 +37,11 @@ Rectangle {
         }
     }
     PressArea {
+        Accessible.role: Accessible.RadioButton
         Accessible.name: chip.name
+        Accessible.checkable: true
+        Accessible.checked: chip.selected
+        Accessible.onToggleAction: chip.clicked()
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
         onActivated: chip.clicked()

@@ -173,6 +173,7 @@ Rectangle {
                         }
                         V2Switch {
                             objectName: "keepOnDriveSwitch"
+                            label: "Keep Glacier archives on this drive"
                             on: screen.compression.keepGlacierOnSourceDrive
                             onClicked: screen.compression.toggleKeepGlacierOnSourceDrive()
                         }

@@ -14,6 +14,9 @@
 #include "Model/Cleanup/CleanupState.h"
 #include "Model/Cloud/CloudState.h"
 #include "Model/Collections/PromptHost.h"
+#include "Model/Drive/CompressState.h"
+#include "Model/Drive/DriveList.h"
+#include "Model/Drive/DriveState.h"
 #include "Model/Engines/AgentTools.h"
 #include "Model/Enrichment/EnrichmentState.h"
 #include "Model/FileActions/FileActions.h"
@@ -442,11 +445,33 @@ TEST_F(AccessibleTreeTest, EveryScreenNamesItsControlsAndTabReachesThem)
 // new-document sheet, its projects drawer and its two rename sheets, the
 // Slack channel picker, the new type group sheet, the zip package sheet, a
 // share link's question, a source's share question, the cloud drive sheet,
-// the picker of several folders, and the studio's start chooser, project
-// browser, live page, version history and page-template picker. A chip or
+// the picker of several folders, the studio's start chooser, project
+// browser, live page, version history and page-template picker, the archive
+// sheet and the Optimise page of two drives. A chip or
 // row that shows it is chosen reads so.
 TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
 {
+    // Two external drives for the Optimise page.
+    const QString media = home.root() + "/media/ann";
+    for (const char* name : {"Backup", "Archive 2020"})
+        ASSERT_TRUE(QDir().mkpath(media + "/" + name));
+    adjustServices = [media](AppServices& s) {
+        s.driveVolumes = [media] {
+            QList<DriveList::Volume> out;
+            for (const char* name : {"Backup", "Archive 2020"}) {
+                DriveList::Volume v;
+                v.path = media + "/" + name;
+                v.name = name;
+                v.internal = false;
+                v.removable = true;
+                v.total = 2'000'000'000'000;
+                v.free = 1'000'000'000'000;
+                out << v;
+            }
+            return out;
+        };
+        s.driveMountPrefixes = {media};
+    };
     const QString trash = home.dataHome() + "/Trash";
     ASSERT_TRUE(writeFile(trash + "/files/old-invoice-scan.pdf", QByteArray(1000, 'p')));
     ASSERT_TRUE(writeFile(trash + "/info/old-invoice-scan.pdf.trashinfo",
@@ -570,7 +595,17 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
         {"the compress sheet",
          [&] { state->compression()->openCompressSheetFor(QVariantList{files.first().path}); },
          [&] { state->compression()->setProperty("compressSheetOpen", false); }, QAccessible::Dialog,
-         "Compress 1 file"},
+         "Compress 1 file", "Leave compressed file in place"},
+        {"the archive sheet", [&] { state->compression()->openArchiveSheet(home.home() + "/Documents"); },
+         [&] { state->compression()->setArchiveSheetOpen(false); }, QAccessible::Button, "Build archive",
+         "Glacier Archive (default)"},
+        // The first drive by name is the one the page shows.
+        {"the Optimise page of two drives",
+         [&] {
+             state->shell()->goScreen("optimize");
+             ASSERT_TRUE(waitUntil([&] { return state->drives()->externalDrives().size() == 2; }, 10000));
+         },
+         [] {}, QAccessible::CheckBox, "Keep Glacier archives on this drive", "Archive 2020"},
         {"the ChatGPT connection guide",
          [&] {
              state->shell()->goScreen("access");

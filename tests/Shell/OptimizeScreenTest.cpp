@@ -11,6 +11,7 @@
 #include "Model/Collections/PromptHost.h"
 #include "tests/support/PinnedLocale.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -309,6 +310,23 @@ TEST_F(OptimizeScreenTest, RunningAndFinishedCardsAndTwoDrives)
         EXPECT_TRUE(shown("driveChip:Archive 2020")->property("selected").toBool());
         EXPECT_EQ(shown("metricFree")->property("v").toString(), "—");
         EXPECT_EQ(shown("metricUsed")->property("v").toString(), "500.0 GB");
+        // To a screen reader the chips are radio buttons, the chosen one
+        // checked; its toggle chooses a chip as a click does.
+        QAccessible::setActive(true);
+        const auto chip = [&](const QString& name) -> QAccessibleInterface* {
+            for (QQuickItem* c : shown(name)->childItems())
+                if (c->inherits("QQuickMouseArea"))
+                    return QAccessible::queryAccessibleInterface(c);
+            return nullptr;
+        };
+        ASSERT_TRUE(chip("driveChip:Backup") && chip("driveChip:Archive 2020"));
+        EXPECT_EQ(chip("driveChip:Backup")->role(), QAccessible::RadioButton);
+        EXPECT_TRUE(chip("driveChip:Archive 2020")->state().checked);
+        EXPECT_FALSE(chip("driveChip:Backup")->state().checked);
+        chip("driveChip:Backup")->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        ASSERT_TRUE(waitUntil([&] { return drives().optimizeDrive() == backup(); }, 5000));
+        settle(200);
+        EXPECT_TRUE(chip("driveChip:Backup")->state().checked);
         volumes.removeLast();
         engine.reset();
         stop();
