@@ -1,6 +1,7 @@
 // The row of a volume that holds two or more cold archives: the volume, how
 // many archives and their size, and "Show N" / "Hide"; a click anywhere on
-// it opens or closes the group.
+// it opens or closes the group (which a screen reader hears as open or
+// closed).
 import QtQuick
 import QtQuick.Layouts
 import Korvane.Theme
@@ -70,6 +71,7 @@ Rectangle {
     }
     PressArea {
         Accessible.name: row.info.title
+        Accessible.description: row.info.line + " · " + (row.info.expanded ? "open" : "closed")
         id: mouse
         anchors.fill: parent
         hoverEnabled: true

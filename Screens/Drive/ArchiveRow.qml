@@ -1,6 +1,7 @@
 // One cold archive: its name, volume and size, and "Browse…" (its entries,
-// one at a time) and "Un-glacier" (all of it into a chosen folder); while
-// this archive is being restored whole, the restore's progress instead.
+// one at a time) and "Un-glacier" (all of it into a chosen folder), each
+// named for the archive to a screen reader; while this archive is being
+// restored whole, the restore's progress instead.
 import QtQuick
 import QtQuick.Layouts
 import Korvane.Theme
@@ -99,6 +100,7 @@ Item {
             objectName: "browseButton"
             visible: !row.restoring
             title: "Browse…"
+            Accessible.name: "Browse " + row.info.name
             icon: "list.bullet.rectangle"
             ghost: true
             small: true
@@ -108,6 +110,7 @@ Item {
             objectName: "unGlacierButton"
             visible: !row.restoring
             title: "Un-glacier"
+            Accessible.name: "Un-glacier " + row.info.name
             icon: "arrow.up.bin"
             ghost: true
             small: true

@@ -83,6 +83,7 @@ Rectangle {
         CTA {
             objectName: "uncompressButton"
             title: "Uncompress"
+            Accessible.name: "Uncompress " + row.name
             icon: "arrow.up.bin"
             ghost: true
             small: true

@@ -1,6 +1,7 @@
 // One duplicate set of the Optimise page's card: the oldest copy's name, the
 // copies and the space they take, a button that shows every copy in the file
-// manager and one that moves all but the oldest to the Trash.
+// manager and one that moves all but the oldest to the Trash (both named for
+// the set to a screen reader).
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -83,7 +84,7 @@ Rectangle {
                 color: Vesperin.fgMuted
             }
             PressArea {
-                Accessible.name: "Show the copies in Files"
+                Accessible.name: "Show the copies of " + row.name + " in Files"
                 id: revealMouse
                 anchors.fill: parent
                 hoverEnabled: true
@@ -96,6 +97,8 @@ Rectangle {
         CTA {
             objectName: "dupRowRemove"
             title: OptimizeTexts.dupRemoveTitle(row.copies)
+            Accessible.name: OptimizeTexts.dupRemoveTitle(row.copies)
+                             + (row.copies === 2 ? " extra copy of " : " extra copies of ") + row.name
             icon: "trash"
             ghost: true
             small: true

@@ -18,6 +18,7 @@
 #include "Model/Models/Format.h"
 #include "tests/support/PinnedLocale.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QFileInfo>
 #include <QQmlComponent>
@@ -67,6 +68,22 @@ protected:
     }
     // The item named `name` inside the item named `within`.
     QQuickItem* inside(const QString& within, const QString& name) { return findItem(item(within), name); }
+    // What a screen reader hears of `it` (its pointer area, for a row the
+    // click of which is a pointer area over it).
+    static QString spoken(QQuickItem* it, QAccessible::Text text = QAccessible::Name)
+    {
+        QAccessible::setActive(true);
+        const auto said = [](QQuickItem* of, QAccessible::Text t) {
+            QAccessibleInterface* iface = of ? QAccessible::queryAccessibleInterface(of) : nullptr;
+            return iface ? iface->text(t) : QString();
+        };
+        if (!said(it, QAccessible::Name).isEmpty())
+            return said(it, text);
+        for (QQuickItem* c : it ? it->childItems() : QList<QQuickItem*>{})
+            if (c->inherits("QQuickMouseArea"))
+                return said(c, text);
+        return "<none>";
+    }
 
     QString drive() const { return home.root() + QStringLiteral("/media/Backup"); }
     QString travel() const { return home.root() + QStringLiteral("/media/Travel"); }
@@ -217,9 +234,17 @@ TEST_F(GlacierScreenTest, PageListsStoredFilesAndArchivesGroupedByVolume)
         EXPECT_FALSE(item("archive:Documents.tar.zst"));
         EXPECT_LT(item("archiveGroup:Backup")->mapToScene({0, 0}).y(), item("archive:Tax 2019.tar.zst")->mapToScene({0, 0}).y());
         EXPECT_LT(item("archive:Tax 2019.tar.zst")->mapToScene({0, 0}).y(), item("archive:Trip.tar.zst")->mapToScene({0, 0}).y());
+        // To a screen reader each row's buttons name its file or archive,
+        // and the group says whether it is open.
+        EXPECT_EQ(spoken(inside("glacierItem:ledger-2025.csv", "uncompressButton")), "Uncompress ledger-2025.csv");
+        EXPECT_EQ(spoken(inside("archive:Trip.tar.zst", "browseButton")), "Browse Trip.tar.zst");
+        EXPECT_EQ(spoken(inside("archive:Trip.tar.zst", "unGlacierButton")), "Un-glacier Trip.tar.zst");
+        EXPECT_EQ(spoken(item("archiveGroup:Backup")), "Backup");
+        EXPECT_TRUE(spoken(item("archiveGroup:Backup"), QAccessible::Description).endsWith(" · closed"));
         shots(w, "glacier-page-" + scheme);
 
         click("archiveGroup:Backup");
+        EXPECT_TRUE(spoken(item("archiveGroup:Backup"), QAccessible::Description).endsWith(" · open"));
         EXPECT_EQ(inside("archiveGroup:Backup", "archiveGroupToggle")->property("text").toString(), "Hide");
         EXPECT_EQ(inside("archiveGroup:Backup", "archiveGroupChevron")->property("name").toString(), "chevron.down");
         for (const QString name : {"Documents.tar.zst", "Files.tar.zst", "Photos · files.tar.zst", "Photos__2019.tar.zst",

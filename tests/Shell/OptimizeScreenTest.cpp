@@ -195,6 +195,25 @@ TEST_F(OptimizeScreenTest, OneDriveItsFiguresAndTheDuplicateCard)
         EXPECT_EQ(findItem(raw, "dupRowLine")->property("text").toString(),
                   "3 copies · 1.0 MB each · 2.1 MB reclaimable");
         EXPECT_EQ(findItem(raw, "dupRowRemove")->property("title").toString(), "Remove 2");
+        // To a screen reader a set's buttons name the set.
+        QAccessible::setActive(true);
+        const auto spoken = [](QQuickItem* it) {
+            // (The eye is a pointer area over its symbol.)
+            const auto name = [](QQuickItem* of) {
+                QAccessibleInterface* iface = of ? QAccessible::queryAccessibleInterface(of) : nullptr;
+                return iface ? iface->text(QAccessible::Name) : QString();
+            };
+            for (QQuickItem* c : it->childItems())
+                if (name(it).isEmpty() && c->inherits("QQuickMouseArea"))
+                    return name(c);
+            return name(it);
+        };
+        EXPECT_EQ(spoken(findItem(raw, "dupRowRemove")), "Remove 2 extra copies of IMG_4021.CR2");
+        EXPECT_EQ(spoken(findItem(raw, "dupRowReveal")), "Show the copies of IMG_4021.CR2 in Files");
+        QQuickItem* deck = shown("optimizeDupRow:quarterly-review-presentation-final-version-approved.key");
+        ASSERT_TRUE(deck);
+        EXPECT_EQ(spoken(findItem(deck, "dupRowRemove")),
+                  "Remove 1 extra copy of quarterly-review-presentation-final-version-approved.key");
         reveal("dupCard");
         still(w, "optimize-duplicates-" + scheme);
 
