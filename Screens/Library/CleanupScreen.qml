@@ -3,8 +3,10 @@
 // the scope picker, the space tiles with the Bin, the filter bar and either
 // the largest, oldest or least-used files (selected by click or by dragging
 // over them, acted on from a floating bar) or the duplicate results; the
-// "Directories" tab shows the folder-size tree. The screen keeps only its tab
-// and the anchor of a drag; everything else is the clean-up state's.
+// "Directories" tab shows the folder-size tree. The control the focus moves to
+// on the "Files" tab is scrolled into view (above the action bar while that
+// shows). The screen keeps only its tab and the anchor of a drag; everything
+// else is the clean-up state's.
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
@@ -58,6 +60,37 @@ Rectangle {
         const over = CleanupScreenTexts.rowAt(ranges, currentY);
         if (over !== null)
             cleanup.cleanupDragOver(over);
+    }
+
+    // Scrolls the "Files" tab just far enough for the focused control, when
+    // it is on the tab, to show whole, with a little room at the edge it came
+    // in by, and clear of the action bar that floats over the foot.
+    readonly property Item focusItem: Window.window ? Window.window.activeFocusItem : null
+    onFocusItemChanged: Qt.callLater(screen.revealFocus)
+    function revealFocus() {
+        const item = screen.focusItem;
+        if (!item || !files.visible)
+            return;
+        let up = item;
+        while (up && up !== files.contentItem)
+            up = up.parent;
+        if (!up)
+            return;
+        // (The room the bar takes at the foot of the list is laid out now,
+        // not with the next frame.)
+        listColumn.forceLayout();
+        body.forceLayout();
+        const box = item.mapToItem(files.contentItem, 0, 0, item.width, item.height);
+        const room = 16;
+        const foot = actionBar.visible ? actionBar.height + room : room;
+        const most = Math.max(0, files.contentHeight - files.height);
+        // (A control that shows with the tab at its top brings the header back.)
+        if (box.y <= files.contentY + room && box.y + box.height + foot <= files.height)
+            files.contentY = 0;
+        else if (box.y < files.contentY + room)
+            files.contentY = Math.max(0, Math.min(most, box.y - room));
+        else if (box.y + box.height > files.contentY + files.height - foot)
+            files.contentY = Math.max(0, Math.min(most, box.y + box.height - files.height + foot));
     }
 
     // Coming back from another application: the free space and the Bin may
@@ -215,6 +248,7 @@ Rectangle {
                 }
 
                 Column {
+                    id: listColumn
                     objectName: "cleanupList"
                     visible: screen.cleanup.cleanupDupMode === null
                     width: parent.width
@@ -278,10 +312,13 @@ Rectangle {
     }
 
     CleanupActionBar {
+        id: actionBar
         anchors.bottom: parent.bottom
         anchors.horizontalCenter: parent.horizontalCenter
         visible: !screen.showDirs && screen.selectedCount > 0
         cleanup: screen.cleanup
+        // A row picked with Space brings the bar up over the foot of the list.
+        onVisibleChanged: Qt.callLater(screen.revealFocus)
     }
 
     FileActionsMenu {

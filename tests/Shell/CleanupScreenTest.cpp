@@ -418,6 +418,61 @@ TEST_F(CleanupScreenTest, CompressFromTheActionBarTakesTheTickedFiles)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// From the keyboard alone: each control Tab brings the keys to on the
+// "Files" tab comes into view (the list scrolls by the wheel only), and a
+// row picked with Space stays clear of the action bar that comes up over the
+// foot of the list.
+TEST_F(CleanupScreenTest, TabBringsEachControlIntoViewClearOfTheActionBar)
+{
+    PinnedLocale english;
+    QList<ScannedFile> many;
+    for (int i = 0; i < 30; ++i)
+        many << put(QString("Exports/export-%1.csv").arg(i, 2, 10, QChar('0')), 1'000'000 + i * 1000, "Data", 1700000000);
+    addFiles(many);
+    QQuickWindow* w = openOnScreen("cleanup", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    w->resize(1180, 760);
+    waitForList(30);
+    QQuickItem* files = item("cleanupFiles");
+    ASSERT_TRUE(files);
+    const auto onTab = [&](QQuickItem* at) {
+        for (QQuickItem* p = at; p; p = p->parentItem())
+            if (p == files)
+                return true;
+        return false;
+    };
+    // Whole inside the tab's view, above `foot` points at its bottom.
+    const auto clear = [&](QQuickItem* at, qreal foot) {
+        const QRectF box = at->mapRectToItem(files, QRectF(0, 0, at->width(), at->height()));
+        return box.top() >= 0 && box.bottom() <= files->height() - foot;
+    };
+    int rows = 0;
+    qreal furthest = 0;
+    for (int i = 0; i < 200 && rows < 30; ++i) {
+        QTest::keyClick(w, Qt::Key_Tab);
+        settle(40);
+        QQuickItem* at = w->activeFocusItem();
+        if (!at || !onTab(at))
+            continue;
+        rows += at->objectName().startsWith("cleanRow:");
+        furthest = std::max(furthest, files->property("contentY").toReal());
+        EXPECT_TRUE(clear(at, 0)) << at->objectName().toStdString() << " is out of view";
+    }
+    EXPECT_EQ(rows, 30);
+    EXPECT_GT(furthest, 0) << "the list did not need scrolling, the test shows nothing";
+
+    // The last row picked with Space: the bar comes up, the row above it.
+    QQuickItem* last = w->activeFocusItem();
+    ASSERT_TRUE(last && last->objectName().startsWith("cleanRow:"));
+    QTest::keyClick(w, Qt::Key_Space);
+    settle(300);
+    ASSERT_EQ(cleanup().cleanupSelected().size(), 1);
+    QQuickItem* bar = shown("cleanupActionBar");
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(clear(last, bar->height())) << "the picked row is under the action bar";
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(CleanupScreenTest, AFullListCountsEveryRowAndDrawsTheFirst120)
 {
     PinnedLocale english;
