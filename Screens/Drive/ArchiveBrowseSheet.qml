@@ -1,7 +1,8 @@
 // The entries of one cold archive, narrowed by a filter, each with "Restore"
 // (into a folder the user picks; the sheet stays open for the next one). The
 // filter looks through every entry the archive lists; at most 2,000 rows are
-// drawn, and a line under them says when more match.
+// drawn, and a line under them says when more match. The entry Tab brings the
+// keys to scrolls into view.
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
@@ -158,10 +159,12 @@ Rectangle {
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn; visible: list.contentHeight > list.height }
                 delegate: ArchiveEntryRow {
                     required property var modelData
+                    required property int index
                     x: 14
                     width: list.width - 28
                     entry: modelData
                     onRestore: sheet.drives.restoreArchiveEntry(entry)
+                    onKeysArrived: list.positionViewAtIndex(index, ListView.Contain)
                 }
             }
             Text {

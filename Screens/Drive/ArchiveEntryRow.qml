@@ -1,4 +1,5 @@
-// One entry of a browsed archive: its full path and "Restore".
+// One entry of a browsed archive: its full path and "Restore", which says
+// when the keys come to it (its list then scrolls it into view).
 import QtQuick
 import QtQuick.Layouts
 import Korvane.Theme
@@ -8,6 +9,7 @@ Rectangle {
     id: row
     property string entry
     signal restore()
+    signal keysArrived()
 
     objectName: "browseEntry:" + entry
     implicitHeight: layout.implicitHeight + 14
@@ -60,6 +62,7 @@ Rectangle {
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
                 onActivated: row.restore()
+                onActiveFocusChanged: if (activeFocus) row.keysArrived()
             }
         }
     }

@@ -397,6 +397,63 @@ TEST_F(GlacierScreenTest, BrowseSheetFiltersEntriesAndRestoresOneIntoAChosenFold
     }
 }
 
+// From the keyboard: Tab from the filter walks the entries' Restore buttons
+// in order, each scrolled into the list's view, and the one Shift+Tab goes
+// back to comes into view too.
+TEST_F(GlacierScreenTest, BrowseSheetTabBringsEachEntryIntoView)
+{
+    makeDrive();
+    QQuickWindow* w = openPage("light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    click("archiveGroup:Backup");
+    click(inside("archive:Documents.tar.zst", "browseButton"));
+    ASSERT_TRUE(waitUntil([&] { return !drives().archiveBrowseLoading(); }));
+    settle(300);
+    QQuickItem* list = item("browseList");
+    ASSERT_TRUE(list);
+    item("browseFilter")->forceActiveFocus(Qt::TabFocusReason);
+    settle(50);
+    // Whole inside the list's view; and the entry it restores.
+    const auto inView = [&](QQuickItem* at) {
+        const QRectF box = at->mapRectToItem(list, QRectF(0, 0, at->width(), at->height()));
+        return box.top() >= 0 && box.bottom() <= list->height();
+    };
+    const auto entryOf = [](QQuickItem* at) {
+        for (QQuickItem* p = at; p; p = p->parentItem())
+            if (p->objectName().startsWith("browseEntry:"))
+                return p->objectName().mid(12);
+        return QString();
+    };
+    QStringList walked;
+    for (int i = 0; i < 42; ++i) {
+        QTest::keyClick(w, Qt::Key_Tab);
+        settle(40);
+        QQuickItem* at = w->activeFocusItem();
+        ASSERT_TRUE(at);
+        const QString entry = entryOf(at);
+        ASSERT_FALSE(entry.isEmpty()) << "Tab " << i + 1 << " left the entries";
+        EXPECT_TRUE(inView(at)) << entry.toStdString() << " is out of view";
+        walked << entry;
+    }
+    EXPECT_EQ(walked.size(), 42);
+    EXPECT_EQ(QSet<QString>(walked.begin(), walked.end()).size(), 42) << "each entry once";
+    QStringList listed;
+    for (const QVariant& row : drives().archiveBrowseMatches("").value("rows").toList())
+        listed << row.toString();
+    EXPECT_EQ(walked, listed) << "in the list's order";
+    EXPECT_GT(list->property("contentY").toReal(), 0) << "the list did not need scrolling, the test shows nothing";
+    for (int i = 0; i < 20; ++i) {
+        QTest::keyClick(w, Qt::Key_Tab, Qt::ShiftModifier);
+        settle(40);
+        QQuickItem* at = w->activeFocusItem();
+        ASSERT_TRUE(at);
+        if (entryOf(at).isEmpty())
+            break;
+        EXPECT_TRUE(inView(at)) << entryOf(at).toStdString() << " is out of view";
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(GlacierScreenTest, BrowseSheetCapsTheRowsAndSaysHowManyMatch)
 {
     ASSERT_TRUE(QDir().mkpath(home.root() + "/src/Big"));
