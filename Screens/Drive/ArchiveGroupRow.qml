@@ -11,6 +11,9 @@ Rectangle {
     id: row
     required property var info
     signal toggled()
+    // Whether its click area has the keys; and gives them to it.
+    readonly property bool hasKeys: mouse.activeFocus
+    function takeKeys() { mouse.forceActiveFocus(Qt.TabFocusReason); }
 
     width: parent ? parent.width : 600
     implicitHeight: layout.implicitHeight + 26

@@ -16,6 +16,17 @@ Item {
     property var restoredBytes: 0
     signal browse()
     signal unGlacier()
+    // Which of its buttons has the keys ("browse", "unGlacier" or "").
+    readonly property string keysOn: browseButton.activeFocus ? "browse" : unGlacierButton.activeFocus ? "unGlacier" : ""
+    // Gives the keys to that button, or to "Browse…" when it cannot take
+    // them (a restore holds it); false when neither shows.
+    function takeKeys(part: string) {
+        const first = part === "unGlacier" && !unGlacierButton.disabled ? unGlacierButton : browseButton;
+        if (!first.visible)
+            return false;
+        first.forceActiveFocus(Qt.TabFocusReason);
+        return true;
+    }
 
     readonly property bool restoring: !!info.restoring
     width: parent ? parent.width : 600
@@ -97,6 +108,7 @@ Item {
             }
         }
         CTA {
+            id: browseButton
             objectName: "browseButton"
             visible: !row.restoring
             title: "Browse…"
@@ -107,6 +119,7 @@ Item {
             onClicked: row.browse()
         }
         CTA {
+            id: unGlacierButton
             objectName: "unGlacierButton"
             visible: !row.restoring
             title: "Un-glacier"

@@ -16,6 +16,11 @@ Rectangle {
     required property bool busy
     signal uncompress()
     signal remove()
+    // Gives the keys to "Uncompress", or to the remove button while a run
+    // holds it.
+    function takeKeys() {
+        (row.busy ? removeMouse : uncompressButton).forceActiveFocus(Qt.TabFocusReason);
+    }
 
     width: parent ? parent.width : 600
     implicitHeight: layout.implicitHeight + 26
@@ -81,6 +86,7 @@ Rectangle {
             }
         }
         CTA {
+            id: uncompressButton
             objectName: "uncompressButton"
             title: "Uncompress"
             Accessible.name: "Uncompress " + row.name

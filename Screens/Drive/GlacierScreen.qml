@@ -3,7 +3,8 @@
 // in the local Glacier folder and on the connected drives, grouped by volume
 // (each can be browsed entry by entry or restored whole into a folder). The
 // page only shows published state and calls the operations; it keeps just
-// which volume groups are open.
+// which volume groups are open, and where the keys were in a row that is
+// drawn afresh or goes, so that they keep their place.
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
@@ -26,6 +27,49 @@ Rectangle {
     readonly property var blankGroup: ({volume: "", isLocal: false, title: "", line: "", toggle: "", expanded: false})
     readonly property var blankArchive: ({name: "", path: "", size: 0, volume: "", isLocal: false, line: "",
                                           indented: false, restoring: false})
+
+    // Whether the keys are on `item` or inside it.
+    function holdsKeys(item: Item): bool {
+        for (let at = screen.Window.window ? screen.Window.window.activeFocusItem : null; at; at = at.parent)
+            if (at === item)
+                return true;
+        return false;
+    }
+
+    // The archive list is drawn afresh whenever it changes (a group opened
+    // or closed, a restore starting or ending, the drives read again): the
+    // control of it that had the keys gets them back in its new row (the
+    // same button of the same archive, or its group's row, or the refresh
+    // button when the row is gone). Where they last came to in the list:
+    property var archiveKeys: null
+    // Asks the row of `key` to take the keys (on `part` of it).
+    signal archiveKeysWanted(key: string, part: string)
+    function giveArchiveKeysBack() {
+        const was = screen.archiveKeys;
+        if (!was || !archivesSection.visible)
+            return;
+        // (The rows are laid out now, so that the page scrolls to the right one.)
+        archiveColumn.forceLayout();
+        screen.archiveKeysWanted(was.key, was.part);
+        if (!screen.holdsKeys(archiveColumn))
+            screen.archiveKeysWanted("group:" + was.volume, "group");
+        if (!screen.holdsKeys(archiveColumn))
+            refreshMouse.forceActiveFocus(Qt.TabFocusReason);
+    }
+
+    // A stored file uncompressed or removed: the keys that were on its row
+    // go to the row that takes its place, or to the one above.
+    property int itemKeysAt: -1
+    function giveItemKeysBack() {
+        const at = screen.itemKeysAt;
+        screen.itemKeysAt = -1;
+        const count = itemRepeater.count;
+        if (at < 0 || count === 0)
+            return;
+        const row = itemRepeater.itemAt(Math.min(at, count - 1)) as GlacierItemRow;
+        if (row)
+            row.takeKeys();
+    }
 
     function toggleVolume(volume: string) {
         const open = screen.expandedVolumes.slice();
@@ -112,7 +156,14 @@ Rectangle {
             width: parent.width
             spacing: 8
             Repeater {
+                id: itemRepeater
                 model: screen.compression.glacierItems
+                onItemRemoved: (index, item) => {
+                    if (screen.holdsKeys(item)) {
+                        screen.itemKeysAt = index;
+                        Qt.callLater(screen.giveItemKeysBack);
+                    }
+                }
                 GlacierItemRow {
                     required property var model
                     objectName: "glacierItem:" + name
@@ -126,6 +177,7 @@ Rectangle {
 
         // The cold archives, by volume.
         Column {
+            id: archivesSection
             objectName: "archivesSection"
             visible: screen.drives.driveArchives.count > 0
             width: parent.width
@@ -170,15 +222,40 @@ Rectangle {
             }
             Item { width: 1; height: 13 }
             Column {
+                id: archiveColumn
                 width: parent.width
                 spacing: 8
                 Repeater {
                     model: screen.archiveRows
+                    onItemRemoved: (index, item) => {
+                        if (screen.holdsKeys(item))
+                            Qt.callLater(screen.giveArchiveKeysBack);
+                    }
                     // A group row or an archive row; the other one stays hidden.
                     Item {
                         id: slot
                         required property var modelData
                         readonly property bool isGroup: modelData.kind === "group"
+                        readonly property string key: isGroup ? "group:" + modelData.volume : "archive:" + modelData.path
+                        // Which of its controls has the keys ("group", "browse",
+                        // "unGlacier" or "").
+                        readonly property string keysPart: isGroup ? (groupRow.hasKeys ? "group" : "") : archiveRow.keysOn
+                        onKeysPartChanged: {
+                            if (slot.keysPart !== "")
+                                screen.archiveKeys = {key: slot.key, volume: slot.modelData.volume, part: slot.keysPart};
+                        }
+                        Connections {
+                            target: screen
+                            function onArchiveKeysWanted(key: string, part: string) {
+                                // (A row drawn over is out of the page, till it goes.)
+                                if (key !== slot.key || !slot.parent)
+                                    return;
+                                if (slot.isGroup)
+                                    groupRow.takeKeys();
+                                else
+                                    archiveRow.takeKeys(part);
+                            }
+                        }
                         width: parent ? parent.width : 0
                         height: isGroup ? groupRow.height : archiveRow.height
                         ArchiveGroupRow {

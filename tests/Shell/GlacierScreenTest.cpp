@@ -303,6 +303,86 @@ TEST_F(GlacierScreenTest, WholeArchiveRestoreShowsItsProgressAndHoldsOtherRestor
     }
 }
 
+// From the keyboard: the rows of the archives are drawn afresh whenever the
+// list changes, and the keys keep their place, ringed. Return on a volume's
+// group row opens and closes it with the keys still on the row (Tab goes on
+// into the open group); a restore of another archive starting and ending
+// leaves them on the button they were on; a restore of the archive they were
+// on, whose buttons give way to its progress, hands them to its group's row.
+// A stored file removed from the keyboard gives them to the row that takes
+// its place.
+TEST_F(GlacierScreenTest, TheKeysKeepTheirPlaceAsTheRowsAreDrawnAfresh)
+{
+    makeRegister();
+    makeDrive();
+    QQuickWindow* w = openPage("light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return state->compression()->glacierCount() == 2; }));
+    settle(200);
+    QAccessible::setActive(true);
+    const auto focusedName = [&] {
+        QQuickItem* at = w->activeFocusItem();
+        QAccessibleInterface* iface = at ? QAccessible::queryAccessibleInterface(at) : nullptr;
+        return iface ? iface->text(QAccessible::Name) : QString("<none>");
+    };
+    const auto ringed = [&] {
+        QQuickItem* at = w->activeFocusItem();
+        for (QQuickItem* c : at ? at->childItems() : QList<QQuickItem*>{})
+            if (c->objectName() == "focusRing" && c->isVisible())
+                return true;
+        return false;
+    };
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(w, k, mods);
+        settle(150);
+    };
+    for (int i = 0; i < 40 && focusedName() != "Backup"; ++i)
+        key(Qt::Key_Tab);
+    ASSERT_EQ(focusedName(), "Backup");
+
+    key(Qt::Key_Return);
+    ASSERT_TRUE(item("archive:Documents.tar.zst")) << "the group did not open";
+    EXPECT_EQ(focusedName(), "Backup");
+    EXPECT_TRUE(ringed());
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focusedName(), "Browse Documents.tar.zst");
+
+    drives().setUnGlaciering(archivePath("Files.tar.zst"));
+    settle(200);
+    EXPECT_EQ(focusedName(), "Browse Documents.tar.zst");
+    EXPECT_TRUE(ringed());
+    drives().setUnGlaciering(QString());
+    settle(200);
+    EXPECT_EQ(focusedName(), "Browse Documents.tar.zst");
+
+    drives().setUnGlaciering(archivePath("Documents.tar.zst"));
+    settle(200);
+    EXPECT_EQ(focusedName(), "Backup");
+    EXPECT_TRUE(ringed());
+    drives().setUnGlaciering(QString());
+    settle(200);
+
+    key(Qt::Key_Return);
+    EXPECT_FALSE(item("archive:Documents.tar.zst")) << "the group did not close";
+    EXPECT_EQ(focusedName(), "Backup");
+    EXPECT_TRUE(ringed());
+
+    // The first stored file's remove button, pressed with Return and confirmed.
+    const QList<GlacierItem> stored = state->compression()->glacierItems()->rows();
+    ASSERT_EQ(stored.size(), 2);
+    for (int i = 0; i < 10 && focusedName() != "Remove " + stored.first().name; ++i)
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(focusedName(), "Remove " + stored.first().name);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(state->prompts()->pending());
+    state->prompts()->answer(0);
+    ASSERT_TRUE(waitUntil([&] { return state->compression()->glacierCount() == 1; }));
+    settle(300);
+    EXPECT_EQ(focusedName(), "Uncompress " + stored.last().name);
+    EXPECT_TRUE(ringed());
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(GlacierScreenTest, RemovingAStoredFileAsksFirstAndSaysTheTrashKeepsIt)
 {
     makeRegister();
