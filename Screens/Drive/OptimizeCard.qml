@@ -1,6 +1,9 @@
 // The frame every numbered card of the Optimise page shares: a badge, a title
 // and its explanation over the card's own content, on an onyx card 14 below
-// whatever comes before it.
+// whatever comes before it. It keeps the keys on the card as its buttons give
+// way to one another (a run starting or ending, a result coming or going):
+// when the control of the card that has them hides, they move to the first
+// of `keyStops` that shows, or, with none shown, to the control before it.
 import QtQuick
 import Korvane.Theme
 import Korvane.Shell
@@ -11,6 +14,35 @@ Item {
     property string title
     property string detail
     default property alias content: body.data
+    property list<Item> keyStops
+
+    readonly property Item keysAt: Window.window ? Window.window.activeFocusItem : null
+    // Whether `item` is the card or inside it.
+    function holds(item: Item): bool {
+        for (let at = item; at; at = at.parent)
+            if (at === card)
+                return true;
+        return false;
+    }
+    function passKeys() {
+        const at = card.keysAt;
+        if (!at || at.visible || !card.holds(at))
+            return;
+        for (let i = 0; i < card.keyStops.length; ++i) {
+            const stop = card.keyStops[i];
+            if (stop.visible) {
+                stop.forceActiveFocus(Qt.TabFocusReason);
+                return;
+            }
+        }
+        const before = card.nextItemInFocusChain(false);
+        if (before)
+            before.forceActiveFocus(Qt.TabFocusReason);
+    }
+    Connections {
+        target: card.keysAt
+        function onVisibleChanged() { Qt.callLater(card.passKeys); }
+    }
 
     width: parent ? parent.width : 600
     implicitHeight: 14 + frame.height

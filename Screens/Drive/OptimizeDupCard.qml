@@ -1,7 +1,9 @@
 // Card 2 of the Optimise page: the chosen drive's exact duplicates. It starts
 // and cancels the clean-up state's drive scan, shows its status line, lists
 // the first sets found and removes extras (all at once or one set at a time;
-// the oldest copy of each set stays).
+// the oldest copy of each set stays). The keys that were on a set's row as it
+// goes move to the set that takes its place (or the one above), and from a
+// button that hides to "Cancel" while a scan runs, else "Find duplicates".
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
@@ -14,8 +16,30 @@ OptimizeCard {
     readonly property CleanupState cleanup: AppState.cleanup
     readonly property int sets: cleanup.dupGroups.count
     readonly property var look: OptimizeTexts.dupCard(sets, cleanup.dupScanning, cleanup.dupStatus)
+    // Whether the keys are on `item` or inside it.
+    function keysIn(item: Item): bool {
+        for (let at = card.keysAt; at; at = at.parent)
+            if (at === item)
+                return true;
+        return false;
+    }
+    // Where the row of a set that went had the keys.
+    property int rowKeysAt: -1
+    function giveRowKeysBack() {
+        const at = card.rowKeysAt;
+        card.rowKeysAt = -1;
+        for (let i = Math.min(at, rows.count - 1); i >= 0; --i) {
+            const row = rows.itemAt(i) as OptimizeDupRow;
+            if (row && row.visible) {
+                row.takeKeys();
+                return;
+            }
+        }
+        (cancelButton.visible ? cancelButton : findButton).forceActiveFocus(Qt.TabFocusReason);
+    }
 
     badge: "2"
+    keyStops: [cancelButton, findButton]
     title: "Find duplicates"
     detail: "Group files by size, then confirm byte-for-byte with a SHA-256 hash. The oldest copy is kept; "
             + "extras move to the Trash (recoverable)."
@@ -36,6 +60,7 @@ OptimizeCard {
             visible: !card.look.statusShown
         }
         CTA {
+            id: cancelButton
             objectName: "dupCancel"
             visible: card.look.cancelShown
             title: "Cancel"
@@ -53,6 +78,7 @@ OptimizeCard {
             onClicked: card.cleanup.removeAllDuplicates()
         }
         CTA {
+            id: findButton
             objectName: "dupFind"
             visible: card.look.findShown
             title: "Find duplicates"
@@ -69,7 +95,14 @@ OptimizeCard {
         width: parent.width
         spacing: 7
         Repeater {
+            id: rows
             model: card.cleanup.dupGroups
+            onItemRemoved: (index, item) => {
+                if (card.keysIn(item)) {
+                    card.rowKeysAt = index;
+                    Qt.callLater(card.giveRowKeysBack);
+                }
+            }
             OptimizeDupRow {
                 required property int index
                 visible: index < OptimizeTexts.shownSets

@@ -16,6 +16,8 @@ Rectangle {
     required property string name
     required property real size
     required property int copies
+    // Gives the keys to its remove button.
+    function takeKeys() { removeButton.forceActiveFocus(Qt.TabFocusReason); }
 
     width: parent ? parent.width : 600
     height: layout.implicitHeight + 20
@@ -95,6 +97,7 @@ Rectangle {
             ToolTip.text: "Show the copies in Files"
         }
         CTA {
+            id: removeButton
             objectName: "dupRowRemove"
             title: OptimizeTexts.dupRemoveTitle(row.copies)
             Accessible.name: OptimizeTexts.dupRemoveTitle(row.copies)

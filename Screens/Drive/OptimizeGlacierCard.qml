@@ -21,6 +21,7 @@ OptimizeCard {
     property bool leftOutOpen: false
 
     badge: "4"
+    keyStops: [stopButton, startButton]
     title: "Glacierize (structured)"
     detail: "Descends 1–2 levels into large folders and compresses each sub-folder (and group of loose files) into "
             + "its own verified archive in the Glacier Archive on the drive — a huge folder is split into many small "
@@ -62,6 +63,7 @@ OptimizeCard {
                 font.weight: Font.DemiBold
             }
             CTA {
+                id: stopButton
                 objectName: "glacierStop"
                 title: "Stop"
                 icon: "xmark"
@@ -170,6 +172,7 @@ OptimizeCard {
                 onClicked: AppState.shell.goScreen("glacier")
             }
             CTA {
+                id: startButton
                 objectName: "glacierStart"
                 title: "Glacierize drive"
                 icon: "snowflake"

@@ -16,6 +16,7 @@ OptimizeCard {
     visible: look.shown
     height: visible ? implicitHeight : 0
     badge: "5"
+    keyStops: [restoreButton, findButton]
     title: "Recover"
     detail: "This drive carries a self-describing recovery record. Undo the reorganize to restore the previous "
             + "layout, or search Korvane and un-glacier any single archived file from its detail view."
@@ -41,6 +42,7 @@ OptimizeCard {
                 text: card.look.movesLine
             }
             CTA {
+                id: restoreButton
                 objectName: "recoverRestore"
                 title: "Restore layout"
                 icon: "arrow.uturn.backward"
@@ -73,6 +75,7 @@ OptimizeCard {
                 wrapMode: Text.WordWrap
             }
             CTA {
+                id: findButton
                 objectName: "recoverFind"
                 title: "Find files"
                 icon: "magnifyingglass"

@@ -15,6 +15,7 @@ OptimizeCard {
     readonly property bool running: look.phase === "running"
 
     badge: "3"
+    keyStops: [stopButton, startButton]
     title: "Reorganize by type"
     detail: "Move every file into tidy “Korvane Organized/<Type>” folders (Images, Documents, Code…). Nothing is "
             + "deleted — a recovery record is written to the drive so you can restore the exact previous layout at "
@@ -48,6 +49,7 @@ OptimizeCard {
                 font.weight: Font.DemiBold
             }
             CTA {
+                id: stopButton
                 objectName: "reorgStop"
                 title: "Stop"
                 icon: "xmark"
@@ -83,6 +85,7 @@ OptimizeCard {
             onClicked: card.drives.restoreDriveLayout()
         }
         CTA {
+            id: startButton
             objectName: "reorgStart"
             title: "Reorganize"
             icon: "square.grid.3x3.square"

@@ -353,6 +353,101 @@ TEST_F(OptimizeScreenTest, RunningAndFinishedCardsAndTwoDrives)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// From the keyboard: the keys stay on a card, ringed, as its buttons give
+// way to one another. "Find duplicates" gives way to "Cancel" while a scan
+// runs and comes back after it; a set removed with Return hands the keys to
+// the set that takes its place, and the last one to "Find duplicates" (as
+// "Remove all extras" goes with it); the runs of cards 3 and 4 swap their
+// start buttons for "Stop" and back; and card 5 going hands them to the
+// control before it.
+TEST_F(OptimizeScreenTest, TheKeysStayOnTheCardAsItsButtonsGiveWay)
+{
+    PinnedLocale english;
+    fillDrive();
+    volumes = {volume(backup(), "Backup", 2'000'000'000'000, 1'200'000'000'000)};
+    QQuickWindow* w = openOnScreen("optimize", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return drives().optimizeIndexedCount() == 7; }, 10000));
+    settle(200);
+    // The control with the keys, by its object name, and whether its ring shows.
+    const auto keysOn = [&] {
+        QQuickItem* at = w->activeFocusItem();
+        return at ? at->objectName() : QString("<none>");
+    };
+    const auto ringed = [&] {
+        QQuickItem* at = w->activeFocusItem();
+        for (QQuickItem* c : at ? at->childItems() : QList<QQuickItem*>{})
+            if (c->objectName() == "focusRing" && c->isVisible())
+                return at->isVisible();
+        return false;
+    };
+    const auto key = [&](Qt::Key k) {
+        QTest::keyClick(w, k);
+        settle(150);
+    };
+
+    shown("dupFind")->forceActiveFocus(Qt::TabFocusReason);
+    cleanup().setDupScanning(true);
+    settle(150);
+    EXPECT_EQ(keysOn(), "dupCancel");
+    EXPECT_TRUE(ringed());
+    cleanup().setDupScanning(false);
+    settle(150);
+    EXPECT_EQ(keysOn(), "dupFind");
+    EXPECT_TRUE(ringed());
+
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !cleanup().dupScanning() && cleanup().dupGroups().size() == 2; }, 10000));
+    settle(150);
+    EXPECT_EQ(keysOn(), "dupFind");
+    findItem(shown("optimizeDupRow:IMG_4021.CR2"), "dupRowRemove")->forceActiveFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return cleanup().dupGroups().size() == 1; }, 10000));
+    settle(200);
+    EXPECT_EQ(keysOn(), "dupRowRemove");
+    EXPECT_TRUE(findItem(shown("optimizeDupRow:quarterly-review-presentation-final-version-approved.key"), "dupRowRemove")
+                    ->hasActiveFocus());
+    EXPECT_TRUE(ringed());
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return cleanup().dupGroups().size() == 0; }, 10000));
+    settle(200);
+    EXPECT_FALSE(shown("dupRemoveAll"));
+    EXPECT_EQ(keysOn(), "dupFind");
+    EXPECT_TRUE(ringed());
+
+    shown("reorgStart")->forceActiveFocus(Qt::TabFocusReason);
+    drives().setReorganizing(true);
+    settle(150);
+    EXPECT_EQ(keysOn(), "reorgStop");
+    EXPECT_TRUE(ringed());
+    drives().setReorganizing(false);
+    settle(150);
+    EXPECT_EQ(keysOn(), "reorgStart");
+    EXPECT_TRUE(ringed());
+
+    shown("glacierStart")->forceActiveFocus(Qt::TabFocusReason);
+    drives().setGlacierizing(true);
+    settle(150);
+    EXPECT_EQ(keysOn(), "glacierStop");
+    EXPECT_TRUE(ringed());
+    drives().setGlacierizing(false);
+    settle(150);
+    EXPECT_EQ(keysOn(), "glacierStart");
+
+    drives().setDriveManifestState("reorganized");
+    drives().setDriveMovesRecorded(12);
+    settle(150);
+    ASSERT_TRUE(shown("recoverRestore"));
+    shown("recoverRestore")->forceActiveFocus(Qt::TabFocusReason);
+    drives().setDriveMovesRecorded(0);
+    drives().setDriveManifestState("");
+    settle(150);
+    EXPECT_FALSE(shown("recoverCard"));
+    EXPECT_EQ(keysOn(), "glacierStart");
+    EXPECT_TRUE(ringed());
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(OptimizeScreenTest, AGlacierRunSaysWhatItLeftOutAndListsItWithTheReasons)
 {
     PinnedLocale english;
