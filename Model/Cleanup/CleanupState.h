@@ -327,6 +327,8 @@ private:
     // The list without the rows of these ids (files that left it).
     void publishRowsWithout(const IdSet& ids);
     void afterDuplicatesMoved(int moved);
+    // The scan's line again for the sets a removal left (none: no line).
+    void restateDuplicates();
     void reloadAppsRows();
     QStringList excludedFolders() const;
     QString user() const;
@@ -357,6 +359,10 @@ private:
     std::optional<int> m_anchor;
     // The cancel flags of the running scans (the newest of each kind).
     std::shared_ptr<std::atomic<bool>> m_dupCancel;
+    // What the last exact scan looked through: a drive, or the library with
+    // its size floor (its line says so).
+    bool m_dupScanOfDrive = false;
+    qint64 m_dupScanMinBytes = 0;
     std::shared_ptr<std::atomic<bool>> m_semCancel;
     // The Trash folders' contents, watched once the Bin has been listed:
     // another program restoring or trashing an item lists it again.

@@ -57,6 +57,8 @@ void CleanupState::startExactScan(bool drive)
     publishDupGroups({});
     setDupStatus(drive ? QStringLiteral("Scanning files…") : QStringLiteral("Finding same-size files…"));
     const qint64 minBytes = exactMinBytesFor(m_cleanupMinGB);
+    m_dupScanOfDrive = drive;
+    m_dupScanMinBytes = minBytes;
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     m_dupCancel = cancel;
     std::shared_ptr<SQLiteStore> store = m_context.sharedStore();
@@ -95,6 +97,19 @@ void CleanupState::cancelDuplicateScan()
 {
     if (m_dupCancel)
         *m_dupCancel = true;
+}
+
+void CleanupState::restateDuplicates()
+{
+    const QList<DupGroup>& left = m_dupModel->rows();
+    if (left.isEmpty()) {
+        setDupStatus(std::nullopt);
+        return;
+    }
+    ExactDuplicates::Result r;
+    r.groups = left;
+    r.reclaimable = m_dupReclaimable;
+    setDupStatus(ExactDuplicates::resultText(r, m_dupScanOfDrive, m_dupScanMinBytes));
 }
 
 // What follows a move of duplicate copies to the Trash: the figures, the Bin
@@ -137,10 +152,8 @@ void CleanupState::removeDuplicates(const QString& groupId)
                     groups << r.remaining.first();
             }
             publishDupGroups(groups);
-            // The scan's line counted the sets that are gone now: with none
-            // left it would still claim them.
-            if (groups.isEmpty())
-                setDupStatus(std::nullopt);
+            // The scan's line counted the sets that are gone now.
+            restateDuplicates();
             afterDuplicatesMoved(r.moved);
             m_context.flashToast(ExactDuplicates::removalText(r));
         };
@@ -173,8 +186,7 @@ void CleanupState::removeAllDuplicates()
                 });
                 return [this, r] {
                     publishDupGroups(r.remaining);
-                    if (r.remaining.isEmpty())
-                        setDupStatus(std::nullopt);
+                    restateDuplicates();
                     afterDuplicatesMoved(r.moved);
                     m_context.flashToast(ExactDuplicates::removalText(r));
                 };

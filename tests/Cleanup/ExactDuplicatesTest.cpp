@@ -102,6 +102,61 @@ TEST_F(ExactDups, CopiesThatCouldNotBeMovedAreReportedAndStayListed)
     EXPECT_TRUE(indexed(copies[2]));
 }
 
+// A removal that leaves sets behind says so in the scan's line: the sets
+// left and the space they take (with the library scan's size floor), where
+// it went on claiming the sets found; one that leaves none clears the line.
+TEST_F(ExactDups, TheScanLineCountsTheSetsARemovalLeaves)
+{
+    struct Case {
+        const char* scan;
+        bool drive;
+        const char* found;
+        const char* left;
+    };
+    const std::vector<Case> cases{
+        {"the library", false, "2 duplicate sets · 3.3 MB reclaimable · files of 1.0 MB or more",
+         "1 duplicate set · 2.2 MB reclaimable · files of 1.0 MB or more"},
+        {"a drive", true, "2 duplicate sets · 12.3 kB reclaimable", "1 duplicate set · 8.2 kB reclaimable"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scan);
+        // Three copies of one content and two of another.
+        const QString drive = home.root() + "/drive" + QString::number(n++);
+        const int size = c.drive ? 4096 : kSize;
+        for (const char* name : {"a", "b", "c", "d", "e"}) {
+            const QByteArray bytes(size, QString("abc").contains(name) ? 't' : 'w');
+            const QString rel = QString("set%1/%2.bin").arg(n).arg(name);
+            if (c.drive)
+                ASSERT_TRUE(writeFile(drive + "/" + rel, bytes));
+            else
+                file(rel, bytes);
+        }
+        services.optimizeDrive = [drive] { return std::optional<QString>(drive); };
+        toasts.clear();
+        CleanupState& st = make();
+        if (c.drive)
+            st.findDuplicates();
+        else
+            st.findExactDuplicates();
+        ASSERT_TRUE(settle([&] { return !st.dupScanning(); }));
+        ASSERT_EQ(st.dupGroups().size(), 2);
+        EXPECT_EQ(st.dupStatus(), c.found);
+
+        const auto pair = std::find_if(st.dupGroups().cbegin(), st.dupGroups().cend(),
+                                       [](const DupGroup& g) { return g.paths.size() == 2; });
+        ASSERT_NE(pair, st.dupGroups().cend());
+        st.removeDuplicates(pair->id.toString());
+        ASSERT_TRUE(settle([&] { return !toasts.isEmpty(); }));
+        ASSERT_EQ(st.dupGroups().size(), 1);
+        EXPECT_EQ(st.dupStatus(), c.left);
+
+        st.removeDuplicates(st.dupGroups().first().id.toString());
+        ASSERT_TRUE(settle([&] { return st.dupGroups().isEmpty(); }));
+        EXPECT_EQ(st.dupStatus(), std::nullopt);
+    }
+}
+
 TEST_F(ExactDups, CancellingPublishesOnlyScanCancelled)
 {
     threeCopies();

@@ -222,6 +222,7 @@ TEST_F(OptimizeScreenTest, OneDriveItsFiguresAndTheDuplicateCard)
         ASSERT_TRUE(waitUntil([&] { return cleanup().dupGroups().size() == 1; }, 10000));
         settle(150);
         EXPECT_EQ(countShown("optimizeDupRow:"), 1);
+        EXPECT_EQ(shownText("dupStatus"), "1 duplicate set · 300.0 kB reclaimable") << "the set left, not the two found";
         EXPECT_TRUE(QFileInfo::exists(backup() + "/Photos/2019/IMG_4021.CR2"));
         EXPECT_FALSE(QFileInfo::exists(backup() + "/Old exports/IMG_4021 (1).CR2"));
 
