@@ -5,8 +5,9 @@
 // over them, acted on from a floating bar) or the duplicate results; the
 // "Directories" tab shows the folder-size tree. The control the focus moves to
 // on the "Files" tab is scrolled into view (above the action bar while that
-// shows). The screen keeps only its tab and the anchor of a drag; everything
-// else is the clean-up state's.
+// shows), and the keys keep their place as rows and the action bar come and
+// go. The screen keeps only its tab, the anchor of a drag and where the keys
+// were; everything else is the clean-up state's.
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
@@ -66,7 +67,14 @@ Rectangle {
     // it is on the tab, to show whole, with a little room at the edge it came
     // in by, and clear of the action bar that floats over the foot.
     readonly property Item focusItem: Window.window ? Window.window.activeFocusItem : null
-    onFocusItemChanged: Qt.callLater(screen.revealFocus)
+    onFocusItemChanged: {
+        const row = screen.rowIndexOf(screen.focusItem);
+        if (row >= 0) {
+            screen.keysRow = row;
+            screen.keysFile = (screen.focusItem as CleanupRow).fileId;
+        }
+        Qt.callLater(screen.revealFocus);
+    }
     function revealFocus() {
         const item = screen.focusItem;
         if (!item || !files.visible)
@@ -91,6 +99,54 @@ Rectangle {
             files.contentY = Math.max(0, Math.min(most, box.y - room));
         else if (box.y + box.height > files.contentY + files.height - foot)
             files.contentY = Math.max(0, Math.min(most, box.y + box.height - files.height + foot));
+    }
+
+    // The keys stay on the list as its rows and the action bar come and go: a
+    // row that goes (to the Trash, into the Glacier, the list read again)
+    // hands them to the row that takes its place, or the one above when it
+    // was the last; the bar going (its files acted on, the selection cleared)
+    // hands them back to the row they were on before it, or to the one that
+    // takes its place. With no row left they go to the "Files" tab.
+    // The row the keys were last on in the list: its place and its file.
+    property int keysRow: -1
+    property real keysFile: -1
+    function rowIndexOf(item: Item): int {
+        for (let i = 0; i < rows.count; ++i)
+            if (rows.itemAt(i) === item)
+                return i;
+        return -1;
+    }
+    function holdsKeys(item: Item): bool {
+        for (let at = screen.focusItem; at; at = at.parent)
+            if (at === item)
+                return true;
+        return false;
+    }
+    function giveRowKeys() {
+        if (!files.visible)
+            return;
+        // (A row on its way out takes no keys.)
+        const takes = i => {
+            const row = rows.itemAt(i);
+            if (!row || !row.visible || !row.enabled)
+                return false;
+            row.forceActiveFocus(Qt.TabFocusReason);
+            return true;
+        };
+        // The row of the same file, when the list was read again with it.
+        for (let i = 0; i < rows.count; ++i) {
+            const row = rows.itemAt(i) as CleanupRow;
+            if (row && row.fileId === screen.keysFile && takes(i))
+                return;
+        }
+        const from = Math.max(0, screen.keysRow);
+        for (let i = from; i < rows.count; ++i)
+            if (takes(i))
+                return;
+        for (let i = Math.min(from, rows.count) - 1; i >= 0; --i)
+            if (takes(i))
+                return;
+        filesTab.forceActiveFocus(Qt.TabFocusReason);
     }
 
     // Coming back from another application: the free space and the Bin may
@@ -143,6 +199,7 @@ Rectangle {
                 Row {
                     spacing: 8
                     CleanupTabChip {
+                        id: filesTab
                         objectName: "cleanupTabFiles"
                         icon: "doc.on.doc"
                         title: "Files"
@@ -269,6 +326,12 @@ Rectangle {
                             Repeater {
                                 id: rows
                                 model: screen.cleanup.rows
+                                onItemRemoved: (index, item) => {
+                                    if (screen.holdsKeys(item)) {
+                                        screen.keysRow = index;
+                                        Qt.callLater(screen.giveRowKeys);
+                                    }
+                                }
                                 delegate: CleanupRow {
                                     required property int index
                                     visible: index < CleanupScreenTexts.drawnRows
@@ -318,7 +381,12 @@ Rectangle {
         visible: !screen.showDirs && screen.selectedCount > 0
         cleanup: screen.cleanup
         // A row picked with Space brings the bar up over the foot of the list.
-        onVisibleChanged: Qt.callLater(screen.revealFocus)
+        onVisibleChanged: {
+            if (!visible && screen.holdsKeys(actionBar))
+                Qt.callLater(screen.giveRowKeys);
+            else
+                Qt.callLater(screen.revealFocus);
+        }
     }
 
     FileActionsMenu {

@@ -473,6 +473,68 @@ TEST_F(CleanupScreenTest, TabBringsEachControlIntoViewClearOfTheActionBar)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// From the keyboard: the keys keep their place, ringed, as the action bar
+// and the rows go. The selection cleared with the bar's × hands them back to
+// the row they were on; a file moved to the Trash from the bar hands them to
+// the row that takes its place.
+TEST_F(CleanupScreenTest, TheKeysKeepTheirPlaceAsTheBarAndTheRowsGo)
+{
+    PinnedLocale english;
+    QList<ScannedFile> few;
+    for (int i = 0; i < 6; ++i)
+        few << put(QString("Exports/export-%1.csv").arg(i), 1'000'000 + i * 1000, "Data", 1700000000);
+    addFiles(few);
+    QQuickWindow* w = openOnScreen("cleanup", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    waitForList(6);
+    const auto keysOn = [&] {
+        QQuickItem* at = w->activeFocusItem();
+        return at ? at->objectName() : QString("<none>");
+    };
+    const auto ringed = [&] {
+        QQuickItem* at = w->activeFocusItem();
+        for (QQuickItem* c : at ? at->childItems() : QList<QQuickItem*>{})
+            if (c->objectName() == "focusRing" && c->isVisible())
+                return at->isVisible();
+        return false;
+    };
+    const auto key = [&](Qt::Key k) {
+        QTest::keyClick(w, k);
+        settle(150);
+    };
+    // (The bar's × is a pointer area over its mark.)
+    const auto clearButton = [&]() -> QQuickItem* {
+        for (QQuickItem* c : shown("cleanupClearSelection")->childItems())
+            if (c->inherits("QQuickMouseArea"))
+                return c;
+        return nullptr;
+    };
+
+    shown("cleanRow:export-3.csv")->forceActiveFocus(Qt::TabFocusReason);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(shown("cleanupActionBar"));
+    ASSERT_TRUE(clearButton());
+    clearButton()->forceActiveFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    EXPECT_TRUE(cleanup().cleanupSelected().isEmpty());
+    EXPECT_FALSE(shown("cleanupActionBar"));
+    EXPECT_EQ(keysOn(), "cleanRow:export-3.csv");
+    EXPECT_TRUE(ringed());
+
+    key(Qt::Key_Space);
+    ASSERT_TRUE(shown("cleanupMoveToTrash"));
+    shown("cleanupMoveToTrash")->forceActiveFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return toast().startsWith("Moved"); }, 10000)) << toast().toStdString();
+    timers->advance(400);
+    ASSERT_TRUE(waitUntil([&] { return !cleanup().cleanupLoading() && cleanup().cleanupRows().size() == 5; }, 10000));
+    settle(300);
+    EXPECT_FALSE(shown("cleanRow:export-3.csv"));
+    EXPECT_EQ(keysOn(), "cleanRow:export-2.csv");
+    EXPECT_TRUE(ringed());
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(CleanupScreenTest, AFullListCountsEveryRowAndDrawsTheFirst120)
 {
     PinnedLocale english;
