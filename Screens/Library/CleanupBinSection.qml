@@ -1,6 +1,9 @@
 // The Bin's list, shown under the metric tiles while the Bin card is open:
 // what the Trash holds, largest first (at most 200 rows; a line counts the
 // rest), opening the Trash in the file manager and emptying it (which asks).
+// The keys on a row that goes (its item restored, the Bin read again) move to
+// the row of the same item, or the one that takes its place, or "Open in
+// Files" when none is left.
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
@@ -14,6 +17,33 @@ Rectangle {
     required property CleanupState cleanup
     readonly property int entries: cleanup.trashEntries.count
     readonly property string body: CleanupScreenTexts.binBody(cleanup.trashUnreadable, entries, cleanup.trashLoading)
+
+    // The row the keys were on as it went: its place and its item.
+    property int keysRow: -1
+    property string keysPath
+    function giveRowKeys() {
+        const takes = i => {
+            const row = binRows.itemAt(i);
+            if (!row || !row.visible)
+                return false;
+            row.forceActiveFocus(Qt.TabFocusReason);
+            return true;
+        };
+        for (let i = 0; i < binRows.count; ++i) {
+            const row = binRows.itemAt(i) as CleanupBinRow;
+            if (row && row.path === section.keysPath && takes(i))
+                return;
+        }
+        const from = Math.max(0, section.keysRow);
+        for (let i = from; i < binRows.count; ++i)
+            if (takes(i))
+                return;
+        for (let i = Math.min(from, binRows.count) - 1; i >= 0; --i)
+            if (takes(i))
+                return;
+        if (section.visible)
+            openMouse.forceActiveFocus(Qt.TabFocusReason);
+    }
 
     width: parent ? parent.width : 600
     height: col.implicitHeight + 28
@@ -125,7 +155,16 @@ Rectangle {
             visible: section.body === ""
             width: parent.width
             Repeater {
+                id: binRows
                 model: section.cleanup.trashEntries
+                onItemRemoved: (index, item) => {
+                    const row = item as CleanupBinRow;
+                    if (row && row.activeFocus) {
+                        section.keysRow = index;
+                        section.keysPath = row.path;
+                        Qt.callLater(section.giveRowKeys);
+                    }
+                }
                 delegate: CleanupBinRow {
                     required property int index
                     visible: index < CleanupScreenTexts.binRows

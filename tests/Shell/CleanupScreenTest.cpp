@@ -204,6 +204,44 @@ TEST_F(CleanupScreenTest, TheBinOpensFromItsCardAndFollowsTheApplicationComingBa
     }
 }
 
+// From the keyboard: the keys on a row of the Bin whose item goes (restored,
+// or gone from the Trash elsewhere, the Bin read again) move to the row that
+// takes its place, or the one above when it was the last, and to "Open in
+// Files" when the Bin is empty.
+TEST_F(CleanupScreenTest, TheKeysStayInTheBinAsItsRowsGo)
+{
+    PinnedLocale english;
+    const QString trash = home.dataHome() + "/Trash/files/";
+    for (const auto& [name, size] : {std::pair{"a.txt", 3000}, std::pair{"b.txt", 2000}, std::pair{"c.txt", 1000}})
+        ASSERT_TRUE(writeFile(trash + name, QByteArray(size, 'x')));
+    QQuickWindow* w = openOnScreen("cleanup", "dark");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !cleanup().trashLoading() && cleanup().trashEntries().size() == 3; }, 10000));
+    click("cleanupBinCard");
+    ASSERT_TRUE(waitUntil([&] { return !cleanup().trashLoading(); }, 10000));
+    settle(150);
+    const auto keysOn = [&] {
+        QQuickItem* at = w->activeFocusItem();
+        return at ? at->objectName() : QString("<none>");
+    };
+    const auto gone = [&](const char* name, int left) {
+        ASSERT_TRUE(QFile::remove(trash + name));
+        cleanup().refreshTrashInfo();
+        ASSERT_TRUE(waitUntil([&] { return !cleanup().trashLoading() && cleanup().trashEntries().size() == left; }, 10000));
+        settle(200);
+    };
+    ASSERT_TRUE(shown("binRow:b.txt"));
+    shown("binRow:b.txt")->forceActiveFocus(Qt::TabFocusReason);
+    gone("b.txt", 2);
+    EXPECT_EQ(keysOn(), "binRow:c.txt");
+    gone("c.txt", 1);
+    EXPECT_EQ(keysOn(), "binRow:a.txt");
+    gone("a.txt", 0);
+    QQuickItem* at = w->activeFocusItem();
+    EXPECT_TRUE(at && at->parentItem() && at->parentItem()->objectName() == "cleanupBinOpen") << keysOn().toStdString();
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(CleanupScreenTest, ExactDuplicatesReplaceTheList)
 {
     PinnedLocale english;
