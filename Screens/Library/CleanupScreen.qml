@@ -231,7 +231,6 @@ Rectangle {
 
         Flickable {
             id: files
-            FocusReveal { flickable: files }
             objectName: "cleanupFiles"
             visible: !screen.showDirs
             width: parent.width
