@@ -220,10 +220,6 @@ TEST_F(CleanupScreenTest, TheKeysStayInTheBinAsItsRowsGo)
     click("cleanupBinCard");
     ASSERT_TRUE(waitUntil([&] { return !cleanup().trashLoading(); }, 10000));
     settle(150);
-    const auto keysOn = [&] {
-        QQuickItem* at = w->activeFocusItem();
-        return at ? at->objectName() : QString("<none>");
-    };
     const auto gone = [&](const char* name, int left) {
         ASSERT_TRUE(QFile::remove(trash + name));
         cleanup().refreshTrashInfo();
@@ -525,21 +521,6 @@ TEST_F(CleanupScreenTest, TheKeysKeepTheirPlaceAsTheBarAndTheRowsGo)
     QQuickWindow* w = openOnScreen("cleanup", "light");
     ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
     waitForList(6);
-    const auto keysOn = [&] {
-        QQuickItem* at = w->activeFocusItem();
-        return at ? at->objectName() : QString("<none>");
-    };
-    const auto ringed = [&] {
-        QQuickItem* at = w->activeFocusItem();
-        for (QQuickItem* c : at ? at->childItems() : QList<QQuickItem*>{})
-            if (c->objectName() == "focusRing" && c->isVisible())
-                return at->isVisible();
-        return false;
-    };
-    const auto key = [&](Qt::Key k) {
-        QTest::keyClick(w, k);
-        settle(150);
-    };
     // (The bar's × is a pointer area over its mark.)
     const auto clearButton = [&]() -> QQuickItem* {
         for (QQuickItem* c : shown("cleanupClearSelection")->childItems())
@@ -549,27 +530,27 @@ TEST_F(CleanupScreenTest, TheKeysKeepTheirPlaceAsTheBarAndTheRowsGo)
     };
 
     shown("cleanRow:export-3.csv")->forceActiveFocus(Qt::TabFocusReason);
-    key(Qt::Key_Space);
+    pressKey(Qt::Key_Space);
     ASSERT_TRUE(shown("cleanupActionBar"));
     ASSERT_TRUE(clearButton());
     clearButton()->forceActiveFocus(Qt::TabFocusReason);
-    key(Qt::Key_Return);
+    pressKey(Qt::Key_Return);
     EXPECT_TRUE(cleanup().cleanupSelected().isEmpty());
     EXPECT_FALSE(shown("cleanupActionBar"));
     EXPECT_EQ(keysOn(), "cleanRow:export-3.csv");
-    EXPECT_TRUE(ringed());
+    EXPECT_TRUE(keysRinged());
 
-    key(Qt::Key_Space);
+    pressKey(Qt::Key_Space);
     ASSERT_TRUE(shown("cleanupMoveToTrash"));
     shown("cleanupMoveToTrash")->forceActiveFocus(Qt::TabFocusReason);
-    key(Qt::Key_Return);
+    pressKey(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return toast().startsWith("Moved"); }, 10000)) << toast().toStdString();
     timers->advance(400);
     ASSERT_TRUE(waitUntil([&] { return !cleanup().cleanupLoading() && cleanup().cleanupRows().size() == 5; }, 10000));
     settle(300);
     EXPECT_FALSE(shown("cleanRow:export-3.csv"));
     EXPECT_EQ(keysOn(), "cleanRow:export-2.csv");
-    EXPECT_TRUE(ringed());
+    EXPECT_TRUE(keysRinged());
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 

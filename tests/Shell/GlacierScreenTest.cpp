@@ -325,32 +325,21 @@ TEST_F(GlacierScreenTest, TheKeysKeepTheirPlaceAsTheRowsAreDrawnAfresh)
         QAccessibleInterface* iface = at ? QAccessible::queryAccessibleInterface(at) : nullptr;
         return iface ? iface->text(QAccessible::Name) : QString("<none>");
     };
-    const auto ringed = [&] {
-        QQuickItem* at = w->activeFocusItem();
-        for (QQuickItem* c : at ? at->childItems() : QList<QQuickItem*>{})
-            if (c->objectName() == "focusRing" && c->isVisible())
-                return true;
-        return false;
-    };
-    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QTest::keyClick(w, k, mods);
-        settle(150);
-    };
     for (int i = 0; i < 40 && focusedName() != "Backup"; ++i)
-        key(Qt::Key_Tab);
+        pressKey(Qt::Key_Tab);
     ASSERT_EQ(focusedName(), "Backup");
 
-    key(Qt::Key_Return);
+    pressKey(Qt::Key_Return);
     ASSERT_TRUE(item("archive:Documents.tar.zst")) << "the group did not open";
     EXPECT_EQ(focusedName(), "Backup");
-    EXPECT_TRUE(ringed());
-    key(Qt::Key_Tab);
+    EXPECT_TRUE(keysRinged());
+    pressKey(Qt::Key_Tab);
     EXPECT_EQ(focusedName(), "Browse Documents.tar.zst");
 
     drives().setUnGlaciering(archivePath("Files.tar.zst"));
     settle(200);
     EXPECT_EQ(focusedName(), "Browse Documents.tar.zst");
-    EXPECT_TRUE(ringed());
+    EXPECT_TRUE(keysRinged());
     drives().setUnGlaciering(QString());
     settle(200);
     EXPECT_EQ(focusedName(), "Browse Documents.tar.zst");
@@ -358,28 +347,28 @@ TEST_F(GlacierScreenTest, TheKeysKeepTheirPlaceAsTheRowsAreDrawnAfresh)
     drives().setUnGlaciering(archivePath("Documents.tar.zst"));
     settle(200);
     EXPECT_EQ(focusedName(), "Backup");
-    EXPECT_TRUE(ringed());
+    EXPECT_TRUE(keysRinged());
     drives().setUnGlaciering(QString());
     settle(200);
 
-    key(Qt::Key_Return);
+    pressKey(Qt::Key_Return);
     EXPECT_FALSE(item("archive:Documents.tar.zst")) << "the group did not close";
     EXPECT_EQ(focusedName(), "Backup");
-    EXPECT_TRUE(ringed());
+    EXPECT_TRUE(keysRinged());
 
     // The first stored file's remove button, pressed with Return and confirmed.
     const QList<GlacierItem> stored = state->compression()->glacierItems()->rows();
     ASSERT_EQ(stored.size(), 2);
     for (int i = 0; i < 10 && focusedName() != "Remove " + stored.first().name; ++i)
-        key(Qt::Key_Tab, Qt::ShiftModifier);
+        pressKey(Qt::Key_Tab, Qt::ShiftModifier);
     ASSERT_EQ(focusedName(), "Remove " + stored.first().name);
-    key(Qt::Key_Return);
+    pressKey(Qt::Key_Return);
     ASSERT_TRUE(state->prompts()->pending());
     state->prompts()->answer(0);
     ASSERT_TRUE(waitUntil([&] { return state->compression()->glacierCount() == 1; }));
     settle(300);
     EXPECT_EQ(focusedName(), "Uncompress " + stored.last().name);
-    EXPECT_TRUE(ringed());
+    EXPECT_TRUE(keysRinged());
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 

@@ -370,67 +370,51 @@ TEST_F(OptimizeScreenTest, TheKeysStayOnTheCardAsItsButtonsGiveWay)
     ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
     ASSERT_TRUE(waitUntil([&] { return drives().optimizeIndexedCount() == 7; }, 10000));
     settle(200);
-    // The control with the keys, by its object name, and whether its ring shows.
-    const auto keysOn = [&] {
-        QQuickItem* at = w->activeFocusItem();
-        return at ? at->objectName() : QString("<none>");
-    };
-    const auto ringed = [&] {
-        QQuickItem* at = w->activeFocusItem();
-        for (QQuickItem* c : at ? at->childItems() : QList<QQuickItem*>{})
-            if (c->objectName() == "focusRing" && c->isVisible())
-                return at->isVisible();
-        return false;
-    };
-    const auto key = [&](Qt::Key k) {
-        QTest::keyClick(w, k);
-        settle(150);
-    };
 
     shown("dupFind")->forceActiveFocus(Qt::TabFocusReason);
     cleanup().setDupScanning(true);
     settle(150);
     EXPECT_EQ(keysOn(), "dupCancel");
-    EXPECT_TRUE(ringed());
+    EXPECT_TRUE(keysRinged());
     cleanup().setDupScanning(false);
     settle(150);
     EXPECT_EQ(keysOn(), "dupFind");
-    EXPECT_TRUE(ringed());
+    EXPECT_TRUE(keysRinged());
 
-    key(Qt::Key_Return);
+    pressKey(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !cleanup().dupScanning() && cleanup().dupGroups().size() == 2; }, 10000));
     settle(150);
     EXPECT_EQ(keysOn(), "dupFind");
     findItem(shown("optimizeDupRow:IMG_4021.CR2"), "dupRowRemove")->forceActiveFocus(Qt::TabFocusReason);
-    key(Qt::Key_Return);
+    pressKey(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return cleanup().dupGroups().size() == 1; }, 10000));
     settle(200);
     EXPECT_EQ(keysOn(), "dupRowRemove");
     EXPECT_TRUE(findItem(shown("optimizeDupRow:quarterly-review-presentation-final-version-approved.key"), "dupRowRemove")
                     ->hasActiveFocus());
-    EXPECT_TRUE(ringed());
-    key(Qt::Key_Return);
+    EXPECT_TRUE(keysRinged());
+    pressKey(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return cleanup().dupGroups().size() == 0; }, 10000));
     settle(200);
     EXPECT_FALSE(shown("dupRemoveAll"));
     EXPECT_EQ(keysOn(), "dupFind");
-    EXPECT_TRUE(ringed());
+    EXPECT_TRUE(keysRinged());
 
     shown("reorgStart")->forceActiveFocus(Qt::TabFocusReason);
     drives().setReorganizing(true);
     settle(150);
     EXPECT_EQ(keysOn(), "reorgStop");
-    EXPECT_TRUE(ringed());
+    EXPECT_TRUE(keysRinged());
     drives().setReorganizing(false);
     settle(150);
     EXPECT_EQ(keysOn(), "reorgStart");
-    EXPECT_TRUE(ringed());
+    EXPECT_TRUE(keysRinged());
 
     shown("glacierStart")->forceActiveFocus(Qt::TabFocusReason);
     drives().setGlacierizing(true);
     settle(150);
     EXPECT_EQ(keysOn(), "glacierStop");
-    EXPECT_TRUE(ringed());
+    EXPECT_TRUE(keysRinged());
     drives().setGlacierizing(false);
     settle(150);
     EXPECT_EQ(keysOn(), "glacierStart");
@@ -445,7 +429,7 @@ TEST_F(OptimizeScreenTest, TheKeysStayOnTheCardAsItsButtonsGiveWay)
     settle(150);
     EXPECT_FALSE(shown("recoverCard"));
     EXPECT_EQ(keysOn(), "glacierStart");
-    EXPECT_TRUE(ringed());
+    EXPECT_TRUE(keysRinged());
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 

@@ -19,6 +19,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 
 inline QStringList g_shellWarnings;
 
@@ -224,6 +225,28 @@ protected:
     }
 
     static void settle(int ms) { settleEvents(ms); }
+
+    // The control with the keys: its object name ("<none>" without one), and
+    // whether it shows with its own focus ring drawn.
+    QString keysOn()
+    {
+        QQuickItem* at = window()->activeFocusItem();
+        return at ? at->objectName() : QStringLiteral("<none>");
+    }
+    bool keysRinged()
+    {
+        QQuickItem* at = window()->activeFocusItem();
+        for (QQuickItem* c : at ? at->childItems() : QList<QQuickItem*>{})
+            if (c->objectName() == QLatin1String("focusRing") && c->isVisible())
+                return at->isVisible();
+        return false;
+    }
+    // A key pressed on the window, and what it set off settled.
+    void pressKey(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::keyClick(window(), k, mods);
+        settle(150);
+    }
 
     // A picture for $KORVANE_SHOTS_DIR, taken once animations are over;
     // without that folder the window only comes to rest (as long as the
