@@ -1,5 +1,5 @@
 // The toast: a short message in a pill 22 points above the window's bottom
-// edge. Only the pill takes clicks.
+// edge, which a screen reader hears as an alert. Only the pill takes clicks.
 import QtQuick
 import Korvane.Theme
 import Korvane.Shell
@@ -33,6 +33,9 @@ Item {
         color: Vesperin.onyx
         border.width: 1
         border.color: Vesperin.charBright
+        // An alert to a screen reader, which says the message as it shows.
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: label.text
         MouseArea { anchors.fill: parent }
         Row {
             id: row

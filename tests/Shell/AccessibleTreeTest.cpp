@@ -356,6 +356,26 @@ TEST_F(AccessibleTreeTest, FindNamesItsFieldResultRowsAndTypeRows)
 
 // A sheet and a prompt are dialogs named by their titles, holding their
 // buttons and field.
+// A toast (most of what the app says of an operation's end or failure) is an
+// alert a screen reader hears, saying its message, while it shows.
+TEST_F(AccessibleTreeTest, AToastIsAnAlertThatSaysItsMessage)
+{
+    QQuickWindow* w = openOnScreen("home", "dark");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    QAccessible::setActive(true);
+    const QString message = QString::fromUtf8("Couldn’t write the bundle to “ReadOnly”.");
+    EXPECT_FALSE(entry(QAccessible::AlertMessage, message));
+    state->shell()->flashToast(message);
+    settle(200);
+    EXPECT_TRUE(entry(QAccessible::AlertMessage, message)) << describe(tree()).toStdString();
+    // The next message in its place is said in turn.
+    state->shell()->flashToast("Package saved to Downloads");
+    settle(200);
+    EXPECT_TRUE(entry(QAccessible::AlertMessage, "Package saved to Downloads"));
+    EXPECT_FALSE(entry(QAccessible::AlertMessage, message));
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(AccessibleTreeTest, SheetsAndPromptsAreNamedDialogs)
 {
     QQuickWindow* w = openOnScreen("find", "light");
