@@ -28,13 +28,8 @@ Rectangle {
     readonly property var blankArchive: ({name: "", path: "", size: 0, volume: "", isLocal: false, line: "",
                                           indented: false, restoring: false})
 
-    // Whether the keys are on `item` or inside it.
-    function holdsKeys(item: Item): bool {
-        for (let at = screen.Window.window ? screen.Window.window.activeFocusItem : null; at; at = at.parent)
-            if (at === item)
-                return true;
-        return false;
-    }
+    // Whether the keys are on an item or inside it.
+    KeyFocus { id: keyFocus }
 
     // The archive list is drawn afresh whenever it changes (a group opened
     // or closed, a restore starting or ending, the drives read again): the
@@ -51,9 +46,9 @@ Rectangle {
         // (The rows are laid out now, so that the page scrolls to the right one.)
         archiveColumn.forceLayout();
         screen.archiveKeysWanted(was.key, was.part);
-        if (!screen.holdsKeys(archiveColumn))
+        if (!keyFocus.holds(archiveColumn))
             screen.archiveKeysWanted("group:" + was.volume, "group");
-        if (!screen.holdsKeys(archiveColumn))
+        if (!keyFocus.holds(archiveColumn))
             refreshMouse.forceActiveFocus(Qt.TabFocusReason);
     }
 
@@ -159,7 +154,7 @@ Rectangle {
                 id: itemRepeater
                 model: screen.compression.glacierItems
                 onItemRemoved: (index, item) => {
-                    if (screen.holdsKeys(item)) {
+                    if (keyFocus.holds(item)) {
                         screen.itemKeysAt = index;
                         Qt.callLater(screen.giveItemKeysBack);
                     }
@@ -228,7 +223,7 @@ Rectangle {
                 Repeater {
                     model: screen.archiveRows
                     onItemRemoved: (index, item) => {
-                        if (screen.holdsKeys(item))
+                        if (keyFocus.holds(item))
                             Qt.callLater(screen.giveArchiveKeysBack);
                     }
                     // A group row or an archive row; the other one stays hidden.

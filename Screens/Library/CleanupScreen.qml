@@ -116,12 +116,8 @@ Rectangle {
                 return i;
         return -1;
     }
-    function holdsKeys(item: Item): bool {
-        for (let at = screen.focusItem; at; at = at.parent)
-            if (at === item)
-                return true;
-        return false;
-    }
+    // Whether the keys are on an item or inside it.
+    KeyFocus { id: keyFocus }
     function giveRowKeys() {
         if (!files.visible)
             return;
@@ -326,7 +322,7 @@ Rectangle {
                                 id: rows
                                 model: screen.cleanup.rows
                                 onItemRemoved: (index, item) => {
-                                    if (screen.holdsKeys(item)) {
+                                    if (keyFocus.holds(item)) {
                                         screen.keysRow = index;
                                         Qt.callLater(screen.giveRowKeys);
                                     }
@@ -381,7 +377,7 @@ Rectangle {
         cleanup: screen.cleanup
         // A row picked with Space brings the bar up over the foot of the list.
         onVisibleChanged: {
-            if (!visible && screen.holdsKeys(actionBar))
+            if (!visible && keyFocus.holds(actionBar))
                 Qt.callLater(screen.giveRowKeys);
             else
                 Qt.callLater(screen.revealFocus);
