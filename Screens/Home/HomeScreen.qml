@@ -25,9 +25,15 @@ Rectangle {
     Component.onDestruction: home.stopRotation()
     // The carousel turns while someone may be looking: it rests when the
     // window loses the focus (and by itself after a round with no one at the
-    // window), and goes on when the focus or the pointer comes back.
+    // window), and goes on when the focus or the pointer comes back, unless
+    // the keys are on a card or its dots.
     readonly property bool windowActive: Window.active
-    onWindowActiveChanged: windowActive ? home.resumeRotation() : home.stopRotation()
+    onWindowActiveChanged: windowActive ? homePage.resumeUnlessKeysOnCards() : home.stopRotation()
+    function resumeUnlessKeysOnCards() {
+        if (!keyFocus.holds(carousel))
+            home.resumeRotation();
+    }
+    KeyFocus { id: keyFocus }
     HoverHandler {
         // Qt hands a resting pointer hover events again whenever the scene
         // under it changes (each turn of the carousel does): only a pointer
@@ -38,7 +44,7 @@ Rectangle {
             if (at.x === lastSeen.x && at.y === lastSeen.y)
                 return;
             lastSeen = at;
-            homePage.home.resumeRotation();
+            homePage.resumeUnlessKeysOnCards();
         }
     }
 
@@ -290,28 +296,54 @@ Rectangle {
                     }
                 }
             }
-            // The page dots: one per card, the current one long.
+            // The page dots: one per card, the current one long. To the keys
+            // they are one stop, the current card's dot; the arrows, Home and
+            // End choose another card, and the cards stand still meanwhile.
             Row {
+                id: dots
                 objectName: "pageDots"
                 Accessible.role: Accessible.PageTabList
                 Accessible.name: "Features"
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 7
+                function choose(index: int) {
+                    const n = dotRepeater.count;
+                    if (n === 0)
+                        return;
+                    const to = (index % n + n) % n;
+                    homePage.home.showCard(to);
+                    const dot = dotRepeater.itemAt(to);
+                    if (dot)
+                        dot.forceActiveFocus(Qt.TabFocusReason);
+                }
                 Repeater {
-                    model: homePage.home.cards.count
+                    id: dotRepeater
+                    model: homePage.home.cards
                     delegate: Pressable {
                         id: dot
                         required property int index
+                        required property string title
+                        readonly property bool current: index === carousel.shown
                         objectName: "pageDot:" + index
+                        activeFocusOnTab: current || activeFocus
                         Accessible.role: Accessible.PageTab
-                        Accessible.name: "Card " + (dot.index + 1)
+                        Accessible.name: dot.title
                         Accessible.selectable: true
-                        Accessible.selected: dot.index === carousel.shown
+                        Accessible.selected: dot.current
                         onActivated: homePage.home.showCard(dot.index)
-                        width: index === carousel.shown ? 18 : 6
+                        onActiveFocusChanged: if (activeFocus) homePage.home.stopRotation()
+                        Keys.onLeftPressed: dots.choose(dot.index - 1)
+                        Keys.onRightPressed: dots.choose(dot.index + 1)
+                        Keys.onPressed: event => {
+                            if (event.key === Qt.Key_Home || event.key === Qt.Key_End) {
+                                event.accepted = true;
+                                dots.choose(event.key === Qt.Key_Home ? 0 : dotRepeater.count - 1);
+                            }
+                        }
+                        width: current ? 18 : 6
                         height: 6
                         radius: 3
-                        color: index === carousel.shown ? Vesperin.aurora : Vesperin.charBright
+                        color: current ? Vesperin.aurora : Vesperin.charBright
                         Behavior on width { NumberAnimation { duration: 400; easing.type: Easing.InOutQuad } }
                         MouseArea {
                             // A larger target than the 6-pixel dot.

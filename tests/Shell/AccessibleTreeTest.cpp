@@ -30,6 +30,8 @@
 #include "Model/Vault/VaultState.h"
 #include "tests/Slack/SlackSamples.h"
 
+#include <algorithm>
+
 #include <QAccessible>
 #include <QQuickItem>
 #include <QTest>
@@ -190,7 +192,20 @@ void unreachable(QQuickItem* from, QStringList& out, bool insideStop = false)
         const auto current = view->property("currentItem").value<QQuickItem*>();
         return current && current->activeFocusOnTab();
     };
-    insideStop = insideStop || from->activeFocusOnTab() || rovingRow(from);
+    // A tab of a tab list whose chosen tab is its one Tab stop: the arrows
+    // choose any tab.
+    const auto rovingTab = [](QQuickItem* tab) {
+        const auto role = [](QQuickItem* item) {
+            QAccessibleInterface* iface = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+            return iface ? iface->role() : QAccessible::NoRole;
+        };
+        QQuickItem* list = tab->parentItem();
+        if (role(tab) != QAccessible::PageTab || role(list) != QAccessible::PageTabList)
+            return false;
+        const QList<QQuickItem*> tabs = list->childItems();
+        return std::any_of(tabs.begin(), tabs.end(), [](QQuickItem* t) { return t->isVisible() && t->activeFocusOnTab(); });
+    };
+    insideStop = insideStop || from->activeFocusOnTab() || rovingRow(from) || rovingTab(from);
     // (A MouseArea's own `enabled` turns its clicks off, not the item.)
     if (!insideStop && from->inherits("QQuickMouseArea") && from->property("enabled").toBool()
         && from->cursor().shape() == Qt::PointingHandCursor && from->width() > 0 && from->height() > 0) {

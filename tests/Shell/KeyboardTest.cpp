@@ -3,7 +3,8 @@
 // and acts on Return and Space, a prompt keeps Tab inside it and gives the
 // focus back when it closes, a menu the keys opened gives them back ringed,
 // each sheet takes the keys as it opens, the
-// first-run tour goes on with the arrows, and the results list and the
+// first-run tour goes on with the arrows, Home's feature dots are one stop
+// that the arrows move, and the results list and the
 // studio's project list move with the arrows and open on Return.
 #include "tests/Shell/ShellWindowFixture.h"
 
@@ -15,6 +16,8 @@
 #include "Model/Collections/PromptHost.h"
 #include "Model/Engines/AgentTools.h"
 #include "Model/FileActions/FileActions.h"
+#include "Model/Guide/GuideModels.h"
+#include "Model/Guide/HomeState.h"
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Models/TypeGroups.h"
 #include "Model/Search/PaletteState.h"
@@ -274,6 +277,85 @@ TEST_F(KeyboardTest, TabWalksTheBarAndTheScreenInOrderAndComesRound)
         shot(w, "keyboard-ring-" + scheme);
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
     }
+}
+
+// Home's feature dots are one Tab stop, the dot of the card on show, named
+// for its feature. The arrows, Home and End choose another card (round the
+// ends) and the keys go with them, ringed; Tab leaves the dots at once, and
+// the cards stand still while the keys are among them.
+TEST_F(KeyboardTest, HomeFeatureDotsAreOneStopThatTheArrowsMove)
+{
+    QQuickWindow* w = openOnScreen("home", "dark");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    w->resize(1600, 1000);
+    settle(200);
+    HomeState& home = *state->home();
+    const int n = home.cards()->count();
+    ASSERT_GT(n, 2);
+    const auto title = [&](int i) { return home.cards()->rows().at(i).title; };
+    const auto onDot = [&] {
+        QAccessibleInterface* iface = focused() ? QAccessible::queryAccessibleInterface(focused()) : nullptr;
+        return iface && iface->role() == QAccessible::PageTab;
+    };
+
+    QStringList dotStops;
+    const Round walked = tabRound([&](const Stop& stop) {
+        if (onDot())
+            dotStops << stop.name;
+    });
+    ASSERT_TRUE(walked.closed) << walked.text().toStdString();
+    ASSERT_EQ(dotStops.size(), 1) << walked.text().toStdString();
+
+    for (int i = 0; i < 200 && !onDot(); ++i)
+        key(Qt::Key_Tab);
+    ASSERT_TRUE(onDot());
+    const int start = home.cardIndex();
+    EXPECT_EQ(focusedName(), title(start));
+    EXPECT_FALSE(home.rotating()) << "the cards turn under the keys";
+
+    const struct {
+        Qt::Key key;
+        int card;
+    } moves[] = {
+        {Qt::Key_Right, (start + 1) % n},
+        {Qt::Key_Left, start},
+        {Qt::Key_End, n - 1},
+        {Qt::Key_Right, 0},
+        {Qt::Key_Left, n - 1},
+        {Qt::Key_Home, 0},
+    };
+    for (const auto& move : moves) {
+        key(move.key);
+        settle(100);
+        SCOPED_TRACE(QTest::toString(QKeySequence(move.key).toString()));
+        EXPECT_EQ(home.cardIndex(), move.card);
+        EXPECT_TRUE(onDot());
+        EXPECT_EQ(focusedName(), title(move.card));
+        EXPECT_TRUE(focused() && ringOn(focused()));
+        EXPECT_EQ(ringsShown(), 1);
+    }
+    // The pointer moving over the window sets the cards turning, but not
+    // while the keys are on a dot.
+    const auto movePointer = [&] {
+        for (const QPoint at : {QPoint(300, 700), QPoint(320, 720), QPoint(340, 700)}) {
+            QTest::mouseMove(w, at);
+            settle(50);
+        }
+    };
+    movePointer();
+    EXPECT_FALSE(home.rotating()) << "the pointer set the cards turning under the keys";
+
+    // Tab leaves the dots at once; the pointer sets the cards turning, and
+    // Shift+Tab back onto the dots stops them again.
+    key(Qt::Key_Tab);
+    EXPECT_FALSE(onDot()) << focusedName().toStdString();
+    movePointer();
+    EXPECT_TRUE(home.rotating());
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(onDot());
+    EXPECT_EQ(focusedName(), title(home.cardIndex()));
+    EXPECT_FALSE(home.rotating()) << "the cards turn under the keys";
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
 // Studio and AI Insights, from the top bar: Tab reaches each control of the
