@@ -270,21 +270,21 @@ Rectangle {
             }
             return Math.max(200, widest + padding + leftPadding + rightPadding)
         }
-        MenuEntry { title: "Browse"; onTriggered: card.find.openSourceInBrowse(card.location) }
-        MenuEntry { title: "Prep for AI"; onTriggered: card.enrichment.requestEnrich(card.location) }
-        MenuEntry { objectName: "shareWithAI"; title: "Share with AI"; onTriggered: card.shareWithAI() }
+        MenuEntry { title: "Browse"; symbol: "square.grid.2x2"; onTriggered: card.find.openSourceInBrowse(card.location) }
+        MenuEntry { title: "Prep for AI"; symbol: "sparkles"; onTriggered: card.enrichment.requestEnrich(card.location) }
+        MenuEntry { objectName: "shareWithAI"; title: "Share with AI"; symbol: "point.3.connected.trianglepath.dotted"; onTriggered: card.shareWithAI() }
         MenuSeparator { visible: card.isIndexed && (card.canOptimise || card.canArchive); height: visible ? implicitHeight : 0 }
-        MenuEntry { objectName: "optimiseSource"; title: "Clean up / Optimise"; visible: card.isIndexed && card.canOptimise; height: visible ? implicitHeight : 0; onTriggered: AppState.cleanup.optimiseSource(card.location) }
-        MenuEntry { objectName: "archiveSource"; title: "Add to Glacier Archive…"; visible: card.isIndexed && card.canArchive; height: visible ? implicitHeight : 0; onTriggered: AppState.compression.openArchiveSheet(card.location) }
+        MenuEntry { objectName: "optimiseSource"; title: "Clean up / Optimise"; symbol: "wand.and.stars"; visible: card.isIndexed && card.canOptimise; height: visible ? implicitHeight : 0; onTriggered: AppState.cleanup.optimiseSource(card.location) }
+        MenuEntry { objectName: "archiveSource"; title: "Add to Glacier Archive…"; symbol: "snowflake"; visible: card.isIndexed && card.canArchive; height: visible ? implicitHeight : 0; onTriggered: AppState.compression.openArchiveSheet(card.location) }
         MenuSeparator {}
-        MenuEntry { title: "Choose folders to index…"; visible: card.drive; height: visible ? implicitHeight : 0; onTriggered: folderPicker.open() }
-        MenuEntry { title: "Index entire drive"; visible: card.drive && !card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.indexFolder(card.location, true) }
-        MenuEntry { title: card.isIndexed ? "Re-scan" : "Index now"; onTriggered: card.sources.indexFolder(card.location, true) }
-        MenuEntry { objectName: "showInFiles"; title: "Show in Files"; onTriggered: card.fileActions.showInFiles(card.location) }
+        MenuEntry { title: "Choose folders to index…"; symbol: "folder.badge.plus"; visible: card.drive; height: visible ? implicitHeight : 0; onTriggered: folderPicker.open() }
+        MenuEntry { title: "Index entire drive"; symbol: "externaldrive.badge.plus"; visible: card.drive && !card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.indexFolder(card.location, true) }
+        MenuEntry { title: card.isIndexed ? "Re-scan" : "Index now"; symbol: "arrow.clockwise"; onTriggered: card.sources.indexFolder(card.location, true) }
+        MenuEntry { objectName: "showInFiles"; title: "Show in Files"; symbol: "folder"; onTriggered: card.fileActions.showInFiles(card.location) }
         MenuSeparator {}
-        MenuEntry { title: "Remove from sources (keep results)"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.sourceRemove(card.location, false) }
-        MenuEntry { title: "Remove & delete index data"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.sourceRemove(card.location, true) }
-        MenuEntry { title: "Hide from this list"; visible: !card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.hideRoot(card.location) }
+        MenuEntry { title: "Remove from sources (keep results)"; symbol: "minus.circle"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.sourceRemove(card.location, false) }
+        MenuEntry { title: "Remove & delete index data"; symbol: "trash"; destructive: true; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.sourceRemove(card.location, true) }
+        MenuEntry { title: "Hide from this list"; symbol: "eye.slash"; visible: !card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.hideRoot(card.location) }
     }
 
     // Sharing a whole source with outside assistants asks first, as the

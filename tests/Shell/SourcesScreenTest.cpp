@@ -273,12 +273,24 @@ TEST_F(SourcesScreenTest, MenusTooltipsAndDialogsFollowTheAppColours)
         }
         EXPECT_TRUE(texts.contains("Remove & delete index data")) << count << ": " << texts.join(" | ").toStdString();
         EXPECT_TRUE(texts.contains("Remove from sources (keep results)"));
+        // Each entry shows its symbol beside its title; the one that deletes
+        // reads in the warning colour, the others in the text colour.
         for (int i = 0; i < count; ++i) {
             QQuickItem* entry = nullptr;
             QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
             auto* label = entry ? entry->property("contentItem").value<QQuickItem*>() : nullptr;
-            if (label && entry->isVisible())
-                EXPECT_GE(label->width() + 0.5, label->implicitWidth()) << "squeezed: " << i;
+            if (!label || !entry->isVisible() || !entry->inherits("QQuickMenuItem"))
+                continue;
+            EXPECT_GE(label->width() + 0.5, label->implicitWidth()) << "squeezed: " << i;
+            const QList<QQuickItem*> parts = label->childItems();
+            ASSERT_EQ(parts.size(), 2);
+            const QString title = shownTexts(entry).join(" ");
+            EXPECT_TRUE(parts[0]->isVisible() && !parts[0]->property("name").toString().isEmpty())
+                << "no symbol beside " << title.toStdString();
+            const bool deletes = title == "Remove & delete index data";
+            EXPECT_EQ(parts[1]->property("color").value<QColor>(),
+                      Vesperin::token(deletes ? "signal" : "fg")->resolve(dark))
+                << title.toStdString();
         }
         shot(w, "source-menu-" + scheme);
         QMetaObject::invokeMethod(menu, "close");
