@@ -33,24 +33,23 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "magnifyingglass"; size: 11; color: Vesperin.fgFaint
                 }
-                TextInput {
+                TextField {
                     id: search
                     objectName: "collectionSearch"
+                    Accessible.name: "Search collections"
                     x: 29
                     width: parent.width - 39
                     anchors.verticalCenter: parent.verticalCenter
+                    background: null
+                    padding: 0
                     text: pane.collections.query
                     onTextEdited: pane.collections.query = text
-                    clip: true
+                    placeholderText: "Search collections"
+                    placeholderTextColor: Vesperin.fgFaint
                     color: Vesperin.fg
                     selectionColor: Vesperin.auroraSoft
+                    selectByMouse: true
                     font.family: Vesperin.sans; font.pixelSize: 13
-                    Text {
-                        visible: search.text === ""
-                        text: "Search collections"
-                        color: Vesperin.fgFaint
-                        font: search.font
-                    }
                 }
             }
             Rectangle {

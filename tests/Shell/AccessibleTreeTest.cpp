@@ -175,9 +175,9 @@ void tabFaults(QQuickWindow* w, QStringList& out, QStringList& stops)
     }
 }
 
-// The shown pointer areas of `from` that offer a click (a pointing hand)
-// but are neither a Tab stop nor inside one: a control the keyboard
-// cannot reach.
+// The shown pointer areas of `from` that offer a click (a pointing hand),
+// and the shown fields that take typing, that are neither a Tab stop nor
+// inside one: a control the keyboard cannot reach.
 void unreachable(QQuickItem* from, QStringList& out, bool insideStop = false)
 {
     if (!from || !from->isVisible() || !from->isEnabled())
@@ -214,6 +214,14 @@ void unreachable(QQuickItem* from, QStringList& out, bool insideStop = false)
         for (QQuickItem* q = p; q && label.isEmpty(); q = q->parentItem())
             label = q->objectName();
         out << QString("a pointer-only control in %1 (%2)").arg(label, p ? p->metaObject()->className() : "");
+    }
+    // A field that takes typing but that Tab never reaches.
+    if (!insideStop && (from->inherits("QQuickTextInput") || from->inherits("QQuickTextEdit"))
+        && !from->property("readOnly").toBool() && from->width() > 0 && from->height() > 0) {
+        QString label = from->objectName();
+        for (QQuickItem* q = from->parentItem(); q && label.isEmpty(); q = q->parentItem())
+            label = q->objectName();
+        out << QString("a field Tab does not reach: %1 (%2)").arg(label, from->metaObject()->className());
     }
     for (QQuickItem* c : from->childItems())
         unreachable(c, out, insideStop);
