@@ -297,53 +297,30 @@ Rectangle {
                 }
             }
             // The page dots: one per card, the current one long. To the keys
-            // they are one stop, the current card's dot; the arrows, Home and
-            // End choose another card, and the cards stand still meanwhile.
+            // they are one stop, the current card's dot (see PageTab), and the
+            // cards stand still while the keys are on it.
             Row {
-                id: dots
                 objectName: "pageDots"
                 Accessible.role: Accessible.PageTabList
                 Accessible.name: "Features"
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 7
-                function choose(index: int) {
-                    const n = dotRepeater.count;
-                    if (n === 0)
-                        return;
-                    const to = (index % n + n) % n;
-                    homePage.home.showCard(to);
-                    const dot = dotRepeater.itemAt(to);
-                    if (dot)
-                        dot.forceActiveFocus(Qt.TabFocusReason);
-                }
                 Repeater {
-                    id: dotRepeater
                     model: homePage.home.cards
-                    delegate: Pressable {
+                    delegate: PageTab {
                         id: dot
                         required property int index
                         required property string title
-                        readonly property bool current: index === carousel.shown
                         objectName: "pageDot:" + index
-                        activeFocusOnTab: current || activeFocus
-                        Accessible.role: Accessible.PageTab
+                        tabIndex: index
+                        chosen: index === carousel.shown
                         Accessible.name: dot.title
-                        Accessible.selectable: true
-                        Accessible.selected: dot.current
-                        onActivated: homePage.home.showCard(dot.index)
+                        onChose: i => homePage.home.showCard(i)
                         onActiveFocusChanged: if (activeFocus) homePage.home.stopRotation()
-                        Keys.onLeftPressed: dots.choose(dot.index - 1)
-                        Keys.onRightPressed: dots.choose(dot.index + 1)
-                        Keys.onPressed: event => {
-                            if (event.key === Qt.Key_Home || event.key === Qt.Key_End) {
-                                event.accepted = true;
-                                dots.choose(event.key === Qt.Key_Home ? 0 : dotRepeater.count - 1);
-                            }
-                        }
-                        width: current ? 18 : 6
+                        width: chosen ? 18 : 6
                         height: 6
                         radius: 3
-                        color: current ? Vesperin.aurora : Vesperin.charBright
+                        color: chosen ? Vesperin.aurora : Vesperin.charBright
                         Behavior on width { NumberAnimation { duration: 400; easing.type: Easing.InOutQuad } }
                         MouseArea {
                             // A larger target than the 6-pixel dot.

@@ -91,34 +91,40 @@ Rectangle {
             Row {
                 anchors.fill: parent
                 anchors.margins: 1
+                // The sheet's modes read as tabs, the chosen one selected; to
+                // the keys they are one stop (see PageTab).
+                Accessible.role: Accessible.PageTabList
+                Accessible.name: "Mode"
                 Repeater {
                     model: sheet.modes
-                    delegate: AbstractButton {
+                    delegate: PageTab {
                         id: segment
                         required property int index
                         required property string modelData
                         objectName: "mode:" + modelData
-                        // The sheet's modes read as tabs, the chosen one selected.
-                        Accessible.role: Accessible.PageTab
+                        tabIndex: index
+                        chosen: sheet.mode === segment.index
                         Accessible.name: segment.modelData
-                        Accessible.selectable: true
-                        Accessible.selected: sheet.mode === segment.index
+                        onChose: i => sheet.choose(i)
                         width: (sheet.width - 48 - 2) / 3
                         height: 28
-                        onClicked: sheet.choose(index)
-                        background: Rectangle {
-                            radius: 6
-                            color: sheet.mode === segment.index ? Vesperin.onyx : "transparent"
-                        }
-                        contentItem: Text {
+                        radius: 6
+                        color: segment.chosen ? Vesperin.onyx : "transparent"
+                        Text {
+                            anchors.fill: parent
                             text: segment.modelData
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
-                            color: sheet.mode === segment.index ? Vesperin.aurora : Vesperin.fgMuted
+                            color: segment.chosen ? Vesperin.aurora : Vesperin.fgMuted
                             font.family: Vesperin.mono
                             font.pixelSize: 10
                             font.weight: Font.Medium
                             font.letterSpacing: 0.4
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: sheet.choose(segment.index)
                         }
                     }
                 }

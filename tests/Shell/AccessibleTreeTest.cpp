@@ -769,7 +769,7 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
         {"the folder tree", [&] { ASSERT_TRUE(QMetaObject::invokeMethod(screenView(), "openDirectories")); }, [] {},
          QAccessible::PageTab, "Directories"},
         {"the package sheet", [&] { state->bundles()->setPackageOpen(true); },
-         [&] { state->bundles()->setPackageOpen(false); }, QAccessible::Button, "Migrate"},
+         [&] { state->bundles()->setPackageOpen(false); }, QAccessible::PageTab, "Migrate"},
         {"the enrichment sheet", [&] { state->enrichment()->setEnrichConfigOpen(true); },
          [&] { state->enrichment()->setEnrichConfigOpen(false); }, QAccessible::Button, "Enrich everything"},
         {"the Bin's prompt",

@@ -2,10 +2,10 @@
 // in order and comes round again, the control with the focus shows its ring
 // and acts on Return and Space, a prompt keeps Tab inside it and gives the
 // focus back when it closes, a menu the keys opened gives them back ringed,
-// each sheet takes the keys as it opens, the
-// first-run tour goes on with the arrows, Home's feature dots are one stop
-// that the arrows move, and the results list and the
-// studio's project list move with the arrows and open on Return.
+// each sheet takes the keys as it opens, the first-run tour goes on with the
+// arrows, Home's feature dots and the package sheet's modes are one stop
+// that the arrows move, and the results list and the studio's project list
+// move with the arrows and open on Return.
 #include "tests/Shell/ShellWindowFixture.h"
 
 #include "Model/Access/IncomingLinks.h"
@@ -355,6 +355,62 @@ TEST_F(KeyboardTest, HomeFeatureDotsAreOneStopThatTheArrowsMove)
     EXPECT_TRUE(onDot());
     EXPECT_EQ(focusedName(), title(home.cardIndex()));
     EXPECT_FALSE(home.rotating()) << "the cards turn under the keys";
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// The package sheet's modes are one Tab stop, the chosen mode, read as a
+// selected tab; the arrows, Home and End choose another mode (round the
+// ends), its block shows, and the keys go with it, ringed.
+TEST_F(KeyboardTest, ThePackageSheetsModesAreOneStopThatTheArrowsChoose)
+{
+    QQuickWindow* w = openOnScreen("home", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    w->resize(1600, 1000);
+    state->bundles()->setPackageOpen(true);
+    settle(500);
+    const auto tabRole = [&] {
+        QAccessibleInterface* iface = focused() ? QAccessible::queryAccessibleInterface(focused()) : nullptr;
+        return iface && iface->role() == QAccessible::PageTab;
+    };
+    const auto selected = [&] {
+        QAccessibleInterface* iface = focused() ? QAccessible::queryAccessibleInterface(focused()) : nullptr;
+        return iface && iface->state().selected;
+    };
+
+    QStringList tabStops;
+    const Round walked = tabRound([&](const Stop& stop) {
+        if (tabRole())
+            tabStops << stop.name;
+    });
+    ASSERT_TRUE(walked.closed) << walked.text().toStdString();
+    EXPECT_EQ(tabStops, QStringList{"Transfer"}) << walked.text().toStdString();
+    for (int i = 0; i < 50 && !tabRole(); ++i)
+        key(Qt::Key_Tab);
+    ASSERT_TRUE(tabRole());
+    EXPECT_TRUE(selected());
+
+    const struct {
+        Qt::Key key;
+        const char* mode;
+        const char* block;
+    } moves[] = {
+        {Qt::Key_Right, "Migrate", "migrateBlock"},
+        {Qt::Key_Right, "Import", "importBlock"},
+        {Qt::Key_Right, "Transfer", "transferBlock"},
+        {Qt::Key_Left, "Import", "importBlock"},
+        {Qt::Key_Home, "Transfer", "transferBlock"},
+        {Qt::Key_End, "Import", "importBlock"},
+    };
+    for (const auto& move : moves) {
+        key(move.key);
+        settle(100);
+        SCOPED_TRACE(move.mode);
+        EXPECT_TRUE(tabRole());
+        EXPECT_EQ(focusedName(), move.mode);
+        EXPECT_TRUE(selected());
+        EXPECT_TRUE(focused() && ringOn(focused()));
+        EXPECT_TRUE(shown(move.block));
+    }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 

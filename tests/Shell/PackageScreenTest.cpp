@@ -19,7 +19,11 @@ protected:
     {
         QQuickItem* it = shown(name);
         ASSERT_TRUE(it) << name.toStdString();
-        QMetaObject::invokeMethod(it, "clicked");
+        // A button is clicked; a mode's tab is pressed as the keys press it.
+        if (it->metaObject()->indexOfSignal("activated()") >= 0)
+            QMetaObject::invokeMethod(it, "activated");
+        else
+            QMetaObject::invokeMethod(it, "clicked");
         settle(80);
     }
     QString docs() const { return home.home() + QStringLiteral("/Documents/Harbour bid"); }
