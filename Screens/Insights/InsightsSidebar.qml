@@ -28,51 +28,19 @@ Rectangle {
         width: parent.width
 
         // The tab strip.
-        Row {
+        SegmentTabs {
             id: tabs
             x: 10
             width: parent.width - 20
             topPadding: 10; bottomPadding: 10
-            spacing: 4
-            Repeater {
-                model: [
-                    { key: "enabled", title: "MCP Enabled", icon: "point.3.connected.trianglepath.dotted" },
-                    { key: "search", title: "Find files", icon: "magnifyingglass" }
-                ]
-                AbstractButton {
-                    id: tab
-                    required property var modelData
-                    readonly property bool shown: side.tab === modelData.key
-                    objectName: "insightsTab:" + modelData.key
-                    Accessible.name: modelData.title
-                    Accessible.role: Accessible.PageTab
-                    Accessible.selectable: true
-                    Accessible.selected: shown
-                    width: (tabs.width - tabs.spacing) / 2
-                    implicitHeight: tabLabel.implicitHeight + 14
-                    onClicked: side.setTab(modelData.key)
-                    background: Rectangle {
-                        radius: 7
-                        color: tab.shown ? Vesperin.onyx : "transparent"
-                        border.width: 1
-                        border.color: tab.shown ? Vesperin.char : "transparent"
-                    }
-                    contentItem: Item {
-                        Row {
-                            id: tabLabel
-                            anchors.centerIn: parent
-                            spacing: 5
-                            Symbol { name: tab.modelData.icon; size: 10; color: tab.shown ? Vesperin.aurora : Vesperin.fgFaint; anchors.verticalCenter: parent.verticalCenter }
-                            Text {
-                                text: tab.modelData.title
-                                color: tab.shown ? Vesperin.fg : Vesperin.fgMuted
-                                font.family: Vesperin.sans; font.pixelSize: 11; font.weight: Font.Medium
-                                anchors.verticalCenter: parent.verticalCenter
-                            }
-                        }
-                    }
-                }
-            }
+            Accessible.name: "Source files"
+            tabs: [
+                { key: "enabled", title: "MCP Enabled", icon: "point.3.connected.trianglepath.dotted" },
+                { key: "search", title: "Find files", icon: "magnifyingglass" }
+            ]
+            current: side.tab
+            namePrefix: "insightsTab:"
+            onChose: key => side.setTab(key)
         }
         Hairline { width: parent.width }
 

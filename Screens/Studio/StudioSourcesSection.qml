@@ -46,49 +46,19 @@ Item {
         }
 
         // The two tabs.
-        Row {
+        SegmentTabs {
             id: tabs
             width: parent.width
-            spacing: 4
-            Repeater {
-                model: [
-                    { key: "enabled", title: "MCP Enabled", icon: "point.3.connected.trianglepath.dotted" },
-                    { key: "search", title: "Find files", icon: "magnifyingglass" }
-                ]
-                AbstractButton {
-                    id: tab
-                    required property var modelData
-                    readonly property bool shown: section.side.srcTab === modelData.key
-                    objectName: "studioTab:" + modelData.key
-                    Accessible.name: modelData.title
-                    Accessible.role: Accessible.PageTab
-                    Accessible.selectable: true
-                    Accessible.selected: shown
-                    width: (tabs.width - tabs.spacing) / 2
-                    implicitHeight: tabLabel.implicitHeight + 12
-                    onClicked: section.side.setTab(modelData.key)
-                    background: Rectangle {
-                        radius: 7
-                        color: tab.shown ? Vesperin.onyx : "transparent"
-                        border.width: 1
-                        border.color: tab.shown ? Vesperin.char : "transparent"
-                    }
-                    contentItem: Item {
-                        Row {
-                            id: tabLabel
-                            anchors.centerIn: parent
-                            spacing: 5
-                            Symbol { name: tab.modelData.icon; size: 9; color: tab.shown ? Vesperin.aurora : Vesperin.fgFaint; anchors.verticalCenter: parent.verticalCenter }
-                            Text {
-                                text: tab.modelData.title
-                                color: tab.shown ? Vesperin.fg : Vesperin.fgMuted
-                                font.family: Vesperin.sans; font.pixelSize: 11; font.weight: Font.Medium
-                                anchors.verticalCenter: parent.verticalCenter
-                            }
-                        }
-                    }
-                }
-            }
+            Accessible.name: "Source files"
+            tabs: [
+                { key: "enabled", title: "MCP Enabled", icon: "point.3.connected.trianglepath.dotted" },
+                { key: "search", title: "Find files", icon: "magnifyingglass" }
+            ]
+            current: section.side.srcTab
+            namePrefix: "studioTab:"
+            symbolSize: 9
+            tabPadding: 12
+            onChose: key => section.side.setTab(key)
         }
 
         // "MCP Enabled": the shared files, filtered by name.

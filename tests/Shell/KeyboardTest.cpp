@@ -3,9 +3,9 @@
 // and acts on Return and Space, a prompt keeps Tab inside it and gives the
 // focus back when it closes, a menu the keys opened gives them back ringed,
 // each sheet takes the keys as it opens, the first-run tour goes on with the
-// arrows, Home's feature dots and the package sheet's modes are one stop
-// that the arrows move, and the results list and the studio's project list
-// move with the arrows and open on Return.
+// arrows, Home's feature dots and the rows of tabs are one stop that the
+// arrows move, and the results list and the studio's project list move with
+// the arrows and open on Return.
 #include "tests/Shell/ShellWindowFixture.h"
 
 #include "Model/Access/IncomingLinks.h"
@@ -358,17 +358,29 @@ TEST_F(KeyboardTest, HomeFeatureDotsAreOneStopThatTheArrowsMove)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
-// The package sheet's modes are one Tab stop, the chosen mode, read as a
-// selected tab; the arrows, Home and End choose another mode (round the
-// ends), its block shows, and the keys go with it, ringed.
-TEST_F(KeyboardTest, ThePackageSheetsModesAreOneStopThatTheArrowsChoose)
+// A row of tabs is one Tab stop, the chosen tab, read as a selected tab;
+// the arrows, Home and End choose another (round the ends), what it shows
+// comes up, and the keys go with it, ringed. A screen reader's press on a
+// tab chooses it too. The package sheet's modes, and the shared files and
+// file search of AI Insights' and the studio's side columns.
+TEST_F(KeyboardTest, ARowOfTabsIsOneStopThatTheArrowsMove)
 {
-    QQuickWindow* w = openOnScreen("home", "light");
-    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
-    w->resize(1600, 1000);
-    state->bundles()->setPackageOpen(true);
-    settle(500);
-    const auto tabRole = [&] {
+    struct Case {
+        const char* name;
+        const char* screen;
+        std::function<void()> open;
+        // Each tab's name and the object it shows, in the row's order.
+        std::vector<std::pair<QString, QString>> tabs;
+    };
+    const std::vector<Case> cases{
+        {"the package sheet's modes", "home", [&] { state->bundles()->setPackageOpen(true); },
+         {{"Transfer", "transferBlock"}, {"Migrate", "migrateBlock"}, {"Import", "importBlock"}}},
+        {"AI Insights' side column", "insights", [] {},
+         {{"MCP Enabled", "insightsEnabledPane"}, {"Find files", "insightsSearchPane"}}},
+        {"the studio's side column", "studio", [] {},
+         {{"MCP Enabled", "studioEnabledPane"}, {"Find files", "studioSearchPane"}}},
+    };
+    const auto onTab = [&] {
         QAccessibleInterface* iface = focused() ? QAccessible::queryAccessibleInterface(focused()) : nullptr;
         return iface && iface->role() == QAccessible::PageTab;
     };
@@ -376,42 +388,63 @@ TEST_F(KeyboardTest, ThePackageSheetsModesAreOneStopThatTheArrowsChoose)
         QAccessibleInterface* iface = focused() ? QAccessible::queryAccessibleInterface(focused()) : nullptr;
         return iface && iface->state().selected;
     };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QQuickWindow* w = openOnScreen(c.screen, "light");
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        w->resize(1600, 1000);
+        c.open();
+        settle(500);
+        const int n = int(c.tabs.size());
 
-    QStringList tabStops;
-    const Round walked = tabRound([&](const Stop& stop) {
-        if (tabRole())
-            tabStops << stop.name;
-    });
-    ASSERT_TRUE(walked.closed) << walked.text().toStdString();
-    EXPECT_EQ(tabStops, QStringList{"Transfer"}) << walked.text().toStdString();
-    for (int i = 0; i < 50 && !tabRole(); ++i)
-        key(Qt::Key_Tab);
-    ASSERT_TRUE(tabRole());
-    EXPECT_TRUE(selected());
-
-    const struct {
-        Qt::Key key;
-        const char* mode;
-        const char* block;
-    } moves[] = {
-        {Qt::Key_Right, "Migrate", "migrateBlock"},
-        {Qt::Key_Right, "Import", "importBlock"},
-        {Qt::Key_Right, "Transfer", "transferBlock"},
-        {Qt::Key_Left, "Import", "importBlock"},
-        {Qt::Key_Home, "Transfer", "transferBlock"},
-        {Qt::Key_End, "Import", "importBlock"},
-    };
-    for (const auto& move : moves) {
-        key(move.key);
-        settle(100);
-        SCOPED_TRACE(move.mode);
-        EXPECT_TRUE(tabRole());
-        EXPECT_EQ(focusedName(), move.mode);
+        QStringList tabStops;
+        const Round walked = tabRound([&](const Stop& stop) {
+            if (onTab())
+                tabStops << stop.name;
+        });
+        ASSERT_TRUE(walked.closed) << walked.text().toStdString();
+        EXPECT_EQ(tabStops, QStringList{c.tabs.front().first}) << walked.text().toStdString();
+        for (int i = 0; i < 100 && !onTab(); ++i)
+            key(Qt::Key_Tab);
+        ASSERT_TRUE(onTab());
         EXPECT_TRUE(selected());
-        EXPECT_TRUE(focused() && ringOn(focused()));
-        EXPECT_TRUE(shown(move.block));
+
+        const struct {
+            Qt::Key key;
+            int tab;
+        } moves[] = {
+            {Qt::Key_Right, 1}, {Qt::Key_Right, 2 % n}, {Qt::Key_Left, 1},
+            {Qt::Key_Home, 0},  {Qt::Key_Left, n - 1},  {Qt::Key_End, n - 1},
+        };
+        for (const auto& move : moves) {
+            key(move.key);
+            settle(100);
+            const auto& [name, shows] = c.tabs[move.tab];
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_TRUE(onTab());
+            EXPECT_EQ(focusedName(), name);
+            EXPECT_TRUE(selected());
+            EXPECT_TRUE(focused() && ringOn(focused()));
+            EXPECT_TRUE(shown(shows));
+        }
+
+        // A screen reader presses the first tab (the last one is chosen).
+        QQuickItem* first = focused();
+        for (QQuickItem* sibling : focused()->parentItem()->childItems()) {
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(sibling);
+            if (iface && iface->role() == QAccessible::PageTab && iface->text(QAccessible::Name) == c.tabs.front().first)
+                first = sibling;
+        }
+        QAccessibleInterface* firstTab = QAccessible::queryAccessibleInterface(first);
+        ASSERT_TRUE(firstTab && firstTab->actionInterface());
+        firstTab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        settle(200);
+        EXPECT_TRUE(shown(c.tabs.front().second));
+        EXPECT_TRUE(firstTab->state().selected);
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
     }
-    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
 // Studio and AI Insights, from the top bar: Tab reaches each control of the

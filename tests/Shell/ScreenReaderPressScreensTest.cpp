@@ -79,8 +79,6 @@ TEST_F(ScreenReaderPressScreensTest, PressingAScreensStockButtonDoesWhatItsClick
          }},
         {"AI access opens its folded permissions", "access", [&] { state->access()->setPermOpen(false); },
          {"Open permissions"}, [&] { return state->access()->permOpen(); }},
-        {"Insights shows the file search of its side column", "insights", [] {}, {"Find files"},
-         [&] { return shown("insightsQuery") != nullptr; }},
         {"the studio opens its projects drawer", "studio", [] {}, {"Projects"},
          [&] { return studioController() && studioController()->showProjects(); }},
         {"the studio's page picker adds a cover page", "studio",
