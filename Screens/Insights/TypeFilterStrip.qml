@@ -3,7 +3,6 @@
 // empty name). Clicking the lit chip keeps it lit.
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import Korvane.Theme
 import Korvane.Shell
 
@@ -28,7 +27,7 @@ Flickable {
         spacing: 4
         Repeater {
             model: strip.chips
-            AbstractButton {
+            Pressable {
                 id: chip
                 required property string key
                 required property string title
@@ -37,36 +36,41 @@ Flickable {
                 required property bool on
                 required property bool hasDot
                 objectName: "typeChip:" + (key === "" ? "All" : key)
+                // One choice of several: read as a radio button, the lit one
+                // checked, and a screen reader's toggle chooses it.
+                Accessible.role: Accessible.RadioButton
                 Accessible.name: chip.title
                 Accessible.checkable: true
                 Accessible.checked: chip.on
+                Accessible.onToggleAction: strip.chosen(chip.key)
+                onActivated: strip.chosen(chip.key)
                 implicitWidth: label.implicitWidth + 16
                 implicitHeight: label.implicitHeight + 8
-                onClicked: strip.chosen(chip.key)
-                background: Rectangle {
-                    radius: height / 2
-                    color: chip.on ? Vesperin.onyx : "transparent"
-                    border.width: 1
-                    border.color: chip.on ? Qt.rgba(Vesperin.aurora.r, Vesperin.aurora.g, Vesperin.aurora.b, 0.5) : Vesperin.char
-                }
-                contentItem: Item {
-                    Row {
-                        id: label
-                        anchors.centerIn: parent
-                        spacing: 4
-                        Rectangle {
-                            visible: chip.hasDot
-                            width: 5; height: 5; radius: 2.5
-                            color: Vesperin.dark ? chip.dark : chip.light
-                            anchors.verticalCenter: parent.verticalCenter
-                        }
-                        Text {
-                            text: chip.title
-                            color: chip.on ? Vesperin.fg : Vesperin.fgMuted
-                            font.family: Vesperin.mono; font.pixelSize: 9; font.weight: Font.Medium
-                            anchors.verticalCenter: parent.verticalCenter
-                        }
+                radius: height / 2
+                color: chip.on ? Vesperin.onyx : "transparent"
+                border.width: 1
+                border.color: chip.on ? Qt.rgba(Vesperin.aurora.r, Vesperin.aurora.g, Vesperin.aurora.b, 0.5) : Vesperin.char
+                Row {
+                    id: label
+                    anchors.centerIn: parent
+                    spacing: 4
+                    Rectangle {
+                        visible: chip.hasDot
+                        width: 5; height: 5; radius: 2.5
+                        color: Vesperin.dark ? chip.dark : chip.light
+                        anchors.verticalCenter: parent.verticalCenter
                     }
+                    Text {
+                        text: chip.title
+                        color: chip.on ? Vesperin.fg : Vesperin.fgMuted
+                        font.family: Vesperin.mono; font.pixelSize: 9; font.weight: Font.Medium
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: strip.chosen(chip.key)
                 }
             }
         }

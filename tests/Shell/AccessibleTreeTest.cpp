@@ -683,6 +683,16 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
              llm->isAvailable = false;
          },
          QAccessible::Button, "Codex CLI", "invoice-1.pdf"},
+        // The file search of AI Insights' side column: its type chips read
+        // as radio buttons, the lit one ("All") checked.
+        {"AI Insights' file search",
+         [&] {
+             QTest::mouseMove(w, QPoint(w->width() - 5, w->height() - 5));
+             state->shell()->goScreen("insights");
+             settle(500);
+             press(QAccessible::PageTab, "Find files");
+         },
+         [&] { press(QAccessible::PageTab, "MCP Enabled"); }, QAccessible::RadioButton, "Images", "All"},
         {"the studio's new-document sheet",
          [&] {
              state->shell()->goScreen("studio");
