@@ -3,7 +3,9 @@
 // dismissal) clears that, and "Unlock & decrypt" hands the passwords to the
 // vault state, which closes it once all three are given; when it comes back
 // (a password wrong or missing, the contents not restored) it says why.
-// Return in a field confirms nothing.
+// It comes up with the keys in the first password, so that it can be typed
+// at once, also when it is back after a refusal (it is made anew each time
+// it shows). Return in a field confirms nothing.
 pragma ComponentBehavior: Bound
 import QtQuick
 import Korvane.Theme
@@ -114,6 +116,10 @@ Item {
                         objectName: "unlockPassword" + unlockPasswordRow.index
                         value: sheet.vault.unlockPasswords[unlockPasswordRow.index] ?? ""
                         onEdited: text => sheet.vault.setUnlockPassword(unlockPasswordRow.index, text)
+                        // Before the window's dialog has opened the sheet this
+                        // only marks the field as the one the keys go to; the
+                        // opening then brings them there.
+                        Component.onCompleted: if (unlockPasswordRow.index === 0) unlockPasswordRow.field.forceActiveFocus()
                     }
                 }
                 // Why the sheet is up again: said here, where the passwords

@@ -9,6 +9,7 @@
 #include "tests/Shell/ShellWindowFixture.h"
 
 #include "Model/Vault/EncryptScreenTexts.h"
+#include "Model/Vault/VaultFile.h"
 #include "Model/Vault/VaultState.h"
 #include "Model/Vault/ZipLock.h"
 #include "tests/Preferences/MemorySecrets.h"
@@ -132,6 +133,17 @@ protected:
                                       {"files", 1}, {"name", "Photos"}},
                                      5000)));
         ASSERT_TRUE(writeMakingFolders(vaultDir() + "/Damaged.korvanevault", "KVT1 not a vault"));
+    }
+
+    // A real vault "Taxes" in the vault folder, of one small file, opened by
+    // the passwords "one", "two" and "three".
+    void sealVault()
+    {
+        const QString parent = home.root() + "/sealed";
+        ASSERT_TRUE(writeMakingFolders(parent + "/q3.txt", "q3"));
+        ASSERT_TRUE(QDir().mkpath(vaultDir()));
+        const VidaverEraru::Method method{VidaverEraru::Method::Kind::passwords, {"one", "two", "three"}};
+        ASSERT_TRUE(VidaverEraru::seal(parent, {"q3.txt"}, vaultDir() + "/Taxes.korvanevault", method, "Taxes", {}));
     }
 
     // Files chosen for the next vault: a folder of two files and an empty file.
@@ -677,6 +689,62 @@ TEST_F(EncryptScreenTest, UnlockSheetShowsExactlyWhileAVaultWaitsToBeUnlocked)
         EXPECT_LE(close->mapToItem(card, QPointF(close->width(), 0)).x(), card->width());
         shots(w, "encrypt-unlock-sheet-long-" + scheme);
         click("unlockClose");
+        ASSERT_TRUE(waitUntil([&] { return !sheetShown(); }, 3000));
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
+
+// The unlock sheet comes up with the keys in its first password, so that it
+// is typed at once, from the keyboard and from the pointer alike; wrong
+// passwords bring it back the same way, with what was typed kept.
+TEST_F(EncryptScreenTest, TheUnlockSheetStartsInItsFirstPasswordAndComesBackThereAfterARefusal)
+{
+    sealVault();
+    for (const QString& scheme : kSchemes) {
+        SCOPED_TRACE(scheme.toStdString());
+        QQuickWindow* w = openPage(scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        ASSERT_TRUE(waitUntil([&] { return shown("vault:Taxes") != nullptr; }));
+        const auto firstPassword = [&] { return inside("unlockPassword0", "passwordField0"); };
+        const auto keysInFirstPassword = [&] {
+            return waitUntil([&] { return firstPassword() && w->activeFocusItem() == firstPassword(); }, 3000);
+        };
+        const auto typeKeys = [&](const QString& text) {
+            for (const QChar c : text)
+                QTest::keyClick(w, c.toLatin1());
+            settle(50);
+        };
+
+        // By the pointer: "Unlock…" clicked.
+        click(inside("vault:Taxes", "vaultUnlock"));
+        ASSERT_TRUE(waitUntil([&] { return sheetShown(); }, 3000));
+        EXPECT_TRUE(keysInFirstPassword()) << "the keys are on " << qPrintable(keysOn());
+        click("unlockClose");
+        ASSERT_TRUE(waitUntil([&] { return !sheetShown(); }, 3000));
+
+        // By the keys: Space on "Unlock…", the passwords typed with Tab
+        // between them, Space on "Unlock & decrypt".
+        QQuickItem* unlock = inside("vault:Taxes", "vaultUnlock");
+        unlock->forceActiveFocus(Qt::TabFocusReason);
+        pressKey(Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return sheetShown(); }, 3000));
+        ASSERT_TRUE(keysInFirstPassword()) << "the keys are on " << qPrintable(keysOn());
+        typeKeys("one");
+        pressKey(Qt::Key_Tab);
+        typeKeys("two");
+        pressKey(Qt::Key_Tab);
+        typeKeys("four");
+        pressKey(Qt::Key_Tab);
+        ASSERT_EQ(keysOn(), "unlockConfirm");
+        pressKey(Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return !vault().unlockError().isEmpty() && sheetShown(); }, 10000));
+        EXPECT_EQ(shownText("unlockError"), QString::fromUtf8("Wrong password(s) — couldn't unlock “Taxes”."));
+        EXPECT_EQ(vault().unlockPasswords(), (QStringList{"one", "two", "four"}));
+        EXPECT_TRUE(keysInFirstPassword()) << "back after the refusal, the keys are on " << qPrintable(keysOn());
+        shot(w, "encrypt-unlock-sheet-refused-keys-" + scheme);
+        pressKey(Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return !sheetShown(); }, 3000));
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         engine.reset();

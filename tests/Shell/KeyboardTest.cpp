@@ -24,6 +24,9 @@
 #include "Model/Search/FindState.h"
 #include "Model/Slack/SlackState.h"
 #include "Model/Studio/StudioProjectStore.h"
+#include "Model/Vault/VaultFile.h"
+#include "Model/Vault/VaultState.h"
+#include "Platform/Paths.h"
 #include "tests/Slack/SlackSamples.h"
 #include "tests/support/WaitUntil.h"
 
@@ -1606,6 +1609,21 @@ TEST_F(KeyboardTest, EverySheetTakesTheKeysAsItOpensAndEscapePutsItAway)
              ASSERT_TRUE(QMetaObject::invokeMethod(card, "shareWithAI"));
          },
          nullptr, {}, "Share"},
+        // From the keyboard alone: Tab to a vault's "Unlock…", Space. The
+        // keys start in the first password, to be typed at once.
+        {"a vault's unlock sheet", "sheet:vault.unlockVaultPath",
+         [&] {
+             const QString parent = home.root() + "/sealed";
+             ASSERT_TRUE(writeFile(parent + "/q3.txt", "q3"));
+             const VidaverEraru::Method threePasswords{VidaverEraru::Method::Kind::passwords, {"one", "two", "three"}};
+             ASSERT_TRUE(QDir().mkpath(Paths::dataFolder() + "/Vaults"));
+             ASSERT_TRUE(VidaverEraru::seal(parent, {"q3.txt"}, Paths::dataFolder() + "/Vaults/Taxes.korvanevault",
+                                            threePasswords, "Taxes", {}));
+             go("encrypt");
+             ASSERT_TRUE(tabTo(QString::fromUtf8("Unlock Taxes…"))) << focusedName().toStdString();
+             key(Qt::Key_Space);
+         },
+         "Unlock Taxes…", [&] { return state->vault()->unlockPasswords().value(0); }, "Password 1"},
         {"the cloud drive sheet", "cloudAddPopup",
          [&] {
              go("cloud");
