@@ -209,12 +209,7 @@ Sheet {
                     icon: "folder"
                     ghost: true
                     small: true
-                    onClicked: {
-                        // Starts where the asker said, else at home.
-                        folderPanel.currentFolder = String(dialog.host.folder) !== "" ? dialog.host.folder
-                                                                                      : ShellKit.homeFolder();
-                        dialog.openPanel(folderPanel);
-                    }
+                    onClicked: dialog.openFolderPanel()
                 }
             }
             Text {
@@ -267,11 +262,25 @@ Sheet {
         }
         onRejected: dialog.panelUp = false
     }
-    FolderDialog {
-        id: folderPanel
-        title: dialog.host.title
-        currentFolder: ShellKit.homeFolder()
-        onAccepted: dialog.take([selectedFolder])
-        onRejected: dialog.panelUp = false
+    // The folder panel starts where the asker said, else at home. Qt's
+    // panel heeds the folder it is given only the first time it shows (after
+    // that it opens where it was left), so each opening has a panel of its
+    // own, made anew (the last one goes as the next is made).
+    property FolderDialog folderPanel: null
+    function openFolderPanel() {
+        if (folderPanel)
+            folderPanel.destroy();
+        folderPanel = folderPanelKind.createObject(dialog.parent) as FolderDialog;
+        if (folderPanel)
+            openPanel(folderPanel);
+    }
+    Component {
+        id: folderPanelKind
+        FolderDialog {
+            title: dialog.host.title
+            currentFolder: String(dialog.host.folder) !== "" ? dialog.host.folder : ShellKit.homeFolder()
+            onAccepted: dialog.take([selectedFolder])
+            onRejected: dialog.panelUp = false
+        }
     }
 }

@@ -8,6 +8,7 @@
 // narrow; set KORVANE_SHOTS_DIR to keep the screenshots.
 #include "tests/Shell/ShellWindowFixture.h"
 
+#include "Model/Collections/PromptHost.h"
 #include "Model/Vault/EncryptScreenTexts.h"
 #include "Model/Vault/VaultFile.h"
 #include "Model/Vault/VaultState.h"
@@ -750,4 +751,52 @@ TEST_F(EncryptScreenTest, TheUnlockSheetStartsInItsFirstPasswordAndComesBackTher
         engine.reset();
         stop();
     }
+}
+
+// "Decrypt Here" asks where the contents go with the folder panel open
+// beside the vault, not in the folder an earlier panel was left in.
+TEST_F(EncryptScreenTest, DecryptHereOpensTheFolderPanelBesideTheVault)
+{
+    sealVault();
+    QQuickWindow* w = openPage("light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return shown("vault:Taxes") != nullptr; }));
+    PromptHost& prompts = *state->prompts();
+    const auto pickFolder = [&]() -> QObject* {
+        QQuickItem* button = findItem(find<QQuickItem>("promptCard"), "promptPickFolder");
+        if (!button || !button->isVisible())
+            return nullptr;
+        QMetaObject::invokeMethod(button, "clicked");
+        settle(300);
+        // The panel the prompt opened (made for this opening).
+        return find("promptDialog")->property("folderPanel").value<QObject*>();
+    };
+
+    // A folder panel shown first for something else, which starts at home.
+    click("encAdd");
+    ASSERT_TRUE(waitUntil([&] { return prompts.pending(); }, 3000));
+    QObject* panel = pickFolder();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->property("currentFolder").toUrl().toLocalFile(), home.home());
+    QMetaObject::invokeMethod(panel, "reject");
+    settle(200);
+    prompts.dismiss();
+    settle(200);
+
+    vault().openVault(vaultDir() + "/Taxes.korvanevault");
+    ASSERT_TRUE(waitUntil([&] { return sheetShown(); }, 3000));
+    vault().setUnlockPasswords({"one", "two", "three"});
+    click("unlockConfirm");
+    ASSERT_TRUE(waitUntil([&] { return prompts.pending() && prompts.title() == "Decrypt Here"; }, 10000));
+    panel = pickFolder();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->property("visible").toBool());
+    EXPECT_EQ(panel->property("currentFolder").toUrl().toLocalFile(), vaultDir());
+    shot(w, "encrypt-decrypt-here-panel-light");
+    QMetaObject::invokeMethod(panel, "reject");
+    settle(200);
+    prompts.dismiss();
+    settle(200);
+    EXPECT_FALSE(prompts.pending());
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
