@@ -49,7 +49,10 @@ QVariant EncryptScreenKit::protectedCount(bool registryUnlocked, qint64 n) const
 }
 
 QString EncryptScreenKit::lockedSentence(bool fingerprint) const { return T::lockedSentence(fingerprint); }
-QString EncryptScreenKit::lockedButton(bool fingerprint) const { return T::lockedButton(fingerprint); }
+QString EncryptScreenKit::lockedButton(bool fingerprint, bool opening) const
+{
+    return T::lockedButton(fingerprint, opening);
+}
 QString EncryptScreenKit::lockedButtonIcon(bool fingerprint) const { return T::lockedButtonIcon(fingerprint); }
 QString EncryptScreenKit::bullets(const QString& password) const { return T::bullets(password); }
 

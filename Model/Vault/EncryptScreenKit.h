@@ -47,7 +47,7 @@ public:
     // The protected list's count: shown only while the list is unlocked.
     Q_INVOKABLE QVariant protectedCount(bool registryUnlocked, qint64 n) const;
     Q_INVOKABLE QString lockedSentence(bool fingerprint) const;
-    Q_INVOKABLE QString lockedButton(bool fingerprint) const;
+    Q_INVOKABLE QString lockedButton(bool fingerprint, bool opening) const;
     Q_INVOKABLE QString lockedButtonIcon(bool fingerprint) const;
     Q_INVOKABLE QString bullets(const QString& password) const;
     Q_INVOKABLE QString protectedDetail(bool isDir, const QDateTime& date) const;

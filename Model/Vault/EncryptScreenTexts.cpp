@@ -170,8 +170,10 @@ QString lockedSentence(bool fingerprint)
            + QStringLiteral(" to see every file you've protected, the date, and its password.");
 }
 
-QString lockedButton(bool fingerprint)
+QString lockedButton(bool fingerprint, bool opening)
 {
+    if (opening)
+        return QStringLiteral("Checking it’s you…");
     return fingerprint ? QStringLiteral("Unlock with fingerprint") : QStringLiteral("Unlock");
 }
 

@@ -71,9 +71,10 @@ QVariantList quickMetrics(bool registryUnlocked, bool fingerprint, qint64 protec
 QString quickNote();
 QString emptyList();
 
-// The locked card: its sentence, its button's title and symbol.
+// The locked card: its sentence, its button's title (while the list is
+// being opened, what it waits for) and symbol.
 QString lockedSentence(bool fingerprint);
-QString lockedButton(bool fingerprint);
+QString lockedButton(bool fingerprint, bool opening = false);
 QString lockedButtonIcon(bool fingerprint);
 
 // How many bullets stand for a hidden password: its length in characters

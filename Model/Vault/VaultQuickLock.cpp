@@ -86,9 +86,9 @@ void VaultState::reportRegistryFile(bool unreadable, const QString& setAside)
 
 void VaultState::unlockRegistry()
 {
-    if (registryUnlocked() || m_fetchingRegistry)
+    if (registryUnlocked() || registryOpening())
         return;
-    m_fetchingRegistry = true;
+    setRegistryOpening(true);
     const auto keys = m_services.keys;
     const auto presence = m_services.presence;
     const QString file = registryFile();
@@ -97,15 +97,15 @@ void VaultState::unlockRegistry()
         const std::optional<QByteArray> key = listKey(std::nullopt, keys, presence, viewReason);
         if (!key) {
             publish(self, [](VaultState& s) {
-                s.m_fetchingRegistry = false;
+                s.setRegistryOpening(false);
                 s.m_context.flashToast(QStringLiteral("Confirm it’s you to view your protected files."));
             });
             return;
         }
         const ProtectedRegistry::Loaded loaded = ProtectedRegistry::load(*key, file);
         publish(self, [key = *key, loaded](VaultState& s) {
-            s.m_fetchingRegistry = false;
             s.showRegistry(key, loaded.items);
+            s.setRegistryOpening(false);
             s.reportRegistryFile(loaded.unreadable, QString());
         });
     });

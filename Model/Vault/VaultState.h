@@ -93,6 +93,10 @@ public:
     KORVANE_PROPERTY(bool, quickLocking, setQuickLocking, false)
     KORVANE_PROPERTY(QString, quickStatus, setQuickStatus) // empty: none
     KORVANE_PROPERTY(bool, registryUnlocked, setRegistryUnlocked, false)
+    // The list is being opened: its key asked for, behind the owner check
+    // (the login password may be asked for again, and a wrong one takes
+    // the system seconds to refuse).
+    KORVANE_PROPERTY(bool, registryOpening, setRegistryOpening, false)
 
     // Rows: path, name, isDir, size.
     Q_PROPERTY(EncItemModel* encItems READ encItemModel CONSTANT)
@@ -177,7 +181,6 @@ private:
     VaultInfoModel m_vaults;
     ProtectedItemModel m_protected;
     std::optional<QByteArray> m_registryKey;
-    bool m_fetchingRegistry = false;
     TimerSource m_ownTimers;
     std::unique_ptr<Debounce> m_autoLock;
     quint64 m_copies = 0;

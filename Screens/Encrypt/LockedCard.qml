@@ -1,6 +1,8 @@
 // What stands for the protected list while it is locked: what opens it (the
 // fingerprint when one can be checked, else the login password) and the
-// button that asks.
+// button that asks. While the list is being opened (the check is asked for,
+// or a typed password is being checked, which takes seconds when it is
+// wrong) the button waits and says so, beside the screen's spinner.
 import QtQuick
 import Korvane.Theme
 import Korvane.Shell
@@ -8,6 +10,7 @@ import Korvane.Shell
 Rectangle {
     id: card
     property bool fingerprint: false
+    property bool opening: false
     signal unlock()
 
     readonly property color sky: Vesperin.sky
@@ -52,13 +55,33 @@ Rectangle {
             font.family: Vesperin.sans
             font.pixelSize: 12
         }
-        CTA {
-            objectName: "unlockRegistry"
-            anchors.horizontalCenter: parent.horizontalCenter
-            title: EncryptKit.lockedButton(card.fingerprint)
-            icon: EncryptKit.lockedButtonIcon(card.fingerprint)
-            small: true
-            onClicked: card.unlock()
+        // The button stays centred; the spinner comes beside it.
+        Item {
+            width: parent.width
+            height: unlockButton.height
+            CTA {
+                id: unlockButton
+                objectName: "unlockRegistry"
+                anchors.horizontalCenter: parent.horizontalCenter
+                title: EncryptKit.lockedButton(card.fingerprint, card.opening)
+                icon: EncryptKit.lockedButtonIcon(card.fingerprint)
+                small: true
+                disabled: card.opening
+                onClicked: card.unlock()
+            }
+            KorvaneLoader {
+                objectName: "registrySpinner"
+                visible: card.opening
+                anchors.left: unlockButton.right
+                anchors.leftMargin: 8
+                anchors.verticalCenter: unlockButton.verticalCenter
+                width: 16
+                height: 16
+                accent: Vesperin.sky
+                density: 6
+                Accessible.role: Accessible.Animation
+                Accessible.name: unlockButton.title
+            }
         }
     }
 }

@@ -147,6 +147,7 @@ Column {
         objectName: "lockedCard"
         visible: !section.vault.registryUnlocked
         fingerprint: section.fingerprint
+        opening: section.vault.registryOpening
         onUnlock: if (!section.vault.registryUnlocked) section.vault.unlockRegistry()
     }
     Text {

@@ -16,6 +16,7 @@
 #include "tests/Preferences/MemorySecrets.h"
 #include "tests/support/PinnedLocale.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -576,6 +577,54 @@ TEST_F(EncryptScreenTest, QuickLockButtonsWaitWhileALockRunsAndAnEmptyListSaysSo
     EXPECT_EQ(item("protectedLabel")->property("count").toString(), "0");
     EXPECT_FALSE(visible("lockTable"));
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// While the protected list is being opened (the check asked for, or a typed
+// login password being checked, which takes seconds when it is wrong) the
+// locked card's button waits and says so, with the spinner beside it, both
+// named for a screen reader; then it is the plain button again.
+TEST_F(EncryptScreenTest, TheLockedCardShowsThatTheListIsBeingOpened)
+{
+    for (const QString& scheme : kSchemes) {
+        SCOPED_TRACE(scheme.toStdString());
+        QQuickWindow* w = openPage(scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        click("tabQuick");
+        QQuickItem* button = item("unlockRegistry");
+        ASSERT_TRUE(button);
+        const auto spoken = [](QQuickItem* it) {
+            QAccessibleInterface* iface = it ? QAccessible::queryAccessibleInterface(it) : nullptr;
+            return iface ? iface->text(QAccessible::Name) : QString();
+        };
+        EXPECT_FALSE(visible("registrySpinner"));
+        button->forceActiveFocus(Qt::TabFocusReason);
+
+        vault().setRegistryOpening(true);
+        settle(50);
+        const QString checking = QString::fromUtf8("Checking it’s you…");
+        EXPECT_TRUE(disabled(button));
+        EXPECT_EQ(button->property("title").toString(), checking);
+        EXPECT_EQ(spoken(button), checking);
+        QQuickItem* spinner = shown("registrySpinner");
+        ASSERT_TRUE(spinner);
+        EXPECT_EQ(spoken(spinner), checking);
+        // Pressed again meanwhile, it does nothing; the keys stay on it.
+        pressKey(Qt::Key_Space);
+        EXPECT_EQ(w->activeFocusItem(), button);
+        EXPECT_FALSE(state->prompts()->pending());
+        scrollTo(item("lockedCard"));
+        shot(w, "encrypt-quick-opening-" + scheme);
+
+        vault().setRegistryOpening(false);
+        settle(50);
+        EXPECT_FALSE(disabled(button));
+        EXPECT_EQ(button->property("title").toString(), "Unlock");
+        EXPECT_FALSE(visible("registrySpinner"));
+        vault().setEncTab("vault");
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
 }
 
 // The header above both tabs names what each kind of file really carries: a

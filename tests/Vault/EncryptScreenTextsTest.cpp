@@ -123,6 +123,9 @@ TEST_F(EncryptScreenTextsTest, QuickLockFiguresAndLockedCardFollowTheListAndTheF
                   "Unlock with " + c.sentenceWords + " to see every file you've protected, the date, and its password.");
         EXPECT_EQ(lockedButton(c.fingerprint), c.button);
         EXPECT_EQ(lockedButtonIcon(c.fingerprint), c.icon);
+        // While the list is opened the button says what it waits for, by
+        // either check.
+        EXPECT_EQ(lockedButton(c.fingerprint, true), s("Checking it’s you…"));
     }
     EXPECT_EQ(tiles(quickMetrics(true, false, 0)).last(), "Protected=0 (files & folders)");
     EXPECT_EQ(emptyList(), "Nothing locked yet. Set a password above and choose a file or folder.");

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QSemaphore>
 #include <QStringList>
 
 #include <atomic>
@@ -59,6 +60,9 @@ public:
     }
     bool authenticateOwner(const QString& reason) override
     {
+        // The person taking their time over the check, until let go.
+        if (holding)
+            letGo.acquire();
         QMutexLocker lock(&mutex);
         ownerReasons << reason;
         return answer;
@@ -67,6 +71,10 @@ public:
     QMutex mutex;
     bool biometrics = false;
     bool answer = true; // what the user does when asked
+    // While holding, each owner check waits for one release of letGo
+    // before it answers.
+    std::atomic<bool> holding = false;
+    QSemaphore letGo;
     QStringList reasons;      // fingerprint checks asked, in order
     QStringList ownerReasons; // owner checks asked, in order
 };

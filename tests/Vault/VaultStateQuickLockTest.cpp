@@ -4,6 +4,8 @@
 
 #include "Model/Vault/ZipLock.h"
 
+#include <QScopeGuard>
+
 namespace {
 
 const QString saveReason = QStringLiteral("Save the password for your protected files");
@@ -146,14 +148,31 @@ TEST_F(VaultStateTest, UnlockingTheListNeedsTheOwner)
     EXPECT_FALSE(state->registryUnlocked());
     EXPECT_TRUE(shownItems().isEmpty());
 
+    // While the check runs (a wrong password takes the system seconds to
+    // refuse) the list says it is opening; asking again then asks nothing more.
+    presence->holding = true;
+    // However the test ends, no check is left waiting.
+    const auto unhold = qScopeGuard([p = presence] {
+        p->holding = false;
+        p->letGo.release(8);
+    });
     presence->answer = false;
     state->unlockRegistry();
+    EXPECT_TRUE(state->registryOpening());
+    state->unlockRegistry();
+    presence->letGo.release();
     ASSERT_TRUE(nextToast());
     EXPECT_EQ(toasts.last(), QStringLiteral("Confirm it’s you to view your protected files."));
     EXPECT_FALSE(state->registryUnlocked());
+    EXPECT_FALSE(state->registryOpening());
+    EXPECT_EQ(presence->ownerReasons.size(), 1);
 
     presence->answer = true;
-    unlockList();
+    state->unlockRegistry();
+    EXPECT_TRUE(state->registryOpening());
+    presence->letGo.release();
+    ASSERT_TRUE(waitUntil([&] { return state->registryUnlocked(); }));
+    EXPECT_FALSE(state->registryOpening());
     EXPECT_EQ(presence->ownerReasons.last(), "View your protected files & their passwords");
     ASSERT_EQ(shownItems().size(), 1);
     EXPECT_EQ(shownItems()[0].lockPath, work() + "/a.zip");
