@@ -63,10 +63,12 @@ Rectangle {
                     width: parent.width
                     spacing: 8
                     Repeater {
+                        id: remoteRows
                         model: screen.cloud.remotes
                         CloudRemoteRow {
                             cloud: screen.cloud
                         }
+                        onItemRemoved: (index, item) => screen.rowGoing(index, item as CloudRemoteRow)
                     }
                 }
             }
@@ -82,6 +84,7 @@ Rectangle {
                 columnSpacing: 12
                 rowSpacing: 12
                 Repeater {
+                    id: providerCards
                     model: screen.cloud.providers
                     CloudProviderCard {
                         width: (parent.width - 12) / 2
@@ -91,6 +94,54 @@ Rectangle {
                 }
             }
         }
+    }
+
+    // A row that goes with the keys in it would leave them nowhere: the
+    // connections are drawn anew whenever rclone's list changes, and a
+    // connection removed from its row's menu takes its menu button with it.
+    // The keys go, ringed, to the same place in the same connection drawn
+    // again, else in the row now in its place (the next), else in the last
+    // row, else (no connection left) to the first provider, which adds one.
+    KeyFocus {
+        id: keyFocus
+    }
+    property var keysLeft: null
+    function rowGoing(index: int, row: CloudRemoteRow) {
+        if (!row)
+            return;
+        const at = keyFocus.heldByPopup() ? keyFocus.popupOpener() : keyFocus.keysAt;
+        const place = row.placeOf(at);
+        if (place === "")
+            return;
+        screen.keysLeft = { name: row.name, index: index, place: place };
+        keysAfterRows.restart();
+    }
+    // Once the rows are drawn again (and a menu that went with its row is gone).
+    Timer {
+        id: keysAfterRows
+        interval: 0
+        onTriggered: screen.giveKeysLeft()
+    }
+    function giveKeysLeft() {
+        const left = screen.keysLeft;
+        screen.keysLeft = null;
+        if (!left || keyFocus.heldByPopup())
+            return;
+        let target = null;
+        for (let i = 0; i < remoteRows.count && !target; ++i) {
+            const row = remoteRows.itemAt(i) as CloudRemoteRow;
+            if (row && row.name === left.name)
+                target = row;
+        }
+        if (!target && remoteRows.count > 0)
+            target = remoteRows.itemAt(Math.min(left.index, remoteRows.count - 1)) as CloudRemoteRow;
+        if (target) {
+            target.takeKeys(left.place);
+            return;
+        }
+        const first = providerCards.count > 0 ? providerCards.itemAt(0) as CloudProviderCard : null;
+        if (first)
+            first.takeKeys();
     }
 
     Sheet {

@@ -13,6 +13,15 @@ Rectangle {
     required property string subtitle
     property bool available: true
     signal picked(string type)
+
+    // The keys given to the card, ringed as Tab rings it (a card that
+    // cannot be picked takes none).
+    function takeKeys(): bool {
+        if (!card.available)
+            return false;
+        mouse.forceActiveFocus(Qt.TabFocusReason);
+        return true;
+    }
     objectName: "providerCard:" + type
 
     height: Math.max(42, texts.implicitHeight) + 26

@@ -30,6 +30,32 @@ Rectangle {
             (row.mounted ? ejectButton : mountButton).forceActiveFocus(Qt.TabFocusReason);
     }
 
+    // The place in the row of the control `at` is, or is inside ("" when
+    // it is none of the row's), and the keys given to the control in that
+    // place of this row, ringed: Mount and Eject stand for each other, and
+    // a place this row does not show or that waits (the folder button of a
+    // drive not mounted, a Mount while busy) gives them to the menu button.
+    function placeOf(at: Item): string {
+        const places = [["reveal", revealButton], ["eject", ejectButton], ["mount", mountButton], ["menu", menuButton]];
+        for (let p = at; p; p = p.parent) {
+            for (const [place, control] of places)
+                if (p === control)
+                    return place;
+            if (p === row)
+                return "menu";
+        }
+        return "";
+    }
+    function takeKeys(place: string) {
+        const mountOrEject = row.mounted ? ejectButton : mountButton;
+        if ((place === "mount" || place === "eject") && !mountOrEject.disabled)
+            mountOrEject.forceActiveFocus(Qt.TabFocusReason);
+        else if (place === "reveal" && row.mounted)
+            revealButton.takeKeys();
+        else
+            menuButton.takeKeys();
+    }
+
     width: parent ? parent.width : 600
     height: Math.max(36, lines.implicitHeight) + 24
     radius: 12
@@ -117,6 +143,7 @@ Rectangle {
             visible: row.busy
         }
         CloudSquareButton {
+            id: revealButton
             objectName: "revealMount"
             anchors.verticalCenter: parent.verticalCenter
             visible: row.mounted

@@ -15,6 +15,11 @@ Rectangle {
     property color fill: Vesperin.vesperin
     signal clicked()
 
+    // The keys given to the button, ringed as Tab rings it.
+    function takeKeys() {
+        mouse.forceActiveFocus(Qt.TabFocusReason);
+    }
+
     width: 26
     height: 26
     radius: 7

@@ -10,6 +10,7 @@
 #include "Model/Cloud/CloudState.h"
 #include "tests/support/PinnedLocale.h"
 
+#include <QAccessible>
 #include <QTest>
 #include <QThreadPool>
 
@@ -384,6 +385,67 @@ TEST_F(CloudDrivesScreenTest, MountAndEjectHandTheKeysToTheButtonInTheirPlace)
     other->forceActiveFocus(Qt::TabFocusReason);
     goes({"Work"});
     EXPECT_EQ(w->activeFocusItem(), other);
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// A connection removed from its row's menu by the keyboard (Space on the
+// row's "More", Return on "Remove connection") takes that button with it:
+// the keys go, ringed, to the same button of the row now in its place, of
+// the previous row when it was the last, or to the first provider, which
+// adds one, when no connection is left. The rows drawn anew for another
+// reason (a connection added elsewhere) keep the keys where they were.
+// Over the real rclone, its configuration in the test's home.
+TEST_F(CloudDrivesScreenTest, RemovingAConnectionHandsTheKeysToTheNextRow)
+{
+    const QString config = home.configHome() + "/rclone/rclone.conf";
+    ASSERT_TRUE(writeFile(config, "[alpha]\ntype = local\n\n[bravo]\ntype = local\n\n[charlie]\ntype = local\n"));
+    QQuickWindow* w = openPage("light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return cloud().rcloneReady() && cloud().cloudRemotes().size() == 3; }, 20000));
+    settle(200);
+    const auto keysName = [&] {
+        QQuickItem* at = w->activeFocusItem();
+        QAccessibleInterface* iface = at ? QAccessible::queryAccessibleInterface(at) : nullptr;
+        return iface ? iface->text(QAccessible::Name) : QString();
+    };
+    const auto tabTo = [&](const QString& name) {
+        for (int i = 0; i < 80 && keysName() != name; ++i)
+            pressKey(Qt::Key_Tab);
+        return keysName() == name;
+    };
+
+    // A redraw for another connection: the keys stay on "Mount alpha".
+    ASSERT_TRUE(tabTo("Mount alpha")) << keysName().toStdString();
+    ASSERT_TRUE(writeFile(config, "[alpha]\ntype = local\n\n[bravo]\ntype = local\n\n[charlie]\ntype = local\n\n"
+                                  "[delta]\ntype = local\n"));
+    cloud().refreshCloud();
+    ASSERT_TRUE(waitUntil([&] { return item("remoteRow:delta") != nullptr; }, 20000));
+    settle(200);
+    EXPECT_EQ(keysName(), "Mount alpha");
+    EXPECT_TRUE(keysRinged());
+
+    struct Case {
+        const char* removed;
+        const char* keysTo;
+    };
+    const Case cases[] = {
+        {"bravo", "More for charlie"}, // the next row
+        {"delta", "More for charlie"}, // the last: the previous row
+        {"alpha", "More for charlie"}, // the first: the row now first
+        {"charlie", "Google Drive"},   // none left: the first provider
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.removed);
+        ASSERT_TRUE(tabTo(QString("More for ") + c.removed)) << keysName().toStdString();
+        pressKey(Qt::Key_Space);
+        ASSERT_EQ(keysName(), "Remove connection");
+        pressKey(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return item(QString("remoteRow:") + c.removed) == nullptr; }, 20000));
+        settle(300);
+        EXPECT_EQ(keysName(), c.keysTo);
+        EXPECT_TRUE(keysRinged()) << "no ring on " << keysName().toStdString();
+    }
+    EXPECT_FALSE(visible("connectionsSection"));
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
