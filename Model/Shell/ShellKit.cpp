@@ -34,6 +34,8 @@
 #include <QQuickImageProvider>
 #include <QUrl>
 
+#include <algorithm>
+
 ShellKit::ShellKit(QObject* parent)
     : QObject(parent)
 {
@@ -192,6 +194,21 @@ void ShellKit::acceptOnReturn(QObject* fileDialog) const
         if (QObject* button = acceptButton(field, named.isEmpty() ? QStringLiteral("Save") : named))
             QMetaObject::invokeMethod(button, "clicked");
     }), SLOT(relay()));
+}
+
+void ShellKit::stackInLayoutOrder(QQuickItem* parent) const
+{
+    if (!parent)
+        return;
+    const QList<QQuickItem*> now = parent->childItems();
+    QList<QQuickItem*> laidOut = now;
+    std::stable_sort(laidOut.begin(), laidOut.end(), [](const QQuickItem* a, const QQuickItem* b) {
+        return a->y() < b->y() || (a->y() == b->y() && a->x() < b->x());
+    });
+    if (laidOut == now)
+        return;
+    for (qsizetype i = 1; i < laidOut.size(); ++i)
+        laidOut[i]->stackAfter(laidOut[i - 1]);
 }
 
 QString ShellKit::screenView(const QString& screen) const

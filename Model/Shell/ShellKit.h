@@ -9,6 +9,7 @@
 #include <QVariant>
 
 class QQmlEngine;
+class QQuickItem;
 class QWindow;
 
 class ShellKit : public QObject {
@@ -48,6 +49,12 @@ public:
     // field presses that button, so a typed name followed by Return is taken.
     // Called as the dialog shows; a dialog already taken care of is left be.
     Q_INVOKABLE void acceptOnReturn(QObject* fileDialog) const;
+
+    // Puts `parent`'s children in the order they are laid out, top to
+    // bottom and then left to right. Tab follows the children's order: a list
+    // that makes its rows again from those scrolled away calls it so that
+    // Tab still goes through the rows as they read.
+    Q_INVOKABLE void stackInLayoutOrder(QQuickItem* parent) const;
 
     Q_INVOKABLE QString screenView(const QString& screen) const;
     Q_INVOKABLE QString screenTitle(const QString& screen) const;

@@ -2,9 +2,9 @@
 // assistant offers or does now, in this order: the folder card, the next
 // actions, the open question (else how the last request was read), the
 // action preview, the newest receipt, the working line and the banner of a
-// running file action. Rows are made as they scroll into view and reused; a
-// new message scrolls to the end, and the control the keys move to is
-// scrolled into view.
+// running file action. Rows are made as they scroll into view and reused,
+// kept in the conversation's order for Tab; a new message scrolls to the
+// end, and the control the keys move to is scrolled into view.
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
@@ -98,11 +98,29 @@ Item {
             easing.type: Easing.OutCubic
         }
 
+        // A row made, or made again from one that scrolled away, joins the
+        // others at the end of their order, which is Tab's: they are put
+        // back in the conversation's order once laid out.
+        function restack() {
+            ShellKit.stackInLayoutOrder(list.contentItem);
+        }
+
         delegate: ChatBubble {
+            id: row
+            // Kept aside for reuse. The list only stops drawing such a row: it
+            // is hidden, so that neither Tab nor a screen reader finds it.
+            property bool pooled: false
+            visible: !pooled
             width: list.width - list.leftMargin - list.rightMargin
             assistant: list.assistant
             workOpen: list.isWorkOpen(messageId, list.openWorkRevision)
             onToggleWork: list.toggleWork(messageId)
+            Component.onCompleted: Qt.callLater(list.restack)
+            ListView.onPooled: row.pooled = true
+            ListView.onReused: {
+                row.pooled = false;
+                Qt.callLater(list.restack);
+            }
         }
     }
 

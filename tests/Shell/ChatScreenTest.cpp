@@ -8,6 +8,7 @@
 #include "tests/Shell/ShellWindowFixture.h"
 
 #include "Model/Assistant/AssistantState.h"
+#include "Model/Assistant/ChatMessageModel.h"
 #include "Model/Engines/AgentTools.h"
 #include "Model/Models/FileRowModel.h"
 #include "tests/Engines/FakeChatServer.h"
@@ -690,6 +691,81 @@ TEST_F(ChatScreenTest, TheKeysGoRoundInTheLayoutsOrderSeeEachStopAndStayInThePan
     settle(400);
     EXPECT_FALSE(QFileInfo::exists(zip));
     EXPECT_EQ(w->activeFocusItem(), input);
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// A long conversation scrolled to its end and back makes its rows again
+// from those that scrolled away, in another order than the messages': Tab
+// still goes through the conversation top to bottom, each answer's "Work
+// performed" once, and on to the cards under it.
+TEST_F(ChatScreenTest, AfterLongScrollingTabFollowsTheConversationTopToBottom)
+{
+    library();
+    agents({QStringLiteral("claude")});
+    QQuickWindow* w = openChat(QStringLiteral("dark"));
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    QList<ChatMsg> talk;
+    for (int i = 0; i < 40; ++i) {
+        ChatMsg question;
+        question.text = QStringLiteral("question %1").arg(i);
+        ChatMsg answer;
+        answer.role = ChatMsg::Role::assistant;
+        answer.text = QStringLiteral("answer %1\n").arg(i) + QStringLiteral("a line of the answer\n").repeated(i % 4);
+        answer.activity = {QStringLiteral("step of answer %1").arg(i)};
+        talk << question << answer;
+    }
+    chat().messages()->setMessages(talk);
+    QQuickItem* list = item(QStringLiteral("chatMessages"));
+    ASSERT_TRUE(list);
+    // Down to the end and back up, by pages, as a wheel would.
+    const double page = list->height() * 0.9;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (double y = 0; y < list->property("contentHeight").toDouble(); y += page) {
+            list->setProperty("contentY", y);
+            settle(30);
+        }
+        for (double y = list->property("contentY").toDouble(); y > -page; y -= page) {
+            list->setProperty("contentY", std::max(y, -16.0));
+            settle(30);
+        }
+    }
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+    settle(100);
+
+    // The answer a control belongs to, by the index of its message.
+    const auto messageOf = [&](QQuickItem* at) {
+        for (QQuickItem* p = at; p; p = p->parentItem())
+            if (p->objectName().startsWith(QLatin1String("chatBubble:"))) {
+                const QUuid id(p->property("messageId").toString());
+                for (int i = 0; i < talk.size(); ++i)
+                    if (talk[i].id == id)
+                        return i;
+            }
+        return -1;
+    };
+    QQuickItem* close = nullptr;
+    for (QQuickItem* c : item(QStringLiteral("chatClose"))->childItems())
+        if (c->activeFocusOnTab())
+            close = c;
+    ASSERT_TRUE(close);
+    close->forceActiveFocus(Qt::TabFocusReason);
+    QList<int> order;
+    for (int i = 0; i < 200; ++i) {
+        QTest::keyClick(w, Qt::Key_Tab);
+        settle(60);
+        QQuickItem* at = w->activeFocusItem();
+        ASSERT_TRUE(at);
+        if (!list->isAncestorOf(at))
+            break;
+        order << messageOf(at);
+    }
+    QList<int> answers;
+    for (int i = 1; i < talk.size(); i += 2)
+        answers << i;
+    QStringList seen;
+    for (int i : order)
+        seen << QString::number(i);
+    EXPECT_EQ(order, answers) << seen.join(" ").toStdString();
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
