@@ -140,12 +140,19 @@ Item {
                 font.underline: status.isButton && statusMouse.containsMouse
                 elide: Text.ElideRight
             }
+            // Only the button is a Tab stop (one that stops being a button
+            // while it holds the keys keeps them until they move on); the
+            // status text reads as text.
             PressArea {
-                Accessible.name: header.assistant.onDeviceStatus
                 id: statusMouse
+                objectName: "chatStatusArea"
+                Accessible.role: status.isButton ? Accessible.Button : Accessible.StaticText
+                Accessible.name: statusText.text
+                Accessible.description: status.isButton ? header.assistant.onDeviceStatus : ""
+                Accessible.focusable: status.isButton
+                activeFocusOnTab: status.isButton || activeFocus
                 anchors.fill: parent
                 hoverEnabled: true
-                enabled: true
                 cursorShape: status.isButton ? Qt.PointingHandCursor : Qt.ArrowCursor
                 onActivated: {
                     if (status.isButton)

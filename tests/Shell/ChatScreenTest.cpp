@@ -293,6 +293,61 @@ TEST_F(ChatScreenTest, TheHeaderOffersAChoiceOnlyBetweenTwoEnginesAndLeadsToTheM
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// The on-device model's status in the header is a Tab stop while it is the
+// way to the model's settings, and only then: as the model's status it is
+// text that Tab passes by and a screen reader reads as text.
+TEST_F(ChatScreenTest, TheStatusIsATabStopOnlyWhileItLeadsToTheModelSettings)
+{
+    library();
+    agents({QStringLiteral("claude")});
+    struct Case {
+        const char* scheme;
+        bool modelInPlace;
+        QAccessible::Role role;
+        const char* name;
+    };
+    for (const Case& c : {Case{"light", false, QAccessible::Button, "Turn on the on-device model"},
+                          Case{"dark", true, QAccessible::StaticText, "On-device · private"}}) {
+        SCOPED_TRACE(c.scheme);
+        llm->isAvailable = c.modelInPlace;
+        QQuickWindow* w = openChat(QString::fromLatin1(c.scheme));
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        chat().refreshEngines();
+        settle(100);
+        QAccessible::setActive(true);
+        QQuickItem* status = item(QStringLiteral("chatStatusArea"));
+        ASSERT_TRUE(status);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(status);
+        ASSERT_TRUE(iface);
+        EXPECT_EQ(iface->role(), c.role);
+        EXPECT_EQ(iface->text(QAccessible::Name), QString::fromUtf8(c.name));
+
+        // Once round the panel from the field.
+        QQuickItem* input = item(QStringLiteral("chatInput"));
+        input->forceActiveFocus();
+        bool reached = false;
+        for (int i = 0; i < 40; ++i) {
+            pressKey(Qt::Key_Tab);
+            if (w->activeFocusItem() == input)
+                break;
+            reached = reached || w->activeFocusItem() == status;
+        }
+        EXPECT_EQ(reached, !c.modelInPlace);
+        if (!c.modelInPlace) {
+            // As a button, Return on it opens the model's settings.
+            status->forceActiveFocus(Qt::TabFocusReason);
+            pressKey(Qt::Key_Return);
+            settle(300);
+            EXPECT_FALSE(chat().chatOpen());
+            EXPECT_EQ(state->shell()->screen(), AppScreen::settings);
+        }
+        chat().closeChat();
+        engine.reset();
+    }
+    llm->isAvailable = false;
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(ChatScreenTest, ReturnSendsTheTextAsTypedButNotWhileAnAnswerIsBeingMade)
 {
     library();
