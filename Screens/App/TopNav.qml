@@ -13,13 +13,15 @@ Item {
 
     readonly property string screen: String(AppState.shell.screen)
     // Asked afresh whenever the screen changes, as the engines can change
-    // meanwhile (a model installed, a cloud key saved).
+    // meanwhile (a model installed), and the Ask button's engine also as
+    // soon as the chat's engines change (a cloud key saved or removed).
     readonly property bool aiCapable: (screen, AppState.aiCapable())
     readonly property DriveState drives: AppState.drives
     readonly property bool hasDrives: drives.externalDrives.length > 0
     readonly property var dests: ShellKit.navDests(aiCapable, hasDrives)
-    readonly property string lockedMessage: ShellKit.availabilityMessage((screen, AppState.llmAvailability()))
-    readonly property string askEngine: (screen, AppState.shell.askEngine())
+    readonly property var chatEngines: AppState.assistant.availableEngines
+    readonly property string lockedMessage: ShellKit.availabilityMessage((screen, chatEngines, AppState.llmAvailability()))
+    readonly property string askEngine: (screen, chatEngines, AppState.shell.askEngine())
     readonly property bool askAvailable: aiCapable || askEngine !== ""
 
     implicitHeight: 56

@@ -10,7 +10,11 @@
 #include "Model/Assistant/AssistantState.h"
 #include "Model/Assistant/ChatMessageModel.h"
 #include "Model/Engines/AgentTools.h"
+#include "Model/Engines/CloudSettings.h"
 #include "Model/Models/FileRowModel.h"
+#include "Model/Preferences/CloudAIState.h"
+#include "Model/Preferences/SettingsState.h"
+#include "Platform/Desktop/SecretStore.h"
 #include "tests/Engines/FakeChatServer.h"
 
 #include <QAccessible>
@@ -35,6 +39,21 @@ void collectItems(QQuickItem* from, const QString& prefix, QList<QQuickItem*>& o
         out << from;
     for (QQuickItem* c : from->childItems())
         collectItems(c, prefix, out);
+}
+
+// The first shown object of `role` named `name` under `iface`, or null.
+QAccessibleInterface* accessibleNamed(QAccessibleInterface* iface, QAccessible::Role role, const QString& name)
+{
+    for (int i = 0; iface && i < iface->childCount(); ++i) {
+        QAccessibleInterface* child = iface->child(i);
+        if (!child || child->state().invisible)
+            continue;
+        if (child->role() == role && child->text(QAccessible::Name) == name)
+            return child;
+        if (QAccessibleInterface* found = accessibleNamed(child, role, name))
+            return found;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -345,6 +364,49 @@ TEST_F(ChatScreenTest, TheStatusIsATabStopOnlyWhileItLeadsToTheModelSettings)
         engine.reset();
     }
     llm->isAvailable = false;
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// The top bar's Ask button says what would answer a question, and says it
+// again as soon as that changes: a cloud AI saved (or its key removed) on
+// the settings screen, with no other screen shown in between.
+TEST_F(ChatScreenTest, TheAskButtonSaysWhatAnswersAsSoonAsACloudAIIsSavedOrRemoved)
+{
+    // The engines read the cloud settings of this home (the process keeps
+    // those of the first it read).
+    CloudSettings::shared().rebind(Settings(), SecretStore::keyring());
+    QQuickWindow* w = openOnScreen(QStringLiteral("settings"), QStringLiteral("light"));
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    QAccessible::setActive(true);
+    const auto askSays = [&] {
+        QAccessibleInterface* ask =
+            accessibleNamed(QAccessible::queryAccessibleInterface(w), QAccessible::Button, QStringLiteral("Ask Korvane"));
+        return ask ? ask->text(QAccessible::Description) : QStringLiteral("<no Ask button>");
+    };
+    const QString nothing = QStringLiteral("nothing can answer yet");
+    EXPECT_TRUE(askSays().contains(nothing)) << askSays().toStdString();
+
+    CloudAIState& cloud = *state->preferences()->cloudAI();
+    ASSERT_TRUE(cloud.save(QStringLiteral("http://127.0.0.1:9/v1"), QStringLiteral("gpt-4o-mini"), QStringLiteral("sk-1")));
+    settle(50);
+    EXPECT_TRUE(askSays().endsWith(QStringLiteral("answered by your cloud model"))) << askSays().toStdString();
+    EXPECT_EQ(state->shell()->screen(), AppScreen::settings);
+    // Pressed, it opens the chat on the cloud model rather than saying none can answer.
+    QAccessibleInterface* ask =
+        accessibleNamed(QAccessible::queryAccessibleInterface(w), QAccessible::Button, QStringLiteral("Ask Korvane"));
+    auto* askButton = ask ? qobject_cast<QQuickItem*>(ask->object()) : nullptr;
+    ASSERT_TRUE(askButton);
+    askButton->forceActiveFocus(Qt::TabFocusReason);
+    pressKey(Qt::Key_Return);
+    settle(300);
+    EXPECT_TRUE(chat().chatOpen());
+    EXPECT_EQ(chat().chatEngineName(), QStringLiteral("cloud"));
+    chat().closeChat();
+    settle(300);
+
+    cloud.removeKey();
+    settle(50);
+    EXPECT_TRUE(askSays().contains(nothing)) << askSays().toStdString();
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
