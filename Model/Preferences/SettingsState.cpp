@@ -1,5 +1,7 @@
 #include "Model/Preferences/SettingsState.h"
 
+#include "Platform/LoopbackHost.h"
+
 SettingsState::SettingsState(FeatureContext context, Services services, QObject* parent)
     : QObject(parent)
     , m_context(context)
@@ -29,9 +31,11 @@ int SettingsState::physicalMemoryGiB() const
 void SettingsState::refreshStayLocal()
 {
     QStringList out;
-    if (m_cloudAI->configured())
-        out << QStringLiteral("the cloud AI endpoint (") + CloudAIState::hostOf(m_cloudAI->baseURL())
-                   + QStringLiteral(")");
+    // An endpoint on this computer (a local Ollama or LM Studio) keeps the
+    // data here.
+    const QString host = CloudAIState::hostOf(m_cloudAI->baseURL());
+    if (m_cloudAI->configured() && !isLoopbackHost(host))
+        out << QStringLiteral("the cloud AI endpoint (") + host + QStringLiteral(")");
     if (m_services.otherOutsideServices)
         out << m_services.otherOutsideServices();
     setSendsDataOut(out);

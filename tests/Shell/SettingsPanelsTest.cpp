@@ -87,10 +87,22 @@ TEST_F(SettingsPanels, RowsSwitchesAndTheStayLocalLine)
     EXPECT_TRUE(st.shell()->toastMsg()->startsWith("Data goes out to Slack sync"));
     st.slack()->setWorkspaces({});
     EXPECT_TRUE(local->property("on").toBool());
-    // A configured cloud engine sends data out too.
-    ASSERT_TRUE(st.preferences()->cloudAI()->save("https://llm.example/v1", "m", "sk-1"));
-    EXPECT_FALSE(local->property("on").toBool());
-    EXPECT_TRUE(local->property("sub").toString().contains("the cloud AI endpoint (llm.example)"));
+    // A configured cloud engine sends data out too, unless its endpoint is
+    // on this computer (a local Ollama or LM Studio).
+    struct Endpoint {
+        const char* baseURL;
+        bool local;
+    };
+    for (const Endpoint& e : {Endpoint{"http://127.0.0.1:18794/v1", true}, Endpoint{"http://localhost:11434/v1", true},
+                              Endpoint{"http://[::1]:1234/v1", true}, Endpoint{"https://llm.example/v1", false},
+                              Endpoint{"https://127.0.0.1.example/v1", false}}) {
+        SCOPED_TRACE(e.baseURL);
+        ASSERT_TRUE(st.preferences()->cloudAI()->save(e.baseURL, "m", "sk-1"));
+        EXPECT_EQ(local->property("on").toBool(), e.local);
+        const QString sub = local->property("sub").toString();
+        EXPECT_EQ(sub.contains("the cloud AI endpoint"), !e.local) << sub.toStdString();
+    }
+    EXPECT_TRUE(local->property("sub").toString().contains("the cloud AI endpoint (127.0.0.1.example)"));
 
     // The local store block is an example and says so.
     press(findItem(&view, "inspectorToggle"));
