@@ -196,6 +196,7 @@ Column {
                                         : "API KEY"
             placeholder: panel.cloud.keySaved ? "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022"
                                               : "sk-\u2026"
+            hint: panel.cloud.keySaved ? "Saved in your keyring \u2014 enter a new one to replace it" : placeholder
             text: panel.keyDraft
             field.onTextEdited: panel.keyDraft = field.text
         }

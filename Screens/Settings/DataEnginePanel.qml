@@ -169,6 +169,8 @@ Column {
                 placeholder: panel.engine.tokenSaved
                              ? "Token saved in your keyring \u2014 enter a new one to replace it"
                              : "Mapbox token (optional) \u2014 pk.\u2026"
+                hint: panel.engine.tokenSaved ? "Saved in your keyring \u2014 enter a new one to replace it"
+                                              : "Optional \u2014 pk.\u2026"
                 text: panel.tokenDraft
                 field.onTextEdited: panel.tokenDraft = field.text
             }

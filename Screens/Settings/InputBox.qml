@@ -1,5 +1,7 @@
 // A labelled single-line entry on the page colour, masked for secrets. A
-// screen reader calls the field by `name` (by default its label).
+// screen reader calls the field by `name` (by default its label) and
+// describes it by `hint` (by default the placeholder; a secret's placeholder
+// of bullets is better put in words).
 import QtQuick
 import QtQuick.Controls
 import Korvane.Shell
@@ -10,6 +12,7 @@ Column {
     property string name: label
     property alias text: field.text
     property alias placeholder: field.placeholderText
+    property string hint: placeholder
     property bool secret: false
     property alias field: field
     spacing: 5
@@ -37,7 +40,18 @@ Column {
             anchors.rightMargin: 11
             background: null
             echoMode: box.secret ? TextInput.Password : TextInput.Normal
+            // Qt gives a masked field no name (so that nothing typed is ever
+            // read out) and, as a screen reader starts or the placeholder
+            // changes, makes the placeholder its description: a secret's
+            // field is described by its name and hint instead, every time.
+            readonly property string described: box.secret ? box.name + (box.hint !== "" ? " \u2014 " + box.hint : "")
+                                                           : box.hint
             Accessible.name: box.name
+            Accessible.description: described
+            Accessible.onDescriptionChanged: {
+                if (Accessible.description !== described)
+                    Accessible.description = Qt.binding(() => field.described);
+            }
             color: Vesperin.fg
             placeholderTextColor: Vesperin.fgFaint
             font.family: Vesperin.sans

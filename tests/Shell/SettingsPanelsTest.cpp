@@ -9,6 +9,7 @@
 #include "tests/support/QmlModule.h"
 #include "tests/support/QuickItems.h"
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTcpServer>
@@ -296,4 +297,43 @@ TEST_F(SettingsPanels, TheCloudEditorListsModelsByItselfAndOffersThemAsAMenu)
     ASSERT_TRUE(waitUntil([&] { return !menu->property("opened").toBool(); }));
     EXPECT_EQ(findItem(&view, "cloudModel")->property("text").toString(), "o3-mini");
     EXPECT_EQ(settings().text(SettingsKeys::cloudLLMModel), QString("gpt-4o-mini")) << "nothing stored before Save";
+}
+
+// The masked fields (the cloud AI's key, the Mapbox token) are called by
+// what they hold, not read out as their placeholder's row of bullets, also
+// when a screen reader starts after the page is shown (Qt then takes a
+// password field's name away).
+TEST_F(SettingsPanels, TheSecretFieldsAreNamedForAScreenReader)
+{
+    AppState& st = startWithSecrets();
+    secrets->items[CloudAIState::keyService + "|" + CloudAIState::keyAccount] = "sk-saved";
+    settings().setText(SettingsKeys::cloudLLMModel, "gpt-4o-mini");
+    st.preferences()->cloudAI()->reload();
+    ASSERT_TRUE(st.preferences()->dataEngine()->saveToken("pk.saved"));
+    QAccessible::setActive(false);
+    const std::unique_ptr<QQuickView> shown = showKorvaneView("SettingsScreen", &st, QSize(1100, 2300));
+    ASSERT_TRUE(shown);
+    QQuickView& view = *shown;
+    settleEvents(30);
+    press(findItem(&view, "cloudToggle"));
+    press(findItem(&view, "dataToggle"));
+    settleEvents(60);
+    QAccessible::setActive(true);
+    settleEvents(30);
+    for (const char* boxName : {"cloudKey", "mapboxToken"}) {
+        SCOPED_TRACE(boxName);
+        QQuickItem* box = findItem(&view, boxName);
+        ASSERT_TRUE(box && box->isVisible());
+        auto* field = box->property("field").value<QQuickItem*>();
+        ASSERT_TRUE(field);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(field);
+        ASSERT_TRUE(iface);
+        EXPECT_TRUE(iface->state().passwordEdit);
+        // What a listener hears: the name, else (a masked field's case) the description.
+        const QString name = iface->text(QAccessible::Name);
+        const QString heard = name.isEmpty() ? iface->text(QAccessible::Description) : name;
+        EXPECT_TRUE(heard.startsWith(box->property("name").toString())) << heard.toStdString();
+        EXPECT_TRUE(heard.contains("saved in your keyring", Qt::CaseInsensitive)) << heard.toStdString();
+        EXPECT_FALSE(heard.contains(QChar(0x2022))) << heard.toStdString();
+    }
 }
