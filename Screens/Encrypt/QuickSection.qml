@@ -144,11 +144,27 @@ Column {
         count: EncryptKit.protectedCount(section.vault.registryUnlocked, section.protectedCount)
     }
     LockedCard {
+        id: lockedCard
         objectName: "lockedCard"
         visible: !section.vault.registryUnlocked
         fingerprint: section.fingerprint
         opening: section.vault.registryOpening
         onUnlock: if (!section.vault.registryUnlocked) section.vault.unlockRegistry()
+    }
+    // Once the list opens, the card goes with its button; keys that were on
+    // it go on, ringed, to the control after it.
+    KeyFocus { id: keyFocus }
+    Connections {
+        target: section.vault
+        function onRegistryUnlockedChanged() {
+            if (section.vault.registryUnlocked && keyFocus.holds(lockedCard))
+                Qt.callLater(section.keysPastLockedCard);
+        }
+    }
+    function keysPastLockedCard() {
+        const next = lockedCard.nextItemInFocusChain(true);
+        if (next && keyFocus.holds(lockedCard))
+            next.forceActiveFocus(Qt.TabFocusReason);
     }
     Text {
         objectName: "protectedEmpty"

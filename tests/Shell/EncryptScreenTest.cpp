@@ -582,7 +582,9 @@ TEST_F(EncryptScreenTest, QuickLockButtonsWaitWhileALockRunsAndAnEmptyListSaysSo
 // While the protected list is being opened (the check asked for, or a typed
 // login password being checked, which takes seconds when it is wrong) the
 // locked card's button waits and says so, with the spinner beside it, both
-// named for a screen reader; then it is the plain button again.
+// named for a screen reader; then it is the plain button again. Once the list
+// is open the card goes, and keys that were on its button go on to the next
+// control.
 TEST_F(EncryptScreenTest, TheLockedCardShowsThatTheListIsBeingOpened)
 {
     for (const QString& scheme : kSchemes) {
@@ -620,6 +622,17 @@ TEST_F(EncryptScreenTest, TheLockedCardShowsThatTheListIsBeingOpened)
         EXPECT_FALSE(disabled(button));
         EXPECT_EQ(button->property("title").toString(), "Unlock");
         EXPECT_FALSE(visible("registrySpinner"));
+
+        // The list opens and the card goes with its button: the keys go on,
+        // ringed, to a control that is shown.
+        vault().setRegistryUnlocked(true);
+        settle(100);
+        QQuickItem* keys = w->activeFocusItem();
+        ASSERT_TRUE(keys);
+        EXPECT_NE(keys, button);
+        EXPECT_TRUE(keys->isVisible()) << keys->objectName().toStdString();
+        EXPECT_TRUE(keysRinged()) << keys->objectName().toStdString();
+        vault().setRegistryUnlocked(false);
         vault().setEncTab("vault");
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         engine.reset();
