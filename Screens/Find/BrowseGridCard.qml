@@ -7,9 +7,8 @@ import Korvane.Theme
 import Korvane.Search
 import Korvane.Shell
 
-Item {
+RovingRow {
     id: card
-    required property int index
     required property var fileId
     required property string name
     required property string path
@@ -22,7 +21,7 @@ Item {
     // The icon scale, 0.7 to 1.6.
     property real scale_: 1
     readonly property FindState find: AppState.find
-    readonly property bool current: find.selectedFileObj !== null && find.selectedFileObj.path === path
+    current: find.selectedFileObj !== null && find.selectedFileObj.path === path
     readonly property bool revealed: find.revealedPath === path
     readonly property string status: isDir ? (find.dirStatus[path] || "") : ""
 
@@ -31,42 +30,17 @@ Item {
 
     // A row to a listener: the file's name and folder, current while
     // selected; pressing it selects it as a click does. The cards are one
-    // stop in Tab order: the selected card (the grid's current item, which
-    // the grid keeps while it is scrolled away), then its tick and its
-    // Index button; the arrows move to the other cards. The focused card is
-    // the selected one and shows the ring; what takes the keys is scrolled
-    // into view.
-    readonly property bool tabStop: GridView.isCurrentItem
-    // (It stays a stop while it has the keys, as Qt requires of the item
-    // with the keys, until they move on with the selection.)
-    activeFocusOnTab: tabStop || activeFocus
-    onActiveFocusChanged: {
-        if (!activeFocus)
-            return;
-        if (!current)
-            find.selectBrowseRow(index);
-        reveal();
-    }
-    function reveal() {
-        if (GridView.view !== null)
-            GridView.view.positionViewAtIndex(index, GridView.Contain);
-    }
-    onCurrentChanged: if (current && card.GridView.view !== null && card.GridView.view.activeFocus) forceActiveFocus()
+    // stop in Tab order: the selected card, then its tick and its Index
+    // button; the arrows move to the other cards.
+    view: GridView.view
+    isCurrentItem: GridView.isCurrentItem
+    onSelectAsked: find.selectBrowseRow(index)
     Accessible.role: Accessible.ListItem
     Accessible.name: name
     Accessible.description: path
     Accessible.selectable: true
     Accessible.selected: current
     Accessible.onPressAction: card.activated({ modifiers: Qt.NoModifier })
-    FocusRing {
-        target: card
-        // On the card itself, or on the selected card while its grid holds
-        // the focus; not while its tick or Index button has it, which shows
-        // its own.
-        shown: card.activeFocus || (card.current && card.GridView.view !== null
-                                    && card.GridView.view.Window.activeFocusItem === card.GridView.view)
-    }
-
     objectName: "browseCard:" + name
     Component.onCompleted: if (isDir) find.requestDirStatus(path)
 

@@ -67,11 +67,7 @@ Item {
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
         // The selected row is the list's current item (its one Tab stop),
         // also when the rows come again for the same selection.
-        onCountChanged: {
-            const row = root.pane.selectedRow();
-            if (row >= 0 && row < count)
-                currentIndex = row;
-        }
+        RovingCurrent { view: list; selectedRow: () => root.pane.selectedRow() }
         // Home, End, Page Up and Page Down move the selection while the list
         // holds the keys; the arrows, Return and the rest reach the screen.
         Keys.onPressed: event => root.pane.listKey(event, 1, root.rowsInView)

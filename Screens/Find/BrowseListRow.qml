@@ -10,10 +10,9 @@ import Korvane.Models
 import Korvane.Search
 import Korvane.Shell
 
-Item {
+RovingRow {
     id: row
     readonly property LibraryFacts facts: AppState.facts
-    required property int index
     required property var fileId
     required property string name
     required property string path
@@ -24,7 +23,7 @@ Item {
     required property bool selected
     required property var file
     readonly property FindState find: AppState.find
-    readonly property bool current: find.selectedFileObj !== null && find.selectedFileObj.path === path
+    current: find.selectedFileObj !== null && find.selectedFileObj.path === path
     readonly property bool revealed: find.revealedPath === path
     readonly property string status: isDir ? (find.dirStatus[path] || "") : ""
     // Width of the status column: below 140 a folder's state shows as its dot alone.
@@ -39,42 +38,17 @@ Item {
 
     // A row to a listener: the file's name and folder, current while
     // selected; pressing it selects it as a click does. The rows are one
-    // stop in Tab order: the selected row (the list's current item, which
-    // the list keeps while it is scrolled away), then its tick and its
-    // Index button; the arrows move to the other rows. The focused row is
-    // the selected one and shows the ring; what takes the keys is scrolled
-    // into view.
-    readonly property bool tabStop: ListView.isCurrentItem
-    // (It stays a stop while it has the keys, as Qt requires of the item
-    // with the keys, until they move on with the selection.)
-    activeFocusOnTab: tabStop || activeFocus
-    onActiveFocusChanged: {
-        if (!activeFocus)
-            return;
-        if (!current)
-            find.selectBrowseRow(index);
-        reveal();
-    }
-    function reveal() {
-        if (ListView.view !== null)
-            ListView.view.positionViewAtIndex(index, ListView.Contain);
-    }
-    onCurrentChanged: if (current && row.ListView.view !== null && row.ListView.view.activeFocus) forceActiveFocus()
+    // stop in Tab order: the selected row, then its tick and its Index
+    // button; the arrows move to the other rows.
+    view: ListView.view
+    isCurrentItem: ListView.isCurrentItem
+    onSelectAsked: find.selectBrowseRow(index)
     Accessible.role: Accessible.ListItem
     Accessible.name: name
     Accessible.description: path
     Accessible.selectable: true
     Accessible.selected: current
     Accessible.onPressAction: row.activated({ modifiers: Qt.NoModifier })
-    FocusRing {
-        target: row
-        // On the row itself, or on the selected row while its list holds
-        // the focus; not while its tick or Index button has it, which
-        // shows its own.
-        shown: row.activeFocus || (row.current && row.ListView.view !== null
-                                   && row.ListView.view.Window.activeFocusItem === row.ListView.view)
-    }
-
     objectName: "browseRow:" + name
     height: 54
 

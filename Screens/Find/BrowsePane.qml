@@ -408,11 +408,7 @@ Item {
                     // The selected card is the grid's current item (its one
                     // Tab stop), also when the cards come again for the same
                     // selection.
-                    onCountChanged: {
-                        const row = pane.selectedRow();
-                        if (row >= 0 && row < count)
-                            currentIndex = row;
-                    }
+                    RovingCurrent { view: grid; selectedRow: () => pane.selectedRow() }
                     // The arrows, Home, End, Page Up and Page Down move the
                     // selection while the grid holds the keys; Return and the
                     // rest reach the screen.

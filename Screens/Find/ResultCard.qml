@@ -12,9 +12,8 @@ import Korvane.Theme
 import Korvane.Search
 import Korvane.Shell
 
-Item {
+RovingRow {
     id: row
-    required property int index
     required property var fileId
     required property string name
     required property string path
@@ -28,7 +27,7 @@ Item {
     readonly property DetailState detail: AppState.detail
     readonly property LibrarySearch search: AppState.search
     readonly property bool ticked: fileId >= 0 && find.selectedResultIDs.indexOf(fileId) >= 0
-    readonly property bool current: find.selectedFileID === fileId
+    current: find.selectedFileID === fileId
     readonly property bool shared: AppState.access.nominated.indexOf(fileId) >= 0
     readonly property bool archived: search.archivedPaths.indexOf(path) >= 0
     // The reveal applies to the first page only, and not with reduced motion.
@@ -56,43 +55,13 @@ Item {
         Translate { y: row.hidden ? -7 : 0 }
     ]
     Behavior on opacity { enabled: !row.screen.reduceMotion; NumberAnimation { duration: 200; easing.type: Easing.OutQuad } }
-    // The results are one stop in Tab order: the selected row (the list's
-    // current item, which the list keeps while it is scrolled away), then
-    // its tick and its Share button; the arrows move to the other rows. A
-    // row out of view, or one kept aside for reuse, is never a stop. The
-    // focused row is the selected one and shows the ring; what takes the
-    // keys is scrolled into view.
-    readonly property bool tabStop: ListView.isCurrentItem
-    // (It stays a stop while it has the keys, as Qt requires of the item
-    // with the keys, until they move on with the selection.)
-    activeFocusOnTab: tabStop || activeFocus
-    onActiveFocusChanged: {
-        if (!activeFocus)
-            return;
-        if (!current)
-            find.selectRow(index);
-        reveal();
-    }
-    function reveal() {
-        if (ListView.view !== null)
-            ListView.view.positionViewAtIndex(index, ListView.Contain);
-    }
-    onCurrentChanged: {
-        if (!current || ListView.view === null)
-            return;
-        ListView.view.currentIndex = index;
-        if (ListView.view.activeFocus)
-            forceActiveFocus();
-    }
-    FocusRing {
-        target: row
-        targetRadius: 11
-        // On the row itself, or on the selected row while its list holds
-        // the focus; not while a control of the row (its tick, its Share
-        // button) has it, which shows its own.
-        shown: row.activeFocus || (row.current && row.ListView.view !== null
-                                   && row.ListView.view.Window.activeFocusItem === row.ListView.view)
-    }
+    // The results are one stop in Tab order: the selected row, then its
+    // tick and its Share button; the arrows move to the other rows. A row
+    // out of view, or one kept aside for reuse, is never a stop.
+    view: ListView.view
+    isCurrentItem: ListView.isCurrentItem
+    onSelectAsked: find.selectRow(index)
+    ringRadius: 11
 
     RowLayout {
         anchors.fill: parent

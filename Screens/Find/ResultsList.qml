@@ -252,11 +252,7 @@ Item {
         model: centre.querying ? pages : null
         // The selected row is the list's current item (its one Tab stop),
         // also when the rows come again for the same selection.
-        onCountChanged: {
-            const row = centre.selectedRow();
-            if (row >= 0 && row < count)
-                currentIndex = row;
-        }
+        RovingCurrent { view: list; selectedRow: () => centre.selectedRow() }
         // Up, Down, Return and Escape reach the screen's handler, which
         // moves and opens the selected row.
         Keys.onPressed: event => centre.screen.handleKey(event)

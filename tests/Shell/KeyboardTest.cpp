@@ -1456,6 +1456,49 @@ TEST_F(KeyboardTest, BrowsedFilesAreOneStopThatComesIntoView)
     }
 }
 
+// Browse's list and grid, light and dark, shown again with another
+// layout: the file selected in the one shown before is the one stop of the
+// one shown now, which Tab from the filter field comes to and keeps.
+TEST_F(KeyboardTest, ALayoutShownAgainKeepsTheSelectedFileItsStop)
+{
+    QStringList names;
+    for (int i = 0; i < 60; ++i)
+        names << QString("memo-%1.txt").arg(i, 2, 10, QChar('0'));
+    indexDocuments(names);
+    const QString documents = home.home() + "/Documents";
+    Settings().setTextList(SettingsKeys::selectedRoots, {documents});
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* scheme;
+    };
+    for (const Case& c : {Case{"list", "grid", "light"}, Case{"grid", "list", "dark"}}) {
+        SCOPED_TRACE(QString("%1 to %2").arg(c.from, c.to).toStdString());
+        QQuickWindow* w = openOnScreen("find", c.scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        g_shellWarnings.clear();
+        w->resize(1600, 1000);
+        FindState& find = *state->find();
+        find.setFindBrowse(true);
+        find.chooseLayout(c.from);
+        find.browseRoot(documents);
+        ASSERT_TRUE(waitUntil([&] { return find.browseRows()->count() == names.size(); }));
+        settle(400);
+        find.selectBrowseRow(find.browseRows()->rowOf(documents + "/memo-41.txt"));
+        settle(200);
+        find.chooseLayout(c.to);
+        settle(400);
+        ASSERT_TRUE(tabTo("Filter these files", 60)) << focusedName().toStdString();
+        for (int i = 0; i < 30 && !focusedName().startsWith("memo-"); ++i)
+            key(Qt::Key_Tab);
+        EXPECT_EQ(focusedName(), "memo-41.txt");
+        ASSERT_TRUE(find.selectedFileObj());
+        EXPECT_EQ(find.selectedFileObj()->name, "memo-41.txt");
+        EXPECT_TRUE(keysRinged());
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+    }
+}
+
 // Browse's sidebar from the keys, light and dark: Tab goes from "All files"
 // to each source in the user's order, named and ringed whole, and on to the
 // types; Return or Space on a source picks it, and on "All files" all of
