@@ -63,9 +63,15 @@ Rectangle {
             cleanup.cleanupDragOver(over);
     }
 
-    // Scrolls the "Files" tab just far enough for the focused control, when
+    // The "Files" tab scrolls just far enough for the focused control, when
     // it is on the tab, to show whole, with a little room at the edge it came
     // in by, and clear of the action bar that floats over the foot.
+    FocusReveal {
+        flickable: files
+        endMargin: actionBar.visible ? actionBar.height : 0
+    }
+    // The control with the keys; while it is a row of the list, where they
+    // are is kept (below).
     readonly property Item focusItem: Window.window ? Window.window.activeFocusItem : null
     onFocusItemChanged: {
         const row = screen.rowIndexOf(screen.focusItem);
@@ -73,32 +79,6 @@ Rectangle {
             screen.keysRow = row;
             screen.keysFile = (screen.focusItem as CleanupRow).fileId;
         }
-        Qt.callLater(screen.revealFocus);
-    }
-    function revealFocus() {
-        const item = screen.focusItem;
-        if (!item || !files.visible)
-            return;
-        let up = item;
-        while (up && up !== files.contentItem)
-            up = up.parent;
-        if (!up)
-            return;
-        // (The room the bar takes at the foot of the list is laid out now,
-        // not with the next frame.)
-        listColumn.forceLayout();
-        body.forceLayout();
-        const box = item.mapToItem(files.contentItem, 0, 0, item.width, item.height);
-        const room = 16;
-        const foot = actionBar.visible ? actionBar.height + room : room;
-        const most = Math.max(0, files.contentHeight - files.height);
-        // (A control that shows with the tab at its top brings the header back.)
-        if (box.y <= files.contentY + room && box.y + box.height + foot <= files.height)
-            files.contentY = 0;
-        else if (box.y < files.contentY + room)
-            files.contentY = Math.max(0, Math.min(most, box.y - room));
-        else if (box.y + box.height > files.contentY + files.height - foot)
-            files.contentY = Math.max(0, Math.min(most, box.y + box.height - files.height + foot));
     }
 
     // The keys stay on the list as its rows and the action bar come and go: a
@@ -375,12 +355,11 @@ Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
         visible: !screen.showDirs && screen.selectedCount > 0
         cleanup: screen.cleanup
-        // A row picked with Space brings the bar up over the foot of the list.
+        // (A row picked with Space brings the bar up over the foot of the
+        // list, which the tab's reveal keeps clear.)
         onVisibleChanged: {
             if (!visible && keyFocus.holds(actionBar))
                 Qt.callLater(screen.giveRowKeys);
-            else
-                Qt.callLater(screen.revealFocus);
         }
     }
 
