@@ -4,8 +4,10 @@
 // move the stop to the other rows. The row with the keys is the selected one
 // and is scrolled into view, as is a control of the row that takes them (it
 // calls reveal()). The row shows the ring while it has the keys, or while it
-// is the selected row and its view holds them. The row says which view it is
-// in and whether it is the selection, and selects itself when asked:
+// is the selected row and its view holds them; a click gives the row the
+// keys (takeKeysByClick()) without a ring, as a click shows none, so that the
+// arrows and Tab go on from it. The row says which view it is in and whether
+// it is the selection, and selects itself when asked:
 //     RovingRow {
 //         view: ListView.view
 //         isCurrentItem: ListView.isCurrentItem
@@ -15,6 +17,7 @@
 // (The view keeps its current item on the selected row as the rows come
 // again: RovingCurrent.)
 import QtQuick
+import QtQuick.Controls
 
 Item {
     id: row
@@ -36,8 +39,10 @@ Item {
     // with the keys, until they move on with the selection.)
     activeFocusOnTab: tabStop || activeFocus
     onActiveFocusChanged: {
-        if (!activeFocus)
+        if (!activeFocus) {
+            row.forgetClick();
             return;
+        }
         if (!current)
             row.selectAsked();
         reveal();
@@ -56,12 +61,31 @@ Item {
             forceActiveFocus();
     }
 
+    // The keys came with a click: no ring shows for them until they leave
+    // the row for another control of the window. (A popup they go to, a
+    // menu, hands them back as they came; a window gone to the back takes
+    // them along and gives them back the same way.)
+    property bool keysByClick: false
+    function takeKeysByClick() {
+        keysByClick = true;
+        forceActiveFocus(Qt.MouseFocusReason);
+    }
+    // (Asked as the row loses the keys, when the window knows where they went.)
+    function forgetClick() {
+        for (let p = row.Window.activeFocusItem; p; p = p.parent)
+            if (p === row.Overlay.overlay)
+                return;
+        if (row.Window.activeFocusItem !== null)
+            keysByClick = false;
+    }
+
     FocusRing {
         target: row
         targetRadius: row.ringRadius
         // On the row itself, or on the selected row while its view holds the
         // keys; not while a control of the row (its tick, a button) has them,
         // which shows its own.
-        shown: row.activeFocus || (row.current && row.view !== null && row.view.Window.activeFocusItem === row.view)
+        shown: (row.activeFocus && !row.keysByClick)
+               || (row.current && row.view !== null && row.view.Window.activeFocusItem === row.view)
     }
 }

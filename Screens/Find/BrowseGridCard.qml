@@ -69,6 +69,8 @@ RovingRow {
                     card.menuAsked(mouse, m.x, m.y);
                     return;
                 }
+                // The arrows and Tab go on from here.
+                card.takeKeysByClick();
                 card.activated(m);
             }
             // The second press of a double click does nothing more: a click

@@ -83,6 +83,8 @@ RovingRow {
                     row.menuAsked(mouse, m.x, m.y);
                     return;
                 }
+                // The arrows and Tab go on from here.
+                row.takeKeysByClick();
                 row.activated(m);
             }
             // The second press of a double click does nothing more: a click

@@ -36,10 +36,9 @@ Item {
     // A click on a row: with Shift, Ctrl or Alt an indexed row joins or
     // leaves the selection (Shift: the range from the anchor row); otherwise
     // it opens: a folder is browsed into, a file shows its details. There is
-    // no separate double-click action.
+    // no separate double-click action. (The row clicked has taken the keys
+    // itself, so that the arrows and Tab go on from it.)
     function activate(row, indexed, fileId, mouse, isDir, path) {
-        // The arrows and Return go on from here.
-        pane.forceActiveFocus();
         const shift = (mouse.modifiers & Qt.ShiftModifier) !== 0;
         const toggle = (mouse.modifiers & (Qt.ControlModifier | Qt.AltModifier)) !== 0;
         if (indexed && (shift || toggle))

@@ -62,7 +62,7 @@ QList<AtspiRef> atspiChildren(QDBusConnection& bus, const AtspiRef& ref)
 }
 
 // The first word of the state set (two 32-bit words): "focused" is state
-// 12, "showing" 25.
+// 12, "selected" 23, "showing" 25.
 uint atspiStates(QDBusConnection& bus, const AtspiRef& ref)
 {
     const QDBusMessage reply = atspiCall(bus, ref, QStringLiteral("GetState"));
@@ -94,6 +94,7 @@ void atspiWalk(QDBusConnection& bus, const AtspiRef& ref, int depth, QList<Atspi
     const uint states = atspiStates(bus, ref);
     node.showing = states & (1u << 25);
     node.focused = states & (1u << 12);
+    node.selected = states & (1u << 23);
     node.depth = depth;
     node.service = ref.service;
     node.path = ref.path;

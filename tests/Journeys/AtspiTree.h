@@ -17,6 +17,7 @@ struct AtspiNode {
     QString description;
     bool showing = false;
     bool focused = false; // has the key focus (read by readAtspiTree only)
+    bool selected = false; // is selected (a list's row; read by readAtspiTree only)
     int depth = 0;
     QRect box; // on the screen; read by findAtspi only
     // Where the object lives on the accessibility bus, for acting on it.

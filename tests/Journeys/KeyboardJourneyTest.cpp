@@ -7,7 +7,9 @@
 // screen reader follows it; on the way, every object to act on in the tree
 // has a name, and no two siblings share a role and a name.
 #include "tests/Journeys/AtspiTree.h"
+#include "tests/Journeys/JourneyControls.h"
 #include "tests/Journeys/JourneyDesktop.h"
+#include "tests/Journeys/JourneyPreamble.h"
 #include "tests/Journeys/KeyboardFocus.h"
 
 #include <QDateTime>
@@ -206,4 +208,53 @@ TEST(KeyboardJourney, AFindSearchAndItsSelectionPanelFromTheKeyboardAlone)
     EXPECT_EQ(asked, QStringList{docs + "/" + chosen});
     EXPECT_TRUE(app.quit()) << app.log().toStdString();
     EXPECT_EQ(app.qmlProblems(), QStringList{});
+}
+
+// Browse's grid by the pointer, then the keys: a click on a card gives that
+// card the keys, so that Right moves the selection, and the keys with it, to
+// the card beside it. What has the keys and what is selected are read over
+// the AT-SPI bus, as a screen reader follows them.
+TEST(KeyboardJourney, ACardClickedInBrowsesGridHoldsTheKeysAndRightMovesOn)
+{
+    AccessibleSession session;
+    JourneyDesktop desktop;
+    if (!desktop.start())
+        GTEST_SKIP() << desktop.why().toStdString();
+    const QString docs = desktop.home().home() + "/Documents";
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(writeFile(QString("%1/ledger-%2.txt").arg(docs).arg(i), "a ledger"));
+    KorvaneRun app(desktop);
+    ASSERT_TRUE(startOnHome(desktop, app,
+                            QStringLiteral(R"({"korvane.onboarded": true, "korvane.appearance": "dark",
+                                               "korvane.selectedRoots": ["%1"]})")
+                                .arg(docs)
+                                .toUtf8()));
+    QString why;
+    ASSERT_TRUE(pressControl("push button", "^Refresh$", &why)) << why.toStdString();
+    ASSERT_TRUE(goToScreen("^Find$", &why)) << why.toStdString();
+    ASSERT_TRUE(pressControl("radio button", "^Browse$", &why)) << why.toStdString();
+    ASSERT_TRUE(pressControl("push button", "^Grid$", &why)) << why.toStdString();
+    ASSERT_TRUE(waitForControl("list item", "^ledger-5\\.txt$", &why)) << why.toStdString();
+
+    // The selected cards, as a screen reader hears them.
+    const auto selected = [] {
+        QStringList out;
+        QString why;
+        for (const AtspiNode& n : readAtspiTree(kJourneyApp, &why).value_or(QList<AtspiNode>{}))
+            if (n.showing && n.selected && n.role == "list item" && n.name.startsWith("ledger-"))
+                out << n.name;
+        return out;
+    };
+    ASSERT_TRUE(clickControl(desktop, "list item", "^ledger-2\\.txt$", &why)) << why.toStdString();
+    AtspiNode on = focusedNode();
+    for (QDeadlineTimer deadline(kHangMs); !deadline.hasExpired() && on.name != "ledger-2.txt"; QThread::msleep(100))
+        on = focusedNode();
+    EXPECT_EQ(on.role + " " + on.name, "list item ledger-2.txt") << treeNow();
+    EXPECT_EQ(selected(), QStringList{"ledger-2.txt"});
+    desktop.shot("journey-keyboard-browse-card-clicked");
+
+    on = pressAndFollow(desktop, "Right", on);
+    EXPECT_EQ(on.role + " " + on.name, "list item ledger-3.txt") << treeNow();
+    EXPECT_EQ(selected(), QStringList{"ledger-3.txt"});
+    EXPECT_TRUE(endsClean(desktop, app));
 }

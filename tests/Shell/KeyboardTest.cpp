@@ -212,11 +212,39 @@ protected:
         AgentTools::clearCacheForTest();
     }
 
-    // The shown objects of the window's accessibility tree, other than the
-    // focused control `at`, that say they have the focus.
-    QStringList focusClaims(QQuickItem* at)
+    // `names` indexed in ~/Documents, a chosen source; the folder's path.
+    QString indexSource(const QStringList& names)
     {
-        QStringList out;
+        indexDocuments(names);
+        const QString documents = home.home() + "/Documents";
+        Settings().setTextList(SettingsKeys::selectedRoots, {documents});
+        return documents;
+    }
+    // Find's Browse over `folder` in `layout`, wide, light or dark, once its
+    // `rows` are listed; null when the window does not open or the rows do
+    // not come (g_shellWarnings says why).
+    QQuickWindow* browseFolder(const QString& folder, int rows, const char* layout, const char* scheme)
+    {
+        QQuickWindow* w = openOnScreen("find", scheme);
+        if (!w)
+            return nullptr;
+        g_shellWarnings.clear();
+        w->resize(1600, 1000);
+        FindState& find = *state->find();
+        find.setFindBrowse(true);
+        find.chooseLayout(layout);
+        find.browseRoot(folder);
+        if (!waitUntil([&] { return find.browseRows()->count() == rows; })) {
+            g_shellWarnings << QString("%1 rows listed, not %2").arg(find.browseRows()->count()).arg(rows);
+            return nullptr;
+        }
+        settle(400);
+        return w;
+    }
+
+    // Each shown object of the window's accessibility tree, depth first.
+    void eachHeard(const std::function<void(QAccessibleInterface*)>& visit)
+    {
         std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* iface, int depth) {
             if (!iface || !iface->isValid() || depth > 80)
                 return;
@@ -224,13 +252,34 @@ protected:
                 QAccessibleInterface* child = iface->child(i);
                 if (!child || child->state().invisible)
                     continue;
-                if (child->state().focused && child->object() != at)
-                    out << QString("role 0x%1 \"%2\"").arg(int(child->role()), 0, 16).arg(child->text(QAccessible::Name));
+                visit(child);
                 walk(child, depth + 1);
             }
         };
         walk(QAccessible::queryAccessibleInterface(window()), 0);
+    }
+
+    // The shown objects of the window's accessibility tree, other than the
+    // focused control `at`, that say they have the focus.
+    QStringList focusClaims(QQuickItem* at)
+    {
+        QStringList out;
+        eachHeard([&](QAccessibleInterface* iface) {
+            if (iface->state().focused && iface->object() != at)
+                out << QString("role 0x%1 \"%2\"").arg(int(iface->role()), 0, 16).arg(iface->text(QAccessible::Name));
+        });
         return out;
+    }
+
+    // The control a screen reader hears as `role` named `name`, or null.
+    QQuickItem* heard(QAccessible::Role role, const QString& name)
+    {
+        QQuickItem* found = nullptr;
+        eachHeard([&](QAccessibleInterface* iface) {
+            if (!found && iface->role() == role && iface->text(QAccessible::Name) == name)
+                found = qobject_cast<QQuickItem*>(iface->object());
+        });
+        return found;
     }
 
     static bool inside(QQuickItem* item, QQuickItem* ancestor)
@@ -1464,9 +1513,7 @@ TEST_F(KeyboardTest, ALayoutShownAgainKeepsTheSelectedFileItsStop)
     QStringList names;
     for (int i = 0; i < 60; ++i)
         names << QString("memo-%1.txt").arg(i, 2, 10, QChar('0'));
-    indexDocuments(names);
-    const QString documents = home.home() + "/Documents";
-    Settings().setTextList(SettingsKeys::selectedRoots, {documents});
+    const QString documents = indexSource(names);
     struct Case {
         const char* from;
         const char* to;
@@ -1474,16 +1521,9 @@ TEST_F(KeyboardTest, ALayoutShownAgainKeepsTheSelectedFileItsStop)
     };
     for (const Case& c : {Case{"list", "grid", "light"}, Case{"grid", "list", "dark"}}) {
         SCOPED_TRACE(QString("%1 to %2").arg(c.from, c.to).toStdString());
-        QQuickWindow* w = openOnScreen("find", c.scheme);
+        QQuickWindow* w = browseFolder(documents, names.size(), c.from, c.scheme);
         ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
-        g_shellWarnings.clear();
-        w->resize(1600, 1000);
         FindState& find = *state->find();
-        find.setFindBrowse(true);
-        find.chooseLayout(c.from);
-        find.browseRoot(documents);
-        ASSERT_TRUE(waitUntil([&] { return find.browseRows()->count() == names.size(); }));
-        settle(400);
         find.selectBrowseRow(find.browseRows()->rowOf(documents + "/memo-41.txt"));
         settle(200);
         find.chooseLayout(c.to);
@@ -1494,6 +1534,60 @@ TEST_F(KeyboardTest, ALayoutShownAgainKeepsTheSelectedFileItsStop)
         EXPECT_EQ(focusedName(), "memo-41.txt");
         ASSERT_TRUE(find.selectedFileObj());
         EXPECT_EQ(find.selectedFileObj()->name, "memo-41.txt");
+        EXPECT_TRUE(keysRinged());
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+    }
+}
+
+// Browse's list and grid by the pointer, light and dark: a click on a file
+// gives its row (or card) the keys, with no ring, as a click shows none, so
+// that the arrows and Tab go on from it: Down in the list and Right in the
+// grid move the selection and the keys to the next file, ringed now that the
+// keys moved them; clicked again, Tab goes on to its tick, and Shift+Tab
+// brings the keys back to it ringed.
+TEST_F(KeyboardTest, AClickedBrowsedFileHoldsTheKeysTheArrowsGoOnFrom)
+{
+    QStringList names;
+    for (int i = 0; i < 12; ++i)
+        names << QString("memo-%1.txt").arg(i, 2, 10, QChar('0'));
+    const QString documents = indexSource(names);
+    struct Case {
+        const char* layout;
+        const char* scheme;
+        const char* rowPrefix;
+        Qt::Key next;
+    };
+    for (const Case& c : {Case{"list", "light", "browseRow:", Qt::Key_Down}, Case{"grid", "dark", "browseCard:", Qt::Key_Right}}) {
+        SCOPED_TRACE(c.layout);
+        QQuickWindow* w = browseFolder(documents, names.size(), c.layout, c.scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        FindState& find = *state->find();
+        const auto selectedName = [&] { return find.selectedFileObj() ? find.selectedFileObj()->name : QString(); };
+        QQuickItem* file = heard(QAccessible::ListItem, "memo-03.txt");
+        ASSERT_TRUE(file);
+        QTest::mouseClick(w, Qt::LeftButton, {}, file->mapToScene(QPointF(file->width() / 2, file->height() / 2)).toPoint());
+        settle(300);
+        EXPECT_EQ(selectedName(), "memo-03.txt");
+        EXPECT_EQ(keysOn(), QString(c.rowPrefix) + "memo-03.txt");
+        EXPECT_FALSE(keysRinged());
+        EXPECT_EQ(ringsShown(), 0);
+        pressKey(c.next);
+        EXPECT_EQ(selectedName(), "memo-04.txt");
+        EXPECT_EQ(keysOn(), QString(c.rowPrefix) + "memo-04.txt");
+        EXPECT_TRUE(keysRinged());
+        EXPECT_EQ(ringsShown(), 1);
+
+        // (The details the click opened would lie over the file.)
+        state->detail()->closeDetail();
+        settle(300);
+        QTest::mouseClick(w, Qt::LeftButton, {}, file->mapToScene(QPointF(file->width() / 2, file->height() / 2)).toPoint());
+        settle(300);
+        EXPECT_EQ(keysOn(), QString(c.rowPrefix) + "memo-03.txt");
+        EXPECT_FALSE(keysRinged());
+        pressKey(Qt::Key_Tab);
+        EXPECT_EQ(focusedName(), "Select memo-03.txt");
+        pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_EQ(keysOn(), QString(c.rowPrefix) + "memo-03.txt");
         EXPECT_TRUE(keysRinged());
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
     }
