@@ -10,7 +10,10 @@
 // area fits again as that changes. `alsoIn` is a second item whose controls
 // are kept in view too: one laid over the area that moves with its content
 // (a list's footer drawn outside it). The area's own margins and origin (a
-// list's) bound the scroll.
+// list's) bound the scroll. With `tabStopsOnly` only controls in Tab order
+// are followed (a text a click gives the keys to, to select in it, scrolls
+// nothing under the pointer). `scrolling` comes just before the area moves:
+// an area that animates a scroll of its own stops it there.
 import QtQuick
 
 Item {
@@ -19,6 +22,8 @@ Item {
     property real room: 16
     property real endMargin: 0
     property Item alsoIn: null
+    property bool tabStopsOnly: false
+    signal scrolling()
     visible: false
 
     readonly property Item focusItem: Window.window ? Window.window.activeFocusItem : null
@@ -50,7 +55,7 @@ Item {
     function show() {
         const item = reveal.focusItem;
         const f = reveal.flickable;
-        if (!item || !f || !f.visible || !reveal.holds(item))
+        if (!item || !f || !f.visible || (reveal.tabStopsOnly && !item.activeFocusOnTab) || !reveal.holds(item))
             return;
         // (Laid out now, not with the next frame: the positioners and
         // layouts the control is in, innermost first.)
@@ -60,11 +65,15 @@ Item {
         const box = item.mapToItem(f.contentItem, 0, 0, item.width, item.height);
         const top = f.originY - f.topMargin;
         const bottom = Math.max(top, f.originY + f.contentHeight + f.bottomMargin - f.height);
-        if (bottom > top)
-            f.contentY = fitted(box.y, box.height, f.contentY, f.height, top, bottom, room + endMargin);
+        const y = bottom > top ? fitted(box.y, box.height, f.contentY, f.height, top, bottom, room + endMargin) : f.contentY;
         const left = f.originX - f.leftMargin;
         const right = Math.max(left, f.originX + f.contentWidth + f.rightMargin - f.width);
+        const x = right > left ? fitted(box.x, box.width, f.contentX, f.width, left, right, room) : f.contentX;
+        if (y !== f.contentY || x !== f.contentX)
+            reveal.scrolling();
+        if (bottom > top)
+            f.contentY = y;
         if (right > left)
-            f.contentX = fitted(box.x, box.width, f.contentX, f.width, left, right, room);
+            f.contentX = x;
     }
 }

@@ -2,7 +2,9 @@
 // has them: a control of the footer laid over the list (moving with its
 // content, in its end margin) comes into view with the keys as the rows' do,
 // the list scrolling into its margins and no further, and the first row
-// brings back the start with the margin above it.
+// brings back the start with the margin above it. A row's text that is no
+// Tab stop (a click gives it the keys, to select in it) scrolls nothing, and
+// the list hears of each scroll before it moves (to stop one of its own).
 #include "tests/support/QmlModule.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/TempHome.h"
@@ -35,6 +37,11 @@ Item {
             width: ListView.view.width
             height: 40
             activeFocusOnTab: true
+            Item {
+                objectName: "text" + parent.index
+                width: 100
+                height: 20
+            }
         }
     }
     // The footer: after the last row, over the list.
@@ -56,10 +63,13 @@ Item {
             }
         }
     }
+    property int scrolls: 0
     FocusReveal {
         flickable: list
         alsoIn: tailView
         room: 8
+        tabStopsOnly: true
+        onScrolling: parent.scrolls += 1
     }
 }
 )";
@@ -83,6 +93,16 @@ TEST(FocusReveal, AListsFooterAndFirstRowComeIntoViewWithinItsMargins)
     ASSERT_TRUE(list && button);
     // Where `item` lies in the list's view.
     const auto inView = [&](QQuickItem* item) { return item->mapRectToItem(list, QRectF(0, 0, item->width(), item->height())); };
+    const auto scrolls = [&] { return view.rootObject()->property("scrolls").toInt(); };
+
+    QQuickItem* text = findItem(&view, "text5");
+    ASSERT_TRUE(text);
+    const qreal start = list->property("contentY").toReal();
+    ASSERT_GT(inView(text).bottom(), list->height()) << "the text shows, the test shows nothing";
+    text->forceActiveFocus(Qt::MouseFocusReason);
+    settleEvents(100);
+    EXPECT_EQ(list->property("contentY").toReal(), start) << "a text that is no Tab stop scrolled the list";
+    EXPECT_EQ(scrolls(), 0);
 
     button->forceActiveFocus(Qt::TabFocusReason);
     settleEvents(100);
@@ -92,6 +112,7 @@ TEST(FocusReveal, AListsFooterAndFirstRowComeIntoViewWithinItsMargins)
     const qreal end = list->property("originY").toReal() + list->property("contentHeight").toReal()
                       + list->property("bottomMargin").toReal() - list->height();
     EXPECT_LE(list->property("contentY").toReal(), end) << "the list scrolled past its end margin";
+    EXPECT_EQ(scrolls(), 1);
 
     QQuickItem* first = findItem(&view, "row0");
     ASSERT_TRUE(first);
@@ -100,4 +121,5 @@ TEST(FocusReveal, AListsFooterAndFirstRowComeIntoViewWithinItsMargins)
     EXPECT_EQ(list->property("contentY").toReal(),
               list->property("originY").toReal() - list->property("topMargin").toReal());
     EXPECT_EQ(inView(first).top(), 16);
+    EXPECT_EQ(scrolls(), 2);
 }
