@@ -159,10 +159,24 @@ ApplicationWindow {
             // popup holds the keys (a menu whose entry asked for the
             // overlay), it is the control the popup would have given them
             // back to (the menu's button): the entry goes with the popup.
+            // Keys left on the layer of another overlay that has just closed
+            // (a sheet whose confirm asks for this one: the compress sheet
+            // and its run's card) come with the control that overlay was to
+            // give them back to: this one gives them back there instead.
             function focusOutside() {
                 if (keyFocus.holds(overlay))
                     return null;
-                return keyFocus.heldByPopup() ? keyFocus.popupOpener() : root.activeFocusItem;
+                if (keyFocus.heldByPopup())
+                    return keyFocus.popupOpener();
+                for (let i = 0; i < overlays.count; ++i) {
+                    const closed = overlays.itemAt(i);
+                    if (closed && closed !== overlay && !closed.item && closed.opener && keyFocus.holds(closed)) {
+                        const was = closed.opener;
+                        closed.opener = null;
+                        return was;
+                    }
+                }
+                return root.activeFocusItem;
             }
             onWantedChanged: if (wanted && takesKeys) opener = focusOutside()
             onItemChanged: {

@@ -79,6 +79,11 @@ Rectangle {
             screen.keysRow = row;
             screen.keysFile = (screen.focusItem as CleanupRow).fileId;
         }
+        // Keys handed back to the bar after it went (by the compress sheet
+        // it opened, once the run it started has emptied the selection) go
+        // on as the bar going hands them.
+        if (!actionBar.visible && keyFocus.holds(actionBar))
+            Qt.callLater(screen.giveRowKeys);
     }
 
     // The keys stay on the list as its rows and the action bar come and go: a

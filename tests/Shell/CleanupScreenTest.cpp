@@ -18,6 +18,9 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include <functional>
+#include <vector>
+
 class CleanupScreenTest : public ShellWindowTest {
 protected:
     QString lib() const { return home.home() + QStringLiteral("/Library files"); }
@@ -550,6 +553,89 @@ TEST_F(CleanupScreenTest, TheKeysKeepTheirPlaceAsTheBarAndTheRowsGo)
     settle(300);
     EXPECT_FALSE(shown("cleanRow:export-3.csv"));
     EXPECT_EQ(keysOn(), "cleanRow:export-2.csv");
+    EXPECT_TRUE(keysRinged());
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// From the keyboard: the compress sheet the bar's "Compress" opened gives the
+// keys back to that button, ringed, however it is put away. Once its files
+// are compressed (the run's card shown and gone, the bar and the file's row
+// with it), they are on the row that takes the file's place.
+TEST_F(CleanupScreenTest, TheCompressSheetGivesTheKeysBackToWhereItWasAskedFor)
+{
+    PinnedLocale english;
+    QByteArray ledger;
+    for (int i = 0; i < 2000; ++i)
+        ledger += "2026-01-0" + QByteArray::number(i % 9 + 1) + ",groceries,12.40\n";
+    QList<ScannedFile> few;
+    for (int i = 0; i < 4; ++i)
+        few << put(QString("Exports/export-%1.csv").arg(i), 1'000'000 + i * 1000, "Data", 1700000000, ledger);
+    addFiles(few);
+    QQuickWindow* w = openOnScreen("cleanup", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    waitForList(4);
+    CompressState& compression = *state->compression();
+
+    shown("cleanRow:export-2.csv")->forceActiveFocus(Qt::TabFocusReason);
+    pressKey(Qt::Key_Space);
+    ASSERT_TRUE(shown("cleanupCompress"));
+    shown("cleanupCompress")->forceActiveFocus(Qt::TabFocusReason);
+    const auto openSheet = [&] {
+        ASSERT_EQ(keysOn(), "cleanupCompress");
+        pressKey(Qt::Key_Return);
+        settle(250);
+        ASSERT_TRUE(compression.compressSheetOpen());
+    };
+    const auto tabTo = [&](const QString& name) {
+        for (int i = 0; i < 8 && keysOn() != name; ++i)
+            pressKey(Qt::Key_Tab);
+        ASSERT_EQ(keysOn(), name);
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> ways{
+        {"Escape", [&] { pressKey(Qt::Key_Escape); }},
+        {"Cancel",
+         [&] {
+             tabTo("compressCancel");
+             pressKey(Qt::Key_Return);
+         }},
+        {"the close button",
+         [&] {
+             tabTo("compressClose");
+             pressKey(Qt::Key_Return);
+         }},
+    };
+    for (const auto& [way, putAway] : ways) {
+        SCOPED_TRACE(way);
+        openSheet();
+        putAway();
+        settle(250);
+        EXPECT_FALSE(compression.compressSheetOpen());
+        EXPECT_EQ(keysOn(), "cleanupCompress");
+        EXPECT_TRUE(keysRinged());
+    }
+
+    openSheet();
+    tabTo("compressConfirm");
+    pressKey(Qt::Key_Return);
+    // The run's card, over the window, keeps the keys till it closes.
+    const auto onTheCard = [&] {
+        QQuickItem* card = item("compressProgress");
+        QQuickItem* at = w->activeFocusItem();
+        return card && at && (at == card || card->isAncestorOf(at));
+    };
+    EXPECT_TRUE(onTheCard()) << keysOn().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return compression.compressFinished(); }, 60000));
+    settle(100);
+    EXPECT_TRUE(onTheCard()) << keysOn().toStdString();
+    timers->advance(CompressState::finishedHoldMs);
+    settle(100);
+    timers->advance(CleanupState::glacierDepartMs);
+    ASSERT_TRUE(waitUntil([&] { return !compression.compressing() && cleanup().cleanupRows().size() == 3; }, 10000))
+        << cleanup().cleanupRows().size();
+    settle(300);
+    EXPECT_FALSE(shown("cleanupActionBar"));
+    EXPECT_FALSE(shown("cleanRow:export-2.csv"));
+    EXPECT_EQ(keysOn(), "cleanRow:export-1.csv");
     EXPECT_TRUE(keysRinged());
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
