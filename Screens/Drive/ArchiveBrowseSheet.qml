@@ -1,8 +1,9 @@
 // The entries of one cold archive, narrowed by a filter, each with "Restore"
 // (into a folder the user picks; the sheet stays open for the next one). The
 // filter looks through every entry the archive lists; at most 2,000 rows are
-// drawn, and a line under them says when more match. The entry Tab brings the
-// keys to scrolls into view.
+// drawn, and a line under them says when more match. Tab and Shift+Tab go
+// through the entries in the list's order, and the entry they bring the keys
+// to scrolls into view.
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
@@ -18,6 +19,27 @@ Rectangle {
     // {rows, matched}; worked out again when the listing arrives.
     readonly property var matches: drives.archiveBrowseLoading ? ({rows: [], matched: 0})
                                                                : drives.archiveBrowseMatches(query)
+
+    // Tab and Shift+Tab on an entry go to the next or previous one in the
+    // list's order (the list makes and drops its rows as it scrolls, so the
+    // order they were made in, which Tab would follow, is no guide): before
+    // the first comes the filter, after the last the close button, where
+    // Tab goes round the sheet.
+    function tabFrom(index: int, back: bool) {
+        const to = index + (back ? -1 : 1);
+        if (to < 0) {
+            filter.forceActiveFocus(Qt.BacktabFocusReason);
+            return;
+        }
+        if (to >= list.count) {
+            closeArea.forceActiveFocus(Qt.TabFocusReason);
+            return;
+        }
+        list.positionViewAtIndex(to, ListView.Contain);
+        const row = list.itemAtIndex(to) as ArchiveEntryRow;
+        if (row)
+            row.takeKeys(back ? Qt.BacktabFocusReason : Qt.TabFocusReason);
+    }
 
     implicitWidth: 620
     implicitHeight: 520
@@ -87,6 +109,7 @@ Rectangle {
                         color: Vesperin.fgMuted
                     }
                     PressArea {
+                        id: closeArea
                         Accessible.name: "Close"
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
@@ -165,6 +188,7 @@ Rectangle {
                     entry: modelData
                     onRestore: sheet.drives.restoreArchiveEntry(entry)
                     onKeysArrived: list.positionViewAtIndex(index, ListView.Contain)
+                    onTabbed: back => sheet.tabFrom(index, back)
                 }
             }
             Text {

@@ -1,5 +1,7 @@
 // One entry of a browsed archive: its full path and "Restore", which says
-// when the keys come to it (its list then scrolls it into view).
+// when the keys come to it (its list then scrolls it into view) and leaves
+// Tab and Shift+Tab on it to its list, which moves the keys on in its own
+// order.
 import QtQuick
 import QtQuick.Layouts
 import Korvane.Theme
@@ -10,6 +12,10 @@ Rectangle {
     property string entry
     signal restore()
     signal keysArrived()
+    // Tab (or, `back`, Shift+Tab) was pressed on "Restore".
+    signal tabbed(bool back)
+    // Puts the keys on "Restore".
+    function takeKeys(reason: int) { restoreMouse.forceActiveFocus(reason); }
 
     objectName: "browseEntry:" + entry
     implicitHeight: layout.implicitHeight + 14
@@ -63,6 +69,15 @@ Rectangle {
                 cursorShape: Qt.PointingHandCursor
                 onActivated: row.restore()
                 onActiveFocusChanged: if (activeFocus) row.keysArrived()
+                // (Shift+Tab may come as Tab with Shift held.)
+                Keys.onTabPressed: event => {
+                    event.accepted = true;
+                    row.tabbed((event.modifiers & Qt.ShiftModifier) !== 0);
+                }
+                Keys.onBacktabPressed: event => {
+                    event.accepted = true;
+                    row.tabbed(true);
+                }
             }
         }
     }

@@ -467,8 +467,10 @@ TEST_F(GlacierScreenTest, BrowseSheetFiltersEntriesAndRestoresOneIntoAChosenFold
 }
 
 // From the keyboard: Tab from the filter walks the entries' Restore buttons
-// in order, each scrolled into the list's view, and the one Shift+Tab goes
-// back to comes into view too.
+// in the list's order, each scrolled into the list's view; Shift+Tab walks
+// them back in reverse order to the filter, and Tab forward again to the
+// close button and Shift+Tab back from there, though the list has made its
+// rows afresh as it scrolled each way.
 TEST_F(GlacierScreenTest, BrowseSheetTabBringsEachEntryIntoView)
 {
     makeDrive();
@@ -482,6 +484,10 @@ TEST_F(GlacierScreenTest, BrowseSheetTabBringsEachEntryIntoView)
     ASSERT_TRUE(list);
     item("browseFilter")->forceActiveFocus(Qt::TabFocusReason);
     settle(50);
+    QStringList listed;
+    for (const QVariant& row : drives().archiveBrowseMatches("").value("rows").toList())
+        listed << row.toString();
+    ASSERT_EQ(listed.size(), 42);
     // Whole inside the list's view; and the entry it restores.
     const auto inView = [&](QQuickItem* at) {
         const QRectF box = at->mapRectToItem(list, QRectF(0, 0, at->width(), at->height()));
@@ -493,33 +499,41 @@ TEST_F(GlacierScreenTest, BrowseSheetTabBringsEachEntryIntoView)
                 return p->objectName().mid(12);
         return QString();
     };
-    QStringList walked;
-    for (int i = 0; i < 42; ++i) {
-        QTest::keyClick(w, Qt::Key_Tab);
-        settle(40);
-        QQuickItem* at = w->activeFocusItem();
-        ASSERT_TRUE(at);
-        const QString entry = entryOf(at);
-        ASSERT_FALSE(entry.isEmpty()) << "Tab " << i + 1 << " left the entries";
-        EXPECT_TRUE(inView(at)) << entry.toStdString() << " is out of view";
-        walked << entry;
-    }
-    EXPECT_EQ(walked.size(), 42);
-    EXPECT_EQ(QSet<QString>(walked.begin(), walked.end()).size(), 42) << "each entry once";
-    QStringList listed;
-    for (const QVariant& row : drives().archiveBrowseMatches("").value("rows").toList())
-        listed << row.toString();
-    EXPECT_EQ(walked, listed) << "in the list's order";
+    // `steps` presses of Tab (or Shift+Tab): the entries the keys came to.
+    const auto walk = [&](int steps, Qt::KeyboardModifiers mods) {
+        QStringList walked;
+        for (int i = 0; i < steps; ++i) {
+            QTest::keyClick(w, Qt::Key_Tab, mods);
+            settle(40);
+            QQuickItem* at = w->activeFocusItem();
+            const QString entry = at ? entryOf(at) : QString();
+            EXPECT_FALSE(entry.isEmpty()) << "press " << i + 1 << " left the entries, on " << keysOn().toStdString();
+            if (entry.isEmpty())
+                break;
+            EXPECT_TRUE(inView(at)) << entry.toStdString() << " is out of view";
+            EXPECT_TRUE(keysRinged()) << entry.toStdString();
+            walked << entry;
+        }
+        return walked;
+    };
+    EXPECT_EQ(walk(42, Qt::NoModifier), listed) << "in the list's order";
     EXPECT_GT(list->property("contentY").toReal(), 0) << "the list did not need scrolling, the test shows nothing";
-    for (int i = 0; i < 20; ++i) {
-        QTest::keyClick(w, Qt::Key_Tab, Qt::ShiftModifier);
-        settle(40);
-        QQuickItem* at = w->activeFocusItem();
-        ASSERT_TRUE(at);
-        if (entryOf(at).isEmpty())
-            break;
-        EXPECT_TRUE(inView(at)) << entryOf(at).toStdString() << " is out of view";
-    }
+
+    QStringList back = listed.mid(0, 41);
+    std::reverse(back.begin(), back.end());
+    EXPECT_EQ(walk(41, Qt::ShiftModifier), back) << "in reverse order";
+    EXPECT_EQ(list->property("contentY").toReal(), 0);
+    pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(keysOn(), "browseFilter");
+
+    EXPECT_EQ(walk(42, Qt::NoModifier), listed) << "in the list's order, the second time";
+    // After the last, Tab goes round the sheet, to its close button.
+    pressKey(Qt::Key_Tab);
+    QQuickItem* at = w->activeFocusItem();
+    EXPECT_TRUE(at && at->parentItem() && at->parentItem()->objectName() == "browseClose") << keysOn().toStdString();
+    EXPECT_TRUE(keysRinged());
+    // And back from there to the last, then on up.
+    EXPECT_EQ(walk(2, Qt::ShiftModifier), (QStringList{listed.at(41), listed.at(40)}));
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
