@@ -29,6 +29,8 @@ CleanupState::CleanupState(FeatureContext context, Services services, QObject* p
             m_services.externalDrives = [drives] { return drives->externalDrives(); };
         if (!m_services.refreshExternalDrives)
             m_services.refreshExternalDrives = [drives] { drives->refreshExternalDrives(); };
+        if (!m_services.driveFilesChanged)
+            m_services.driveFilesChanged = [drives](const QStringList& paths) { drives->driveFilesChanged(paths); };
         if (!m_services.optimizeDrive)
             m_services.optimizeDrive = [drives] {
                 const QString drive = drives->optimizeDrive();

@@ -73,11 +73,14 @@ public:
         // Free and total bytes of the home folder's volume.
         std::function<std::pair<qint64, qint64>()> volumeSpace;
         // The external drives and the one chosen on the Optimise screen; the
-        // defaults of the test seams `externalDrives`, `refreshExternalDrives`
-        // and `optimizeDrive`.
+        // defaults of the test seams `externalDrives`, `refreshExternalDrives`,
+        // `driveFilesChanged` and `optimizeDrive`.
         DriveState* drives = nullptr;
         std::function<QList<DriveInfo>()> externalDrives;
         std::function<void()> refreshExternalDrives;
+        // Files moved to the Trash, which may have been on the chosen drive
+        // (the default of this seam tells the drive tools).
+        std::function<void(const QStringList& paths)> driveFilesChanged;
         // Folders of the mounted cloud drives; the searches' set of sources
         // whose drive is offline.
         std::function<QStringList()> cloudMountPaths;
@@ -326,7 +329,7 @@ private:
     void publishRows(const Files& rows);
     // The list without the rows of these ids (files that left it).
     void publishRowsWithout(const IdSet& ids);
-    void afterDuplicatesMoved(int moved);
+    void afterDuplicatesMoved(const QStringList& moved);
     // The scan's line again for the sets a removal left (none: no line).
     void restateDuplicates();
     void reloadAppsRows();

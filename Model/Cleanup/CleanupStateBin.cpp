@@ -129,6 +129,8 @@ void CleanupState::trashPaths(const QStringList& paths, MoveDone done)
                 m_services.refreshIndexStats();
             if (m_services.refreshExternalDrives)
                 m_services.refreshExternalDrives();
+            if (!moved.isEmpty() && m_services.driveFilesChanged)
+                m_services.driveFilesChanged(moved);
             done(moved, bytes, failed);
         };
     });

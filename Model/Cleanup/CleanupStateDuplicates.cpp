@@ -114,13 +114,15 @@ void CleanupState::restateDuplicates()
 
 // What follows a move of duplicate copies to the Trash: the figures, the Bin
 // and the clean-up list (whose rows of the moved copies are gone) are read again.
-void CleanupState::afterDuplicatesMoved(int moved)
+void CleanupState::afterDuplicatesMoved(const QStringList& moved)
 {
-    if (moved > 0 && m_services.refreshIndexStats)
+    if (!moved.isEmpty() && m_services.refreshIndexStats)
         m_services.refreshIndexStats();
     if (m_services.refreshExternalDrives)
         m_services.refreshExternalDrives();
-    if (moved > 0) {
+    if (!moved.isEmpty()) {
+        if (m_services.driveFilesChanged)
+            m_services.driveFilesChanged(moved);
         refreshTrashInfo();
         reloadCleanupRows();
     }
@@ -154,7 +156,7 @@ void CleanupState::removeDuplicates(const QString& groupId)
             publishDupGroups(groups);
             // The scan's line counted the sets that are gone now.
             restateDuplicates();
-            afterDuplicatesMoved(r.moved);
+            afterDuplicatesMoved(r.movedPaths);
             m_context.flashToast(ExactDuplicates::removalText(r));
         };
     });
@@ -187,7 +189,7 @@ void CleanupState::removeAllDuplicates()
                 return [this, r] {
                     publishDupGroups(r.remaining);
                     restateDuplicates();
-                    afterDuplicatesMoved(r.moved);
+                    afterDuplicatesMoved(r.movedPaths);
                     m_context.flashToast(ExactDuplicates::removalText(r));
                 };
             });

@@ -13,6 +13,7 @@
 #include "Model/Models/PostBack.h"
 
 #include "Platform/Desktop/FileOpener.h"
+#include "Platform/FolderScope.h"
 #include "Platform/Originals.h"
 
 #include <QDir>
@@ -20,6 +21,8 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QVariantMap>
+
+#include <algorithm>
 
 namespace {
 
@@ -40,6 +43,18 @@ DriveState::DriveState(FeatureContext context, Services services, QObject* paren
         m_services.reveal = [](const QString& path) { FileOpener::reveal(path); };
     useIndexDefaults();
     m_archives = new DriveArchiveModel(this);
+    // The estimate line is of the chosen drive as its files stand.
+    connect(this, &DriveState::optimizeDriveChanged, this, [this] {
+        if (optimizeDrive() == m_estimateFor)
+            return;
+        m_estimateAgain = false;
+        setDriveGlacierEstimate(QString());
+    });
+    connect(this, &DriveState::reorganizeFinished, this, [this] { driveFilesChanged(); });
+    connect(this, &DriveState::glacierizeFinished, this, [this] { driveFilesChanged(); });
+    connect(this, &DriveState::unGlacierFinished, this, [this] { driveFilesChanged(); });
+    connect(this, &DriveState::archivedFileRestored, this, [this](const QString& placed) { driveFilesChanged({placed}); });
+    connect(this, &DriveState::archiveEntryRestored, this, [this](const QString& placed) { driveFilesChanged({placed}); });
 }
 
 DriveState::~DriveState()
@@ -963,6 +978,8 @@ void DriveState::estimateDriveGlacierSavings()
     const QString drive = optimizeDrive();
     if (drive.isEmpty() || driveEstimating())
         return;
+    m_estimateFor = drive;
+    m_estimateAgain = false;
     setDriveEstimating(true);
     setDriveGlacierEstimate(QStringLiteral("Estimating…"));
     const auto send = sender();
@@ -970,10 +987,29 @@ void DriveState::estimateDriveGlacierSavings()
         const GlacierEstimate::Totals t = GlacierEstimate::estimate(drive);
         send([drive, t](DriveState& s) {
             s.setDriveEstimating(false);
-            // A result for a drive no longer chosen is dropped.
+            // A result for a drive no longer chosen is dropped; one for files
+            // that changed since it started is worked out again.
+            if (s.optimizeDrive() == drive && s.m_estimateAgain) {
+                s.estimateDriveGlacierSavings();
+                return;
+            }
             if (s.optimizeDrive() == drive)
                 s.setDriveGlacierEstimate(GlacierEstimate::text(t));
             emit s.estimateFinished();
         });
     });
+}
+
+void DriveState::driveFilesChanged(const QStringList& paths)
+{
+    const QString drive = optimizeDrive();
+    if (drive.isEmpty() || drive != m_estimateFor || driveGlacierEstimate().isEmpty())
+        return;
+    if (!paths.isEmpty()
+        && std::none_of(paths.cbegin(), paths.cend(), [&](const QString& p) { return FolderScope::contains(drive, p); }))
+        return;
+    if (driveEstimating())
+        m_estimateAgain = true;
+    else
+        estimateDriveGlacierSavings();
 }

@@ -201,8 +201,16 @@ public:
     // Asks, then puts every archived unit of the chosen drive back in place.
     Q_INVOKABLE void unGlacierDrive();
     // Estimates what cold-archiving the chosen drive would save
-    // (`driveGlacierEstimate`).
+    // (`driveGlacierEstimate`). The line is of one drive as its files stood:
+    // another drive chosen clears it, and once the chosen drive's files
+    // change it is worked out again (see driveFilesChanged).
     Q_INVOKABLE void estimateDriveGlacierSavings();
+    // Files on the chosen drive moved, went or came back (a reorganise or
+    // its undo, a cold-archive run, a restore, extra copies removed): an
+    // estimate on show is worked out again, one being worked out starts
+    // again once it ends (its figure is of the files as they were). With
+    // `paths`, only a change to one of them on the chosen drive counts.
+    void driveFilesChanged(const QStringList& paths = {});
     // The path of the archive being browsed.
     const QString& archiveBrowsePath() const { return m_browsePath; }
     // The browsed archive's entries (all of them, not only the first ones
@@ -264,4 +272,8 @@ private:
     LatestRun m_archivesRead;
     QString m_browsePath;
     QStringList m_browseAll;
+    // The drive the estimate line is of (or is being worked out for), and
+    // whether its files changed while it was being worked out.
+    QString m_estimateFor;
+    bool m_estimateAgain = false;
 };

@@ -35,6 +35,9 @@ TEST_F(BinTest, MovingTheSelectionTrashesTheFilesAndTheirIndexRows)
     const ScannedFile c = file("c.txt", QByteArray(100, 'c'));
     int statsRefreshed = 0;
     services.refreshIndexStats = [&] { ++statsRefreshed; };
+    // (The drive tools hear of files gone, which may have been on their drive.)
+    QStringList told;
+    services.driveFilesChanged = [&](const QStringList& paths) { told << paths; };
     CleanupState& st = make();
     st.reloadCleanupRows();
     ASSERT_TRUE(settle([&] { return !st.cleanupLoading(); }));
@@ -56,6 +59,8 @@ TEST_F(BinTest, MovingTheSelectionTrashesTheFilesAndTheirIndexRows)
         EXPECT_EQ(restorePath(trash() + "/info/" + f.name + ".trashinfo"), f.path);
     }
     EXPECT_GE(statsRefreshed, 1);
+    told.sort();
+    EXPECT_EQ(told, (QStringList{a.path, b.path}));
     ASSERT_EQ(st.trashEntries().size(), 2);
     EXPECT_EQ(st.trashEntries().first().name, "b.txt") << "largest first";
     EXPECT_GT(st.trashEntries().first().deleted, 0);

@@ -7,6 +7,9 @@
 #include "tests/Drive/DriveTree.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QFile>
+#include <QThreadPool>
+
 using namespace DriveTree;
 
 namespace {
@@ -93,6 +96,68 @@ TEST(GlacierEstimateTest, TheStatePublishesTheLineOnlyForTheDriveStillChosen)
     state.selectOptimizeDrive(b);
     ASSERT_TRUE(waitUntil([&] { return finished; }));
     EXPECT_EQ(state.driveGlacierEstimate(), "") << "the other drive's result is dropped";
+}
+
+// The line is of the chosen drive as its files stand: once they change it is
+// worked out again (also when they changed while it was being worked out),
+// and another drive taking its place clears it.
+TEST(GlacierEstimateTest, TheLineFollowsTheChosenDrivesFiles)
+{
+    QTemporaryDir tmp;
+    const QString a = tmp.path() + "/media/A";
+    const QString b = tmp.path() + "/media/B";
+    put(a + "/notes.txt", QByteArray(1000000, 't'));
+    QDir().mkpath(b);
+    QList<DriveList::Volume> volumes{{a, "A", false, true, true, 10, 5}, {b, "B", false, true, true, 10, 5}};
+    DriveState::Services s;
+    s.volumes = [&] { return volumes; };
+    s.mountPrefixes = {tmp.path() + "/media"};
+    DriveState state(FeatureContext{}, s);
+    state.refreshExternalDrives();
+    ASSERT_TRUE(waitUntil([&] { return state.optimizeDrive() == a; }));
+    int finished = 0;
+    QObject::connect(&state, &DriveState::estimateFinished, [&] { ++finished; });
+    const auto fresh = [&] { return GlacierEstimate::text(GlacierEstimate::estimate(a)); };
+    const auto settled = [&] { return waitUntil([&] { return finished > 0 && !state.driveEstimating(); }); };
+
+    // Nothing on show: a change starts no estimate.
+    state.driveFilesChanged();
+    EXPECT_FALSE(state.driveEstimating());
+    EXPECT_EQ(state.driveGlacierEstimate(), "");
+
+    state.estimateDriveGlacierSavings();
+    ASSERT_TRUE(settled());
+    const QString first = state.driveGlacierEstimate();
+    ASSERT_EQ(first, fresh());
+
+    // A change off the drive leaves the line; one on it works it out again.
+    finished = 0;
+    put(a + "/more.txt", QByteArray(400000, 'm'));
+    state.driveFilesChanged({b + "/elsewhere.txt"});
+    EXPECT_FALSE(state.driveEstimating());
+    EXPECT_EQ(state.driveGlacierEstimate(), first);
+    state.driveFilesChanged({a + "/more.txt"});
+    EXPECT_EQ(state.driveGlacierEstimate(), "Estimating…");
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(state.driveGlacierEstimate(), fresh());
+    EXPECT_NE(state.driveGlacierEstimate(), first);
+
+    // Files that change while the walk is under way: its figure (of the
+    // files as they were) is not shown, the drive is walked again.
+    finished = 0;
+    state.estimateDriveGlacierSavings();
+    QThreadPool::globalInstance()->waitForDone(); // the walk is over, its figure not shown yet
+    QFile::remove(a + "/more.txt");
+    state.driveFilesChanged();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(state.driveGlacierEstimate(), first);
+
+    // The drive unplugged: the other takes its place, without a line.
+    volumes.removeFirst();
+    state.refreshExternalDrives();
+    ASSERT_TRUE(waitUntil([&] { return state.optimizeDrive() == b; }));
+    EXPECT_EQ(state.driveGlacierEstimate(), "");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "Model/Cleanup/CleanupState.h"
 #include "Model/Collections/PromptHost.h"
+#include "Model/Drive/GlacierEstimate.h"
 #include "tests/support/PinnedLocale.h"
 
 #include <QAccessible>
@@ -16,6 +17,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+
+#include <functional>
+#include <vector>
 
 class OptimizeScreenTest : public ShellWindowTest {
 protected:
@@ -430,6 +434,100 @@ TEST_F(OptimizeScreenTest, TheKeysStayOnTheCardAsItsButtonsGiveWay)
     EXPECT_FALSE(shown("recoverCard"));
     EXPECT_EQ(keysOn(), "glacierStart");
     EXPECT_TRUE(keysRinged());
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// Card 4's estimate is of the drive as its files stand: pressed once, it is
+// worked out again as the page's own jobs change the drive (a reorganise,
+// its undo, a set of copies removed), so that the figure on show is always
+// the one "Estimate savings" would give now; another drive chosen clears it.
+TEST_F(OptimizeScreenTest, TheEstimateFollowsTheDrivesFiles)
+{
+    PinnedLocale english;
+    fillDrive();
+    volumes = {volume(backup(), "Backup", 2'000'000'000'000, 1'200'000'000'000),
+               volume(archive(), "Archive 2020", 500'000'000'000, 0)};
+    QDir().mkpath(archive());
+    QQuickWindow* w = openOnScreen("optimize", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    // A drive's chip chosen by the keys (on its pointer area).
+    const auto choose = [&](const QString& chip) {
+        ASSERT_TRUE(waitUntil([&] { return shown(chip); }, 10000)) << chip.toStdString();
+        for (QQuickItem* c : shown(chip)->childItems())
+            if (c->inherits("QQuickMouseArea"))
+                c->forceActiveFocus(Qt::TabFocusReason);
+        pressKey(Qt::Key_Return);
+    };
+    choose("driveChip:Backup");
+    ASSERT_TRUE(waitUntil([&] { return drives().optimizeDrive() == backup(); }, 10000));
+    settle(200);
+    // What pressing the button would show now.
+    const auto fresh = [&] { return GlacierEstimate::text(GlacierEstimate::estimate(backup())); };
+    const auto settledLine = [&] {
+        EXPECT_TRUE(waitUntil([&] { return !drives().driveEstimating() && drives().driveGlacierEstimate() != "Estimating…"; }, 10000));
+        settle(100);
+        return shownText("glacierEstimate");
+    };
+    const auto pressOn = [&](const QString& name) {
+        QQuickItem* it = shown(name);
+        ASSERT_TRUE(it) << name.toStdString();
+        it->forceActiveFocus(Qt::TabFocusReason);
+        pressKey(Qt::Key_Return);
+    };
+    const auto confirm = [&] {
+        ASSERT_TRUE(waitUntil([&] { return state->prompts()->pending(); }, 5000));
+        state->prompts()->answer(0);
+    };
+    pressOn("glacierEstimateButton");
+    const QString before = settledLine();
+    ASSERT_EQ(before, fresh());
+
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"reorganised by type",
+         [&] {
+             pressOn("reorgStart");
+             confirm();
+             ASSERT_TRUE(waitUntil([&] { return !drives().reorganizing() && !drives().reorgStatus().isEmpty(); }, 10000));
+         }},
+        {"the layout put back",
+         [&] {
+             pressOn("reorgUndo");
+             confirm();
+             ASSERT_TRUE(waitUntil([&] { return !drives().reorganizing() && drives().reorgStatus().startsWith("Restored"); }, 10000));
+         }},
+        {"a set of copies removed",
+         [&] {
+             pressOn("dupFind");
+             ASSERT_TRUE(waitUntil([&] { return !cleanup().dupScanning() && cleanup().dupGroups().size() == 2; }, 10000));
+             settle(150);
+             findItem(shown("optimizeDupRow:IMG_4021.CR2"), "dupRowRemove")->forceActiveFocus(Qt::TabFocusReason);
+             pressKey(Qt::Key_Return);
+             ASSERT_TRUE(waitUntil([&] { return cleanup().dupGroups().size() == 1; }, 10000));
+         }},
+    };
+    QString last = before;
+    for (const auto& [change, make] : changes) {
+        SCOPED_TRACE(change);
+        make();
+        // (A reorganise indexes the drive again, and says so in a card over
+        // the page; the next job waits for it, and Escape puts the card away.)
+        ASSERT_TRUE(waitUntil([&] {
+            timers->advance(500);
+            return !state->sources()->scanning();
+        }, 10000));
+        if (state->sources()->indexPopupOpen())
+            pressKey(Qt::Key_Escape);
+        ASSERT_FALSE(state->sources()->indexPopupOpen());
+        const QString now = settledLine();
+        EXPECT_EQ(now, fresh());
+        EXPECT_NE(now, last) << "the change leaves the figure as it was: the test shows nothing";
+        last = now;
+    }
+
+    choose("driveChip:Archive 2020");
+    ASSERT_TRUE(waitUntil([&] { return drives().optimizeDrive() == archive(); }, 5000));
+    settle(150);
+    EXPECT_EQ(shownText("glacierEstimate"), "Estimate how much space glacierizing would reclaim.");
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
