@@ -121,31 +121,31 @@ std::function<void(const QString&)>& failureReporter()
     return report;
 }
 
-void reportFailure(const QString& path)
+void reportFailure(const QString& text)
 {
     if (failureReporter())
-        failureReporter()(FileOpener::noFileManagerText(path));
+        failureReporter()(text);
 }
 
 // Opens `folder` with the desktop's opener as a child of ours, so that its
 // answer is heard: xdg-open ends with a non-zero status when no program
-// takes the folder.
-void openFolder(const QString& folder, const QString& shown)
+// takes the folder. `failure` is what the user is told then.
+void openFolder(const QString& folder, const QString& failure)
 {
     auto* opener = new QProcess;
     opener->setProgram(QStringLiteral("xdg-open"));
     opener->setArguments({folder});
     opener->setStandardOutputFile(QProcess::nullDevice());
     opener->setStandardErrorFile(QProcess::nullDevice());
-    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, shown](QProcess::ProcessError error) {
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, failure](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
-        reportFailure(shown);
+        reportFailure(failure);
         opener->deleteLater();
     });
-    QObject::connect(opener, &QProcess::finished, opener, [opener, shown](int code, QProcess::ExitStatus status) {
+    QObject::connect(opener, &QProcess::finished, opener, [opener, failure](int code, QProcess::ExitStatus status) {
         if (status != QProcess::NormalExit || code != 0)
-            reportFailure(shown);
+            reportFailure(failure);
         opener->deleteLater();
     });
     opener->start();
@@ -168,6 +168,29 @@ QString noFileManagerText(const QString& path)
     // succeeded, the missing file manager is no failure of that work.
     return QStringLiteral("“") + name + QStringLiteral("” is in ") + QDir::toNativeSeparators(info.absolutePath())
         + QStringLiteral(" — no file manager opened to show it.");
+}
+
+QString noFileManagerText(const QStringList& paths)
+{
+    if (paths.size() < 2)
+        return noFileManagerText(paths.value(0));
+    QStringList folders;
+    for (const QString& p : paths) {
+        const QString folder = QDir::toNativeSeparators(QFileInfo(p).absolutePath());
+        if (!folders.contains(folder))
+            folders << folder;
+    }
+    // At most three folders by name, the rest counted.
+    const qsizetype named = folders.size() > 3 ? 2 : folders.size();
+    QString where = folders.mid(0, named).join(QStringLiteral(", "));
+    if (folders.size() > 3)
+        where += QStringLiteral(" and %1 more folders").arg(folders.size() - named);
+    else if (folders.size() > 1)
+        where = folders.mid(0, named - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + folders.last();
+    const QString name = QFileInfo(paths.first()).fileName();
+    return QStringLiteral("The %1 copies of “%2” are in %3 — no file manager opened to show them.")
+        .arg(paths.size())
+        .arg(name.isEmpty() ? paths.first() : name, where);
 }
 
 Action decide(const QString& path, const QString& ext, bool isPackage)
@@ -195,7 +218,7 @@ void reveal(const QStringList& paths)
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return;
-    openFolder(QFileInfo(paths.first()).absolutePath(), paths.first());
+    openFolder(QFileInfo(paths.first()).absolutePath(), noFileManagerText(paths));
 }
 
 void open(const QString& path, const QString& ext, bool isPackage)

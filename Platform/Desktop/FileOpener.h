@@ -35,7 +35,9 @@ void reveal(const QStringList& paths);
 // toast); without one, failures go unreported. Called on the main thread.
 void setFailureReporter(std::function<void(const QString& message)> report);
 
-// The text of that report for an item at `path`.
+// The text of that report for an item at `path`, and for several (the
+// copies of one file: how many, and the folders they are in).
 QString noFileManagerText(const QString& path);
+QString noFileManagerText(const QStringList& paths);
 
 } // namespace FileOpener

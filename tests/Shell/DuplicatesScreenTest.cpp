@@ -9,11 +9,15 @@
 
 #include "Model/Cleanup/CleanupState.h"
 #include "Model/Collections/PromptHost.h"
+#include "tests/support/NoFileManager.h"
 #include "tests/support/PinnedLocale.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+
+#include <functional>
+#include <vector>
 
 class DuplicatesScreenTest : public ShellWindowTest {
 protected:
@@ -144,6 +148,44 @@ TEST_F(DuplicatesScreenTest, ExactScanListsSetsAndRemoveAllExtrasAsksFirst)
         engine.reset();
     }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// From the keyboard, without a file manager: "Show the copies in Files" on a
+// set says so in the toast, and where the copies are, on the Duplicates
+// screen and among Free Disk Space's exact duplicates alike.
+TEST_F(DuplicatesScreenTest, ShowingTheCopiesWithoutAFileManagerSaysWhereTheyAre)
+{
+    PinnedLocale english;
+    fillLibrary();
+    NoFileManager none(home.root() + "/no-file-manager");
+    const QString told = "The 3 copies of “holiday-cut.mov” are in " + lib() + "/Footage, " + lib() + "/Backup and "
+                         + lib() + "/Old drive — no file manager opened to show them.";
+    const std::vector<std::pair<const char*, std::function<void()>>> screens{
+        {"duplicates", [&] { press("dupScan"); }},
+        {"cleanup", [&] { click("chip:duplicates:Exact"); }},
+    };
+    for (const auto& [screen, scan] : screens) {
+        SCOPED_TRACE(screen);
+        QQuickWindow* w = openOnScreen(screen, "light");
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !cleanup().cleanupLoading(); }, 10000));
+        scan();
+        ASSERT_TRUE(waitUntil([&] { return !cleanup().dupScanning() && shown("dupRow:holiday-cut.mov"); }, 10000));
+        settle(100);
+        // (The eye is a pointer area over its symbol.)
+        for (QQuickItem* c : findItem(shown("dupRow:holiday-cut.mov"), "dupReveal")->childItems())
+            if (c->inherits("QQuickMouseArea"))
+                c->forceActiveFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(keysRinged());
+        pressKey(Qt::Key_Return);
+        EXPECT_TRUE(waitUntil([&] { return state->shell()->toastMsg().has_value(); }, 10000)) << "nothing said";
+        EXPECT_EQ(state->shell()->toastMsg().value_or(QString()), told);
+        settle(100);
+        EXPECT_TRUE(shown("toast")) << "the toast is not on show";
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
 }
 
 TEST_F(DuplicatesScreenTest, SimilarModeScansOnFirstChoiceAndListsItsSets)

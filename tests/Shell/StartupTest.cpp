@@ -302,6 +302,26 @@ TEST(FileOpener, ARevealThatNoProgramCanShowIsReported)
     qputenv("PATH", oldPath);
 }
 
+// The note for the copies of one file that no program could show: how many,
+// and the folders they are in (at most three named, the rest counted).
+TEST(FileOpener, TheNoteForCopiesSaysHowManyAndWhereTheyAre)
+{
+    const struct {
+        QStringList paths;
+        const char* note;
+    } cases[] = {
+        {{"/d/a/x.mov"}, "“x.mov” is in /d/a — no file manager opened to show it."},
+        {{"/d/a/x.mov", "/d/a/x (1).mov"}, "The 2 copies of “x.mov” are in /d/a — no file manager opened to show them."},
+        {{"/d/a/x.mov", "/d/b/x.mov"}, "The 2 copies of “x.mov” are in /d/a and /d/b — no file manager opened to show them."},
+        {{"/d/a/x.mov", "/d/b/x.mov", "/d/c/x.mov"},
+         "The 3 copies of “x.mov” are in /d/a, /d/b and /d/c — no file manager opened to show them."},
+        {{"/d/a/x.mov", "/d/b/x.mov", "/d/c/x.mov", "/d/c/y.mov", "/d/e/x.mov"},
+         "The 5 copies of “x.mov” are in /d/a, /d/b and 2 more folders — no file manager opened to show them."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileOpener::noFileManagerText(c.paths), QString::fromUtf8(c.note)) << c.paths.join(", ").toStdString();
+}
+
 // The main window's default 1320 × 880 and minimum 1180 × 760 on the screens
 // people have: a laptop's 1366 × 768 with a panel gets a window that ends above
 // the panel, with a minimum it can be resized to; large screens keep it.
