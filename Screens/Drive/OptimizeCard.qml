@@ -2,8 +2,10 @@
 // and its explanation over the card's own content, on an onyx card 14 below
 // whatever comes before it. It keeps the keys on the card as its buttons give
 // way to one another (a run starting or ending, a result coming or going):
-// when the control of the card that has them hides, they move to the first
-// of `keyStops` that shows, or, with none shown, to the control before it.
+// when the control of the card that has them hides, or they are handed back
+// to one that hid meanwhile (by a card over the page that held them), they
+// move to the first of `keyStops` that shows, or, with none shown, to the
+// control before it.
 import QtQuick
 import Korvane.Theme
 import Korvane.Shell
@@ -17,6 +19,7 @@ Item {
     property list<Item> keyStops
 
     readonly property Item keysAt: Window.window ? Window.window.activeFocusItem : null
+    onKeysAtChanged: Qt.callLater(card.passKeys)
     // Whether `item` is the card or inside it.
     function holds(item: Item): bool {
         for (let at = item; at; at = at.parent)

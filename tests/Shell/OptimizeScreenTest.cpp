@@ -363,8 +363,9 @@ TEST_F(OptimizeScreenTest, RunningAndFinishedCardsAndTwoDrives)
 // runs and comes back after it; a set removed with Return hands the keys to
 // the set that takes its place, and the last one to "Find duplicates" (as
 // "Remove all extras" goes with it); the runs of cards 3 and 4 swap their
-// start buttons for "Stop" and back; and card 5 going hands them to the
-// control before it.
+// start buttons for "Stop" and back (also when a card over the page had the
+// keys as the run ended); and card 5 going hands them to the control before
+// it.
 TEST_F(OptimizeScreenTest, TheKeysStayOnTheCardAsItsButtonsGiveWay)
 {
     PinnedLocale english;
@@ -411,6 +412,21 @@ TEST_F(OptimizeScreenTest, TheKeysStayOnTheCardAsItsButtonsGiveWay)
     EXPECT_TRUE(keysRinged());
     drives().setReorganizing(false);
     settle(150);
+    EXPECT_EQ(keysOn(), "reorgStart");
+    EXPECT_TRUE(keysRinged());
+    // A card over the page holds the keys as the run ends (the indexing of
+    // the reorganised drive): put away, it hands them back to "Stop", gone
+    // by then; they go on to the button that took its place.
+    drives().setReorganizing(true);
+    settle(150);
+    ASSERT_EQ(keysOn(), "reorgStop");
+    state->sources()->setIndexPopupOpen(true);
+    settle(300);
+    drives().setReorganizing(false);
+    settle(150);
+    pressKey(Qt::Key_Escape);
+    settle(150);
+    EXPECT_FALSE(state->sources()->indexPopupOpen());
     EXPECT_EQ(keysOn(), "reorgStart");
     EXPECT_TRUE(keysRinged());
 
