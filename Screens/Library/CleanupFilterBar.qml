@@ -1,7 +1,8 @@
 // The clean-up filter bar: sort order, last opening, size floor, type (or the
 // applications list) and the duplicate results, one row of chips each. A chip
 // is lit while the state holds its value; a strip along the bottom sweeps
-// while the list loads.
+// while the list loads. The chips are made afresh with each choice: the chip
+// the keys chose a filter on gets them back in its new place.
 pragma ComponentBehavior: Bound
 import QtQuick
 import Korvane.Theme
@@ -18,6 +19,25 @@ Rectangle {
                                                               cleanup.cleanupMinGB, cleanup.cleanupTypeFilter,
                                                               cleanup.cleanupShowsApps, cleanup.cleanupDupMode,
                                                               Object.keys(bar.facts.groupCounts))
+
+    // The chip (its name) to give the keys back to once the chips are made
+    // again, and the chip of that name among them.
+    property string keysChip: ""
+    function chipNamed(name: string, from: Item): Item {
+        for (let i = 0; i < from.children.length; ++i) {
+            const c = from.children[i];
+            const found = c.objectName === name ? c : bar.chipNamed(name, c);
+            if (found)
+                return found;
+        }
+        return null;
+    }
+    function giveChipKeys() {
+        const chip = bar.chipNamed(bar.keysChip, col);
+        bar.keysChip = "";
+        if (chip)
+            chip.forceActiveFocus(Qt.TabFocusReason);
+    }
 
     width: parent ? parent.width : 600
     height: col.implicitHeight + 28
@@ -60,12 +80,19 @@ Rectangle {
                     Repeater {
                         model: chipRow.modelData.chips
                         delegate: CleanupFilterChip {
+                            id: chip
                             required property var modelData
                             objectName: "chip:" + chipRow.modelData.group + ":" + modelData.label
                             label: modelData.label
                             on: modelData.on
-                            onClicked: bar.cleanup.chooseCleanupFilter(chipRow.modelData.group, modelData.value,
-                                                                       modelData.apps)
+                            onClicked: {
+                                if (chip.activeFocus) {
+                                    bar.keysChip = chip.objectName;
+                                    Qt.callLater(bar.giveChipKeys);
+                                }
+                                bar.cleanup.chooseCleanupFilter(chipRow.modelData.group, chip.modelData.value,
+                                                                chip.modelData.apps);
+                            }
                         }
                     }
                 }

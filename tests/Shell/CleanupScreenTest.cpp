@@ -557,6 +557,33 @@ TEST_F(CleanupScreenTest, TheKeysKeepTheirPlaceAsTheBarAndTheRowsGo)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// From the keyboard: a filter chosen with Space keeps the keys on its chip,
+// ringed, though the filter bar's chips are made afresh with each choice, so
+// that Tab goes on from there.
+TEST_F(CleanupScreenTest, AFilterChosenByTheKeysKeepsThemOnItsChip)
+{
+    PinnedLocale english;
+    fillLibrary();
+    addDuplicates();
+    QQuickWindow* w = openOnScreen("cleanup", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    waitForList(9);
+    for (const char* chip : {"chip:sort:Oldest", "chip:size:> 100 MB", "chip:duplicates:Exact", "chip:duplicates:Off"}) {
+        SCOPED_TRACE(chip);
+        ASSERT_TRUE(shown(chip));
+        shown(chip)->forceActiveFocus(Qt::TabFocusReason);
+        pressKey(Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return !cleanup().cleanupLoading() && !cleanup().dupScanning(); }, 10000));
+        settle(200);
+        EXPECT_TRUE(shown(chip)->property("on").toBool());
+        EXPECT_EQ(keysOn(), chip);
+        EXPECT_TRUE(keysRinged());
+    }
+    pressKey(Qt::Key_Tab);
+    EXPECT_EQ(keysOn(), "chip:duplicates:Exact");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 // From the keyboard: the compress sheet the bar's "Compress" opened gives the
 // keys back to that button, ringed, however it is put away. Once its files
 // are compressed (the run's card shown and gone, the bar and the file's row
