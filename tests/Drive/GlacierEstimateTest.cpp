@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QThreadPool>
 
+#include <memory>
+
 using namespace DriveTree;
 
 namespace {
@@ -65,22 +67,34 @@ TEST(GlacierEstimateTest, WalksTheDriveLeavingOutHiddenEmptyAndProtectedEntries)
     EXPECT_EQ(GlacierEstimate::text({100, 100}), "Estimated ~— saved  ·  " + byteSizeText(100) + " → ~" + byteSizeText(100));
 }
 
-TEST(GlacierEstimateTest, TheStatePublishesTheLineOnlyForTheDriveStillChosen)
-{
+// Two drives under a temporary media folder, A (a 1 MB text file) and B
+// (empty), and the drive tools' state over them, A chosen once they are read.
+struct TwoDrives {
     QTemporaryDir tmp;
     const QString a = tmp.path() + "/media/A";
     const QString b = tmp.path() + "/media/B";
-    put(a + "/notes.txt", QByteArray(1000000, 't'));
-    QDir().mkpath(b);
-    DriveState::Services s;
-    s.volumes = [&] {
-        return QList<DriveList::Volume>{{a, "A", false, true, true, 10, 5}, {b, "B", false, true, true, 10, 5}};
-    };
-    s.mountPrefixes = {tmp.path() + "/media"};
-    DriveState state(FeatureContext{}, s);
-    state.refreshExternalDrives();
+    QList<DriveList::Volume> volumes{{a, "A", false, true, true, 10, 5}, {b, "B", false, true, true, 10, 5}};
+    std::unique_ptr<DriveState> drives;
+
+    TwoDrives()
+    {
+        put(a + "/notes.txt", QByteArray(1000000, 't'));
+        QDir().mkpath(b);
+        DriveState::Services s;
+        s.volumes = [this] { return volumes; };
+        s.mountPrefixes = {tmp.path() + "/media"};
+        drives = std::make_unique<DriveState>(FeatureContext{}, s);
+        drives->refreshExternalDrives();
+    }
+};
+
+TEST(GlacierEstimateTest, TheStatePublishesTheLineOnlyForTheDriveStillChosen)
+{
+    TwoDrives d;
+    DriveState& state = *d.drives;
+    const QString& b = d.b;
     ASSERT_TRUE(waitUntil([&] { return !state.optimizeDrive().isEmpty(); }));
-    ASSERT_EQ(state.optimizeDrive(), a);
+    ASSERT_EQ(state.optimizeDrive(), d.a);
 
     bool finished = false;
     QObject::connect(&state, &DriveState::estimateFinished, [&] { finished = true; });
@@ -103,17 +117,10 @@ TEST(GlacierEstimateTest, TheStatePublishesTheLineOnlyForTheDriveStillChosen)
 // and another drive taking its place clears it.
 TEST(GlacierEstimateTest, TheLineFollowsTheChosenDrivesFiles)
 {
-    QTemporaryDir tmp;
-    const QString a = tmp.path() + "/media/A";
-    const QString b = tmp.path() + "/media/B";
-    put(a + "/notes.txt", QByteArray(1000000, 't'));
-    QDir().mkpath(b);
-    QList<DriveList::Volume> volumes{{a, "A", false, true, true, 10, 5}, {b, "B", false, true, true, 10, 5}};
-    DriveState::Services s;
-    s.volumes = [&] { return volumes; };
-    s.mountPrefixes = {tmp.path() + "/media"};
-    DriveState state(FeatureContext{}, s);
-    state.refreshExternalDrives();
+    TwoDrives d;
+    DriveState& state = *d.drives;
+    const QString& a = d.a;
+    const QString& b = d.b;
     ASSERT_TRUE(waitUntil([&] { return state.optimizeDrive() == a; }));
     int finished = 0;
     QObject::connect(&state, &DriveState::estimateFinished, [&] { ++finished; });
@@ -154,7 +161,7 @@ TEST(GlacierEstimateTest, TheLineFollowsTheChosenDrivesFiles)
     EXPECT_EQ(state.driveGlacierEstimate(), first);
 
     // The drive unplugged: the other takes its place, without a line.
-    volumes.removeFirst();
+    d.volumes.removeFirst();
     state.refreshExternalDrives();
     ASSERT_TRUE(waitUntil([&] { return state.optimizeDrive() == b; }));
     EXPECT_EQ(state.driveGlacierEstimate(), "");

@@ -103,6 +103,17 @@ protected:
         shots(w, name);
     }
     QString toast() const { return state->shell()->toastMsg().value_or(QString()); }
+
+    // The window on the screen over the library and its duplicates, listed.
+    QQuickWindow* openWithDuplicates()
+    {
+        fillLibrary();
+        addDuplicates();
+        QQuickWindow* w = openOnScreen("cleanup", "light");
+        if (w)
+            waitForList(9);
+        return w;
+    }
 };
 
 TEST_F(CleanupScreenTest, LargestThenBigFilesDragSelectedWithTheActionBar)
@@ -281,11 +292,8 @@ TEST_F(CleanupScreenTest, ExactDuplicatesReplaceTheList)
 TEST_F(CleanupScreenTest, RemovingDuplicatesKeepsTheFiguresTrue)
 {
     PinnedLocale english;
-    fillLibrary();
-    addDuplicates();
-    QQuickWindow* w = openOnScreen("cleanup", "light");
+    QQuickWindow* w = openWithDuplicates();
     ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
-    waitForList(9);
     ASSERT_TRUE(waitUntil([&] { return !cleanup().trashLoading(); }, 10000));
     settle(100);
     EXPECT_EQ(shownText("cleanupBinCount"), "Trash is empty");
@@ -563,11 +571,8 @@ TEST_F(CleanupScreenTest, TheKeysKeepTheirPlaceAsTheBarAndTheRowsGo)
 TEST_F(CleanupScreenTest, AFilterChosenByTheKeysKeepsThemOnItsChip)
 {
     PinnedLocale english;
-    fillLibrary();
-    addDuplicates();
-    QQuickWindow* w = openOnScreen("cleanup", "light");
+    QQuickWindow* w = openWithDuplicates();
     ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
-    waitForList(9);
     for (const char* chip : {"chip:sort:Oldest", "chip:size:> 100 MB", "chip:duplicates:Exact", "chip:duplicates:Off"}) {
         SCOPED_TRACE(chip);
         ASSERT_TRUE(shown(chip));
