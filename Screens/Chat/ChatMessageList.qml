@@ -148,29 +148,11 @@ Item {
     // when it lies beyond the list's edges, is scrolled just into view, with
     // a little room. (A message's text, which a click gives the focus to
     // select it, is none: it scrolls nothing under the pointer.)
-    readonly property Item focusItem: Window.window ? Window.window.activeFocusItem : null
-    onFocusItemChanged: Qt.callLater(area.reveal)
-    function reveal() {
-        const item = area.focusItem;
-        if (!item || !area.visible || !item.activeFocusOnTab)
-            return;
-        let up = item;
-        while (up && up !== list.contentItem && up !== tailView)
-            up = up.parent;
-        if (!up)
-            return;
-        const box = item.mapToItem(list, 0, 0, item.width, item.height);
-        const room = 8;
-        let shift = 0;
-        if (box.y < room)
-            shift = box.y - room;
-        else if (box.y + box.height > list.height - room)
-            shift = Math.min(box.y - room, box.y + box.height - list.height + room);
-        if (shift === 0)
-            return;
-        const least = list.originY - list.topMargin;
-        const most = Math.max(least, list.originY + list.contentHeight + list.bottomMargin - list.height);
-        scrollAnimation.stop();
-        list.contentY = Math.max(least, Math.min(most, list.contentY + shift));
+    FocusReveal {
+        flickable: list
+        alsoIn: tailView
+        room: 8
+        tabStopsOnly: true
+        onScrolling: scrollAnimation.stop()
     }
 }
