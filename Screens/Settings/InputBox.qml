@@ -4,6 +4,7 @@
 // of bullets is better put in words).
 import QtQuick
 import QtQuick.Controls
+import Korvane.Theme
 import Korvane.Shell
 
 Column {
@@ -33,25 +34,15 @@ Column {
         color: Vesperin.vesperin
         border.width: 1
         border.color: Vesperin.char
-        TextField {
+        SecretField {
             id: field
             anchors.fill: parent
             anchors.leftMargin: 11
             anchors.rightMargin: 11
             background: null
-            echoMode: box.secret ? TextInput.Password : TextInput.Normal
-            // Qt gives a masked field no name (so that nothing typed is ever
-            // read out) and, as a screen reader starts or the placeholder
-            // changes, makes the placeholder its description: a secret's
-            // field is described by its name and hint instead, every time.
-            readonly property string described: box.secret ? box.name + (box.hint !== "" ? " \u2014 " + box.hint : "")
-                                                           : box.hint
-            Accessible.name: box.name
-            Accessible.description: described
-            Accessible.onDescriptionChanged: {
-                if (Accessible.description !== described)
-                    Accessible.description = Qt.binding(() => field.described);
-            }
+            secret: box.secret
+            name: box.name
+            hint: box.hint
             color: Vesperin.fg
             placeholderTextColor: Vesperin.fgFaint
             font.family: Vesperin.sans
