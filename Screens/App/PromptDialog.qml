@@ -148,14 +148,15 @@ Sheet {
             color: Vesperin.vesperin
             border.width: 1
             border.color: field.activeFocus ? Vesperin.aurora : Vesperin.char
-            TextField {
+            SecretField {
                 id: field
                 objectName: "promptField"
-                Accessible.name: dialog.host.title
+                name: dialog.host.title
+                hint: dialog.host.message
+                secret: dialog.host.secret
                 anchors.fill: parent
                 anchors.leftMargin: 10; anchors.rightMargin: 10
                 background: null
-                echoMode: dialog.host.secret ? TextInput.Password : TextInput.Normal
                 color: Vesperin.fg
                 font.family: Vesperin.sans; font.pixelSize: 13
                 onAccepted: dialog.confirm()

@@ -3,6 +3,7 @@
 // edit. Return submits nothing.
 import QtQuick
 import QtQuick.Controls
+import Korvane.Theme
 import Korvane.Shell
 
 Column {
@@ -37,23 +38,15 @@ Column {
         color: Vesperin.onyx
         border.width: 1
         border.color: input.activeFocus ? Qt.rgba(Vesperin.sky.r, Vesperin.sky.g, Vesperin.sky.b, 0.6) : Vesperin.char
-        TextField {
+        SecretField {
             id: input
             objectName: "addFieldInput:" + entry.key
-            Accessible.name: entry.label
-            // A masked entry is read by its description only, which Qt 6.4
-            // sets to the placeholder (often none here) as a screen reader
-            // starts: the label is put back.
-            Accessible.description: entry.secret ? entry.label : entry.placeholder
-            Accessible.onDescriptionChanged: {
-                if (entry.secret && Accessible.description === "")
-                    Accessible.description = entry.label;
-            }
+            name: entry.label
+            secret: entry.secret
             x: 12
             width: parent.width - 24
             anchors.verticalCenter: parent.verticalCenter
             padding: 0
-            echoMode: entry.secret ? TextInput.Password : TextInput.Normal
             placeholderText: entry.placeholder
             placeholderTextColor: Vesperin.fgFaint
             color: Vesperin.fg

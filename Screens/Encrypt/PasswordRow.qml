@@ -39,18 +39,18 @@ Rectangle {
             font.weight: Font.Bold
         }
     }
-    TextField {
+    SecretField {
         id: field
         objectName: "passwordField" + row.index
+        name: placeholderText
+        hint: "one of three, all required in order"
         anchors.left: badge.right
         anchors.leftMargin: 10
         anchors.right: parent.right
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter
         padding: 0
-        echoMode: TextInput.Password
         placeholderText: "Password " + (row.index + 1)
-        Accessible.name: placeholderText
         placeholderTextColor: Vesperin.fgFaint
         color: Vesperin.fg
         font.family: Vesperin.sans

@@ -67,16 +67,17 @@ Column {
             size: 13
             color: Vesperin.sky
         }
-        TextField {
+        SecretField {
             id: quickField
             objectName: "quickPassword"
+            name: placeholderText
+            hint: ""
             anchors.left: keySymbol.right
             anchors.leftMargin: 10
             anchors.right: parent.right
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
             padding: 0
-            echoMode: TextInput.Password
             placeholderText: "Password for this item"
             placeholderTextColor: Vesperin.fgFaint
             color: Vesperin.fg
