@@ -110,11 +110,12 @@ Item {
                     }
                 }
 
-                TextField {
+                SecretField {
                     id: password
                     objectName: "packagePassword"
+                    name: "Password"
+                    hint: "Optional, at least 4 characters"
                     width: parent.width
-                    echoMode: TextInput.Password
                     leftPadding: 12
                     rightPadding: 12
                     topPadding: 8

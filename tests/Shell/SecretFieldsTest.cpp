@@ -6,6 +6,7 @@
 
 #include "Model/Cloud/CloudState.h"
 #include "Model/Collections/PromptHost.h"
+#include "Model/FileActions/FileActions.h"
 #include "Model/Vault/VaultState.h"
 
 #include <functional>
@@ -60,6 +61,8 @@ TEST_F(SecretFieldsTest, EachMaskedFieldIsHeardByItsNameAndWhatItHolds)
                                [](const PromptAnswer&) {});
          },
          QString::fromUtf8("Password for “Trip.zip” — Enter the password to open this archive.")},
+        {"the zip package's password", "home", [](AppState& st) { st.fileActions()->setPackagePromptOpen(true); },
+         QString::fromUtf8("Password — Optional, at least 4 characters")},
         {"a vault's second password", "encrypt", [](AppState&) {},
          QString::fromUtf8("Password 2 — one of three, all required in order")},
         {"a quick lock's password", "encrypt", [](AppState& st) { st.vault()->setEncTab("quick"); },
