@@ -245,18 +245,7 @@ protected:
     // Each shown object of the window's accessibility tree, depth first.
     void eachHeard(const std::function<void(QAccessibleInterface*)>& visit)
     {
-        std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* iface, int depth) {
-            if (!iface || !iface->isValid() || depth > 80)
-                return;
-            for (int i = 0; i < iface->childCount(); ++i) {
-                QAccessibleInterface* child = iface->child(i);
-                if (!child || child->state().invisible)
-                    continue;
-                visit(child);
-                walk(child, depth + 1);
-            }
-        };
-        walk(QAccessible::queryAccessibleInterface(window()), 0);
+        forEachShownAccessible(QAccessible::queryAccessibleInterface(window()), visit);
     }
 
     // The shown objects of the window's accessibility tree, other than the

@@ -11,7 +11,6 @@
 
 #include <functional>
 
-#include <QAccessible>
 #include <QThreadPool>
 
 namespace {
@@ -24,22 +23,18 @@ protected:
         ShellWindowTest::TearDown();
     }
 
-    // What a listener hears each shown password field called: its name,
-    // else (a masked field's case) its description.
-    static void heardFields(QAccessibleInterface* iface, QStringList& out, int depth = 0)
+    // What a listener hears each shown password field of `w` called: its
+    // name, else (a masked field's case) its description.
+    static QStringList heardFields(QQuickWindow* w)
     {
-        if (!iface || !iface->isValid() || depth > 80)
-            return;
-        for (int i = 0; i < iface->childCount(); ++i) {
-            QAccessibleInterface* child = iface->child(i);
-            if (!child || child->state().invisible)
-                continue;
-            if (child->role() == QAccessible::EditableText && child->state().passwordEdit) {
-                const QString name = child->text(QAccessible::Name);
-                out << (name.isEmpty() ? child->text(QAccessible::Description) : name);
-            }
-            heardFields(child, out, depth + 1);
-        }
+        QStringList out;
+        forEachShownAccessible(QAccessible::queryAccessibleInterface(w), [&](QAccessibleInterface* iface) {
+            if (iface->role() != QAccessible::EditableText || !iface->state().passwordEdit)
+                return;
+            const QString name = iface->text(QAccessible::Name);
+            out << (name.isEmpty() ? iface->text(QAccessible::Description) : name);
+        });
+        return out;
     }
 };
 
@@ -88,8 +83,7 @@ TEST_F(SecretFieldsTest, EachMaskedFieldIsHeardByItsNameAndWhatItHolds)
         // The screen reader starts once the field is up.
         QAccessible::setActive(true);
         settle(100);
-        QStringList heard;
-        heardFields(QAccessible::queryAccessibleInterface(w), heard);
+        const QStringList heard = heardFields(w);
         EXPECT_TRUE(heard.contains(c.heard)) << heard.join(" | ").toStdString();
         for (const QString& h : heard) {
             EXPECT_FALSE(h.trimmed().isEmpty()) << heard.join(" | ").toStdString();

@@ -14,6 +14,9 @@
 #include "tests/support/QmlModule.h"
 #include "tests/support/QuickItems.h"
 
+#include <functional>
+
+#include <QAccessible>
 #include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -22,6 +25,22 @@
 #include <QTest>
 
 inline QStringList g_shellWarnings;
+
+// Calls `visit` with each shown object of the accessibility tree under
+// `iface` (what a screen reader can reach), parents before their children.
+inline void forEachShownAccessible(QAccessibleInterface* iface, const std::function<void(QAccessibleInterface*)>& visit,
+                                   int depth = 0)
+{
+    if (!iface || !iface->isValid() || depth > 80)
+        return;
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface* child = iface->child(i);
+        if (!child || child->state().invisible)
+            continue;
+        visit(child);
+        forEachShownAccessible(child, visit, depth + 1);
+    }
+}
 
 inline void collectShellWarning(QtMsgType type, const QMessageLogContext&, const QString& msg)
 {
