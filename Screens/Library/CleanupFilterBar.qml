@@ -1,8 +1,9 @@
 // The clean-up filter bar: sort order, last opening, size floor, type (or the
 // applications list) and the duplicate results, one row of chips each. A chip
 // is lit while the state holds its value; a strip along the bottom sweeps
-// while the list loads. The chips are made afresh with each choice: the chip
-// the keys chose a filter on gets them back in its new place.
+// while the list loads. To the keys each row is one stop, its lit chip, and
+// the arrows choose the chip beside. The chips are made afresh with each
+// choice: the chip the keys chose a filter on gets them back in its new place.
 pragma ComponentBehavior: Bound
 import QtQuick
 import Korvane.Theme
@@ -32,6 +33,16 @@ Rectangle {
         }
         return null;
     }
+    // Chooses chip `index` of `row` (a click, Space or the arrows); with the
+    // keys, the chip gets them back once the chips are made again.
+    function choose(row: var, index: int, withKeys: bool) {
+        const chip = row.chips[index];
+        if (withKeys) {
+            bar.keysChip = "chip:" + row.group + ":" + chip.label;
+            Qt.callLater(bar.giveChipKeys);
+        }
+        bar.cleanup.chooseCleanupFilter(row.group, chip.value, chip.apps);
+    }
     function giveChipKeys() {
         const chip = bar.chipNamed(bar.keysChip, col);
         bar.keysChip = "";
@@ -58,6 +69,8 @@ Rectangle {
                 id: chipRow
                 required property var modelData
                 readonly property bool wraps: modelData.group === "type"
+                // The row's one Tab stop: its lit chip, else its first.
+                readonly property int stopAt: Math.max(0, modelData.chips.findIndex(c => c.on))
                 // A group to a listener: "Any" of one row is told from another's.
                 Accessible.role: Accessible.Grouping
                 Accessible.name: modelData.label
@@ -82,16 +95,15 @@ Rectangle {
                         delegate: CleanupFilterChip {
                             id: chip
                             required property var modelData
+                            required property int index
                             objectName: "chip:" + chipRow.modelData.group + ":" + modelData.label
                             label: modelData.label
                             on: modelData.on
-                            onClicked: {
-                                if (chip.activeFocus) {
-                                    bar.keysChip = chip.objectName;
-                                    Qt.callLater(bar.giveChipKeys);
-                                }
-                                bar.cleanup.chooseCleanupFilter(chipRow.modelData.group, chip.modelData.value,
-                                                                chip.modelData.apps);
+                            rowStop: chipRow.stopAt === chip.index
+                            onClicked: bar.choose(chipRow.modelData, chip.index, chip.activeFocus)
+                            onStepped: by => {
+                                const n = chipRow.modelData.chips.length;
+                                bar.choose(chipRow.modelData, ((chip.index + by) % n + n) % n, true);
                             }
                         }
                     }

@@ -8,6 +8,15 @@ Pressable {
     property string label
     property bool on: false
     signal clicked()
+    // One choice of a row: to the keys the row is one stop, its lit chip
+    // (else its first); the arrows step to the chip beside, round the ends.
+    property bool rowStop: on
+    signal stepped(int by)
+    activeFocusOnTab: (acts && rowStop) || activeFocus
+    Keys.onLeftPressed: chip.stepped(-1)
+    Keys.onRightPressed: chip.stepped(1)
+    Keys.onUpPressed: chip.stepped(-1)
+    Keys.onDownPressed: chip.stepped(1)
     Accessible.role: Accessible.RadioButton
     Accessible.name: label
     Accessible.checkable: true

@@ -192,15 +192,16 @@ void unreachable(QQuickItem* from, QStringList& out, bool insideStop = false)
         const auto current = view->property("currentItem").value<QQuickItem*>();
         return current && current->activeFocusOnTab();
     };
-    // A tab of a tab list whose chosen tab is its one Tab stop: the arrows
-    // choose any tab.
+    // A tab of a tab list, or a radio button of a row of them, whose chosen
+    // one is the row's one Tab stop: the arrows choose any of them.
     const auto rovingTab = [](QQuickItem* tab) {
         const auto role = [](QQuickItem* item) {
             QAccessibleInterface* iface = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
             return iface ? iface->role() : QAccessible::NoRole;
         };
         QQuickItem* list = tab->parentItem();
-        if (role(tab) != QAccessible::PageTab || role(list) != QAccessible::PageTabList)
+        const bool inTabs = role(tab) == QAccessible::PageTab && role(list) == QAccessible::PageTabList;
+        if (!inTabs && (role(tab) != QAccessible::RadioButton || !list))
             return false;
         const QList<QQuickItem*> tabs = list->childItems();
         return std::any_of(tabs.begin(), tabs.end(), [](QQuickItem* t) { return t->isVisible() && t->activeFocusOnTab(); });

@@ -584,8 +584,61 @@ TEST_F(CleanupScreenTest, AFilterChosenByTheKeysKeepsThemOnItsChip)
         EXPECT_EQ(keysOn(), chip);
         EXPECT_TRUE(keysRinged());
     }
+    // Each row is one stop: Tab from its lit chip leaves the row.
     pressKey(Qt::Key_Tab);
-    EXPECT_EQ(keysOn(), "chip:duplicates:Exact");
+    EXPECT_FALSE(keysOn().startsWith("chip:duplicates:")) << keysOn().toStdString();
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// From the keyboard each row of filter chips is one Tab stop, its lit chip;
+// the arrows choose the chip beside (round the ends), and the keys stay on
+// the chip chosen, ringed.
+TEST_F(CleanupScreenTest, EachFilterRowIsOneStopThatTheArrowsChooseIn)
+{
+    PinnedLocale english;
+    QQuickWindow* w = openWithDuplicates();
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    const auto settled = [&] {
+        ASSERT_TRUE(waitUntil([&] { return !cleanup().cleanupLoading() && !cleanup().dupScanning(); }, 10000));
+        settle(200);
+    };
+    ASSERT_TRUE(shown("chip:sort:Largest"));
+    shown("chip:sort:Largest")->forceActiveFocus(Qt::TabFocusReason);
+    QStringList stops{keysOn()};
+    for (int i = 0; i < 10; ++i) {
+        pressKey(Qt::Key_Tab);
+        if (!keysOn().startsWith("chip:"))
+            break;
+        stops << keysOn();
+    }
+    ASSERT_EQ(stops.size(), 5) << stops.join(" | ").toStdString();
+    QStringList groups;
+    for (const QString& stop : stops) {
+        EXPECT_TRUE(shown(stop)->property("on").toBool()) << stop.toStdString();
+        groups << stop.section(':', 1, 1);
+    }
+    groups.removeDuplicates();
+    EXPECT_EQ(groups.size(), 5) << stops.join(" | ").toStdString();
+
+    shown("chip:sort:Largest")->forceActiveFocus(Qt::TabFocusReason);
+    const struct {
+        Qt::Key key;
+        const char* chip;
+    } moves[] = {
+        {Qt::Key_Right, "chip:sort:Oldest"},
+        {Qt::Key_Left, "chip:sort:Largest"},
+        {Qt::Key_Left, "chip:sort:Least used"},
+        {Qt::Key_Right, "chip:sort:Largest"},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.chip);
+        pressKey(move.key);
+        settled();
+        EXPECT_EQ(keysOn(), move.chip);
+        ASSERT_TRUE(shown(move.chip));
+        EXPECT_TRUE(shown(move.chip)->property("on").toBool());
+        EXPECT_TRUE(keysRinged());
+    }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
