@@ -126,7 +126,12 @@ RovingRow {
                 acceptedButtons: Qt.LeftButton | Qt.RightButton
                 onClicked: mouse => {
                     row.find.selectRow(row.index);
-                    row.picked();
+                    // A left click gives the row the keys, ringless as a
+                    // click is: the arrows and Tab go on from it.
+                    if (mouse.button === Qt.LeftButton)
+                        row.takeKeysByClick();
+                    else
+                        row.picked();
                     if (mouse.button === Qt.RightButton && row.fileMenu)
                         row.fileMenu.openFor(row.file, cardMouse, mouse.x, mouse.y);
                 }

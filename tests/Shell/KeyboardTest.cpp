@@ -1207,7 +1207,8 @@ TEST_F(KeyboardTest, ARowOfAClippingListShowsItsWholeRing)
 }
 
 // Find: Tab leaves the field for the results, which are one stop; Down
-// moves the selection (and that stop) and Return opens the selected file.
+// moves the selection (and that stop) and Return opens the selected file. A
+// click on a result gives it the keys, ringless, and the arrows go on from it.
 TEST_F(KeyboardTest, FindResultsMoveWithTheArrowsAndOpenOnReturn)
 {
     QList<ScannedFile> files;
@@ -1255,6 +1256,26 @@ TEST_F(KeyboardTest, FindResultsMoveWithTheArrowsAndOpenOnReturn)
     key(Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_FALSE(focusedName().startsWith("invoice-")) << focusedName().toStdString();
     EXPECT_EQ(selectedName(), chosen);
+
+    // A click on a result gives it the keys, with no ring, as a click shows
+    // none; Down goes on from it to the next result, ringed.
+    QQuickItem* firstRow = nullptr;
+    for (int i = 0; i < 3 && !firstRow; ++i) {
+        QQuickItem* r = item(QString("resultRow:%1").arg(i));
+        if (r && r->isVisible() && r->property("name").toString() == first)
+            firstRow = r;
+    }
+    ASSERT_TRUE(firstRow);
+    QTest::mouseClick(w, Qt::LeftButton, {}, firstRow->mapToScene({firstRow->width() / 2, firstRow->height() / 2}).toPoint());
+    settle(200);
+    EXPECT_EQ(focused(), firstRow) << focusedName().toStdString();
+    EXPECT_EQ(selectedName(), first);
+    EXPECT_EQ(ringsShown(), 0);
+    key(Qt::Key_Down);
+    EXPECT_NE(selectedName(), first);
+    EXPECT_EQ(focusedName(), selectedName());
+    EXPECT_TRUE(ringOn(focused()));
+    EXPECT_EQ(ringsShown(), 1);
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
