@@ -164,8 +164,8 @@ Column {
     }
     function keysPastLockedCard() {
         const next = lockedCard.nextItemInFocusChain(true);
-        if (next && keyFocus.holds(lockedCard))
-            next.forceActiveFocus(Qt.TabFocusReason);
+        if (keyFocus.holds(lockedCard))
+            keyFocus.give(next);
     }
     Text {
         objectName: "protectedEmpty"

@@ -58,12 +58,28 @@ protected:
         return w;
     }
 
-    // The focused control as a screen reader names it ("" when it has none).
-    QString focusedName()
+    // The focused control as a screen reader has it (null when none has the
+    // keys), and its name ("" when it has none).
+    QAccessibleInterface* focusedIface()
     {
         QQuickItem* at = focused();
-        QAccessibleInterface* iface = at ? QAccessible::queryAccessibleInterface(at) : nullptr;
+        return at ? QAccessible::queryAccessibleInterface(at) : nullptr;
+    }
+    QString focusedName()
+    {
+        QAccessibleInterface* iface = focusedIface();
         return iface ? iface->text(QAccessible::Name) : QString();
+    }
+    // The focused control is a tab, and the selected one.
+    bool onTab()
+    {
+        QAccessibleInterface* iface = focusedIface();
+        return iface && iface->role() == QAccessible::PageTab;
+    }
+    bool onSelected()
+    {
+        QAccessibleInterface* iface = focusedIface();
+        return iface && iface->state().selected;
     }
 
     void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
@@ -334,22 +350,18 @@ TEST_F(KeyboardTest, HomeFeatureDotsAreOneStopThatTheArrowsMove)
     const int n = home.cards()->count();
     ASSERT_GT(n, 2);
     const auto title = [&](int i) { return home.cards()->rows().at(i).title; };
-    const auto onDot = [&] {
-        QAccessibleInterface* iface = focused() ? QAccessible::queryAccessibleInterface(focused()) : nullptr;
-        return iface && iface->role() == QAccessible::PageTab;
-    };
 
     QStringList dotStops;
     const Round walked = tabRound([&](const Stop& stop) {
-        if (onDot())
+        if (onTab())
             dotStops << stop.name;
     });
     ASSERT_TRUE(walked.closed) << walked.text().toStdString();
     ASSERT_EQ(dotStops.size(), 1) << walked.text().toStdString();
 
-    for (int i = 0; i < 200 && !onDot(); ++i)
+    for (int i = 0; i < 200 && !onTab(); ++i)
         key(Qt::Key_Tab);
-    ASSERT_TRUE(onDot());
+    ASSERT_TRUE(onTab());
     const int start = home.cardIndex();
     EXPECT_EQ(focusedName(), title(start));
     EXPECT_FALSE(home.rotating()) << "the cards turn under the keys";
@@ -370,7 +382,7 @@ TEST_F(KeyboardTest, HomeFeatureDotsAreOneStopThatTheArrowsMove)
         settle(100);
         SCOPED_TRACE(QTest::toString(QKeySequence(move.key).toString()));
         EXPECT_EQ(home.cardIndex(), move.card);
-        EXPECT_TRUE(onDot());
+        EXPECT_TRUE(onTab());
         EXPECT_EQ(focusedName(), title(move.card));
         EXPECT_TRUE(focused() && ringOn(focused()));
         EXPECT_EQ(ringsShown(), 1);
@@ -389,11 +401,11 @@ TEST_F(KeyboardTest, HomeFeatureDotsAreOneStopThatTheArrowsMove)
     // Tab leaves the dots at once; the pointer sets the cards turning, and
     // Shift+Tab back onto the dots stops them again.
     key(Qt::Key_Tab);
-    EXPECT_FALSE(onDot()) << focusedName().toStdString();
+    EXPECT_FALSE(onTab()) << focusedName().toStdString();
     movePointer();
     EXPECT_TRUE(home.rotating());
     key(Qt::Key_Tab, Qt::ShiftModifier);
-    EXPECT_TRUE(onDot());
+    EXPECT_TRUE(onTab());
     EXPECT_EQ(focusedName(), title(home.cardIndex()));
     EXPECT_FALSE(home.rotating()) << "the cards turn under the keys";
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
@@ -421,14 +433,6 @@ TEST_F(KeyboardTest, ARowOfTabsIsOneStopThatTheArrowsMove)
         {"the studio's side column", "studio", [] {},
          {{"MCP Enabled", "studioEnabledPane"}, {"Find files", "studioSearchPane"}}},
     };
-    const auto onTab = [&] {
-        QAccessibleInterface* iface = focused() ? QAccessible::queryAccessibleInterface(focused()) : nullptr;
-        return iface && iface->role() == QAccessible::PageTab;
-    };
-    const auto selected = [&] {
-        QAccessibleInterface* iface = focused() ? QAccessible::queryAccessibleInterface(focused()) : nullptr;
-        return iface && iface->state().selected;
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QQuickWindow* w = openOnScreen(c.screen, "light");
@@ -448,7 +452,7 @@ TEST_F(KeyboardTest, ARowOfTabsIsOneStopThatTheArrowsMove)
         for (int i = 0; i < 100 && !onTab(); ++i)
             key(Qt::Key_Tab);
         ASSERT_TRUE(onTab());
-        EXPECT_TRUE(selected());
+        EXPECT_TRUE(onSelected());
 
         const struct {
             Qt::Key key;
@@ -464,7 +468,7 @@ TEST_F(KeyboardTest, ARowOfTabsIsOneStopThatTheArrowsMove)
             SCOPED_TRACE(name.toStdString());
             EXPECT_TRUE(onTab());
             EXPECT_EQ(focusedName(), name);
-            EXPECT_TRUE(selected());
+            EXPECT_TRUE(onSelected());
             EXPECT_TRUE(focused() && ringOn(focused()));
             EXPECT_TRUE(shown(shows));
         }
