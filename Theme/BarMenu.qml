@@ -9,6 +9,9 @@ import Korvane.Shell
 
 Menu {
     id: menu
+    // What a screen reader calls the menu as it opens: the name of what
+    // opened it ("More", "Actions for report.pdf").
+    required property string name
     padding: 5
     background: Rectangle {
         implicitWidth: 230
@@ -18,6 +21,19 @@ Menu {
         border.color: Vesperin.charBright
     }
     delegate: MenuEntry {}
+
+    // A screen reader hears the popup's own item as the menu, which Qt leaves
+    // unnamed; the style's scroll indicator beside the entries is for the eye.
+    function nameForScreenReaders() {
+        const popupItem = menu.contentItem.parent;
+        if (popupItem !== null)
+            popupItem.Accessible.name = menu.name;
+        const indicator = menu.contentItem.ScrollIndicator.vertical;
+        if (indicator !== null)
+            indicator.Accessible.ignored = true;
+    }
+    Component.onCompleted: nameForScreenReaders()
+    onNameChanged: nameForScreenReaders()
 
     onOpened: {
         if (!ShellKit.lastInputWasKey())

@@ -10,6 +10,7 @@ BarMenu {
     id: menu
     readonly property FileActions fileActions: AppState.fileActions
     objectName: "sharedFileMenu"
+    name: "Actions for " + (menu.file.name ?? "")
     readonly property AccessState access: AppState.access
     property var file: ({})
     readonly property var assistants: menu.access.sharableAssistants

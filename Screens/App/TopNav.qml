@@ -203,6 +203,7 @@ Item {
                 BarMenu {
                     id: navMenu
                     objectName: "navMenu"
+                    name: "Menu"
                     Repeater {
                         model: bar.dests
                         MenuEntry {
@@ -358,6 +359,7 @@ Item {
             BarMenu {
                 id: moreMenu
                 objectName: "moreMenu"
+                name: "More"
                 onClosed: AppState.shell.moreMenuOpen = false
                 MenuEntry { text: "Ask Korvane"; symbol: "sparkles"; onTriggered: AppState.assistant.askKorvane(null) }
                 MenuSeparator { contentItem: Rectangle { implicitHeight: 1; color: Vesperin.char } }

@@ -115,6 +115,7 @@ Rectangle {
                 BarMenu {
                     id: refineMenu
                     objectName: "assistantRefineMenu"
+                    name: "Refine"
                     Instantiator {
                         model: toolbar.assistant.refineMenu
                         delegate: RefineEntry {

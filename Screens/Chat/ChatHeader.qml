@@ -105,6 +105,7 @@ Item {
             BarMenu {
                 id: engineMenu
                 objectName: "chatEngineMenu"
+                name: header.assistant.chatEngineTitle
                 Instantiator {
                     model: header.assistant.availableEngines
                     delegate: MenuEntry {

@@ -192,6 +192,7 @@ Rectangle {
 
     BarMenu {
         id: menu
+        name: "More for " + row.name
         // Destructive: drawn in the signal colour.
         MenuEntry {
             id: removeEntry

@@ -185,6 +185,7 @@ Rectangle {
     BarMenu {
         id: menu
         objectName: "protectedMenu"
+        name: "More for " + row.name
         MenuEntry {
             text: "Unlock to…"
             symbol: "lock.open"

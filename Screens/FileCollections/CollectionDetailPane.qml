@@ -329,6 +329,7 @@ Rectangle {
     BarMenu {
         id: collectionMenu
         objectName: "collectionMenu"
+        name: "Collection menu"
         MenuEntry {
             text: "Rename"; symbol: "pencil"
             onTriggered: pane.collections.promptRenameCollection(pane.collection.id)
@@ -366,6 +367,7 @@ Rectangle {
     BarMenu {
         id: missingMenu
         objectName: "missingItemMenu"
+        name: "Missing item"
         property string path
         MenuEntry {
             text: "Locate / Relink…"; symbol: "link"

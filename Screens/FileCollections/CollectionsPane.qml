@@ -69,6 +69,7 @@ Rectangle {
                 }
                 BarMenu {
                     id: sortMenu
+                    name: "Sort collections"
                     Repeater {
                         model: pane.collections.sortLabels
                         delegate: MenuEntry {

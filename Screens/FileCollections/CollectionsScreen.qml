@@ -139,7 +139,7 @@ FocusScope {
                 SplitView.preferredWidth: split.paneOpen ? 500 : split.width
                 SplitView.fillWidth: !split.paneOpen
                 collections: screen.collections
-                onMenuAsked: (id, name, item, x, y) => cardMenu.openFor(id, item, x, y)
+                onMenuAsked: (id, name, item, x, y) => cardMenu.openFor(id, name, item, x, y)
             }
             CollectionDetailPane {
                 objectName: "collectionDetailPane"
@@ -155,9 +155,12 @@ FocusScope {
     BarMenu {
         id: cardMenu
         objectName: "collectionCardMenu"
+        name: "Actions for " + cardMenu.collectionName
         property string collectionID
-        function openFor(id, item, x, y) {
+        property string collectionName
+        function openFor(id, name, item, x, y) {
             collectionID = id;
+            collectionName = name;
             popup(item, x, y);
         }
         MenuEntry {

@@ -14,6 +14,7 @@ BarMenu {
     id: menu
     readonly property FileActions fileActions: AppState.fileActions
     objectName: "fileActionsMenu"
+    name: "Actions for " + (menu.file.name ?? "")
     // The file as a row object ({id, name, path, ext, ...}), and as the file
     // actions take it.
     property var file: ({})

@@ -431,6 +431,7 @@ Rectangle {
                 BarMenu {
                     id: typeMenu
                     objectName: "typeMenu:" + typeRow.group
+                    name: "Actions for " + typeRow.group
                     Text {
                         objectName: "typeMenuTitle"
                         leftPadding: 10

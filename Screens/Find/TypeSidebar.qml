@@ -159,6 +159,7 @@ Rectangle {
                 BarMenu {
                     id: menu
                     objectName: "typeRowMenu:" + row.group
+                    name: "Actions for " + row.group
                     MenuEntry {
                         title: "Prep for AI"
                         symbol: "sparkles"

@@ -91,6 +91,7 @@ Pressable {
     }
     BarMenu {
         id: menu
+        name: "Actions for " + row.name
         MenuEntry {
             text: "Restore"
             symbol: "arrow.uturn.backward"

@@ -84,6 +84,7 @@ Pressable {
     BarMenu {
         id: menu
         objectName: "cleanupScopeMenu"
+        name: "Scope"
     }
     Component {
         id: scopeEntry

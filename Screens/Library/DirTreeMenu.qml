@@ -11,6 +11,7 @@ BarMenu {
     id: menu
     readonly property FileActions fileActions: AppState.fileActions
     objectName: "dirTreeMenu"
+    name: "Actions for " + (menu.node.name ?? "")
     required property CleanupState cleanup
     // The node as the tree hands it ({name, path, isDir, ...}).
     property var node: ({})

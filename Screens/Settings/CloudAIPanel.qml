@@ -147,6 +147,7 @@ Column {
                     BarMenu {
                         id: modelsMenu
                         objectName: "cloudModelsMenu"
+                        name: "Models"
                         // The models first, above the divider and "Refresh list".
                         Instantiator {
                             model: panel.cloud.models

@@ -273,6 +273,7 @@ Column {
                         }
                         BarMenu {
                             id: moreMenu
+                            name: "More for " + workspace.teamName
                             // Destructive: in the signal colour.
                             MenuItem {
                                 id: disconnect

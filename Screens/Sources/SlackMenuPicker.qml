@@ -63,6 +63,7 @@ AbstractButton {
 
     BarMenu {
         id: menu
+        name: picker.title !== "" ? picker.title : "Choose"
         Instantiator {
             model: picker.choices
             // Like the menus' entries, with a column for the check so the

@@ -257,6 +257,7 @@ Rectangle {
     BarMenu {
         id: menu
         objectName: "sourceMenu"
+        name: "Actions for " + card.title
         // As wide as its longest entry, so no title is cut short.
         width: {
             let widest = 0

@@ -98,6 +98,7 @@ AbstractButton {
                 BarMenu {
                     id: menu
                     objectName: "brandMenu"
+                    name: "Actions for " + row.name
                     MenuEntry {
                         title: "Rename…"
                         onTriggered: row.rename(row.kitID, row.name)

@@ -112,6 +112,7 @@ Rectangle {
     BarMenu {
         id: imageMenu
         objectName: "studioImageMenu"
+        name: "Image"
         property string imageId
         MenuEntry {
             text: "Replace image…"

@@ -248,6 +248,7 @@ Item {
     BarMenu {
         id: rowMenu
         objectName: "studioDrawerRowMenu"
+        name: "More for " + rowMenu.projectName
         property string projectID
         property string projectName
 

@@ -400,6 +400,79 @@ TEST_F(AccessibleTreeTest, AToastIsAnAlertThatSaysItsMessage)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// A menu is heard by the name of what opened it as it opens, and holds
+// only its entries (each named) and its dividers: the bar's two menus as a
+// screen reader presses their buttons, the collections' sort menu, and a
+// result's file menu opened by the Menu key.
+TEST_F(AccessibleTreeTest, AMenuIsNamedAfterWhatOpenedIt)
+{
+    indexDocuments({"invoice-0.pdf"});
+    QQuickWindow* w = openOnScreen("find", "dark");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    QAccessible::setActive(true);
+    const auto menus = [&] {
+        QList<AccessibleEntry> out;
+        for (const AccessibleEntry& e : tree())
+            if (e.role == QAccessible::PopupMenu)
+                out << e;
+        return out;
+    };
+    const auto press = [&](QAccessible::Role role, const QString& name) {
+        QAccessibleInterface* it = entry(role, name);
+        ASSERT_TRUE(it) << name.toStdString() << "\n" << describe(tree()).toStdString();
+        it->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        settle(300);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        QString name;
+    };
+    const std::vector<Case> cases{
+        {"the bar's Menu", [&] { press(QAccessible::ButtonMenu, "Menu"); }, "Menu"},
+        {"the bar's More", [&] { press(QAccessible::ButtonMenu, "More"); }, "More"},
+        {"the collections' sort",
+         [&] {
+             state->shell()->goScreen("collections");
+             settle(500);
+             press(QAccessible::ButtonMenu, "Sort collections");
+         },
+         "Sort collections"},
+        {"a result's file menu",
+         [&] {
+             state->shell()->goScreen("find");
+             settle(500);
+             ASSERT_TRUE(searchFind("invoice"));
+             pressKey(Qt::Key_Down);
+             pressKey(Qt::Key_Menu);
+         },
+         "Actions for invoice-0.pdf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(menus().isEmpty()) << describe(tree()).toStdString();
+        c.open();
+        const QList<AccessibleEntry> shown = menus();
+        ASSERT_EQ(shown.size(), 1) << describe(tree()).toStdString();
+        EXPECT_EQ(shown.first().name, c.name);
+        QAccessibleInterface* menu = shown.first().iface;
+        int entries = 0;
+        for (int i = 0; i < menu->childCount(); ++i) {
+            QAccessibleInterface* child = menu->child(i);
+            if (!child || child->state().invisible || child->role() == QAccessible::Separator)
+                continue;
+            EXPECT_EQ(child->role(), QAccessible::MenuItem) << objectText(child).toStdString();
+            EXPECT_FALSE(unnamed(child)) << objectText(child).toStdString();
+            ++entries;
+        }
+        EXPECT_GT(entries, 0);
+        pressKey(Qt::Key_Escape);
+        settle(300);
+        EXPECT_TRUE(menus().isEmpty()) << describe(tree()).toStdString();
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(AccessibleTreeTest, SheetsAndPromptsAreNamedDialogs)
 {
     QQuickWindow* w = openOnScreen("find", "light");
