@@ -14,13 +14,15 @@ Pressable {
     readonly property bool hover: mouse.containsMouse && !disabled
     signal clicked()
 
-    readonly property color ink: ghost ? (hover ? Vesperin.aurora : Vesperin.fg) : Vesperin.onAccent
+    // Off, it is drawn in the page's quiet colours rather than its accent,
+    // so a filled button cannot pass for one that acts.
+    readonly property color ink: disabled ? Qt.rgba(Vesperin.fgFaint.r, Vesperin.fgFaint.g, Vesperin.fgFaint.b, 0.5)
+                                          : ghost ? (hover ? Vesperin.aurora : Vesperin.fg) : Vesperin.onAccent
 
     implicitWidth: row.implicitWidth + 2 * (small ? 14 : 20)
     implicitHeight: row.implicitHeight + 2 * (small ? 9 : 13)
     width: block && parent ? parent.width : implicitWidth
     height: implicitHeight
-    opacity: disabled ? 0.5 : 1
 
     // A button to assistive technologies, pressed as a click is.
     Accessible.role: Accessible.Button
@@ -34,9 +36,10 @@ Pressable {
         anchors.fill: parent
         radius: cta.small ? 9 : 10
         color: cta.ghost ? (cta.hover ? Vesperin.auroraSoft : "transparent")
+                         : cta.disabled ? Vesperin.onyx
                          : (cta.hover ? (Vesperin.dark ? "#0FB089" : "#084FB4") : Vesperin.aurora)
-        border.width: cta.ghost ? 1 : 0
-        border.color: cta.hover ? Vesperin.aurora : Vesperin.charBright
+        border.width: cta.ghost || cta.disabled ? 1 : 0
+        border.color: cta.hover ? Vesperin.aurora : cta.disabled && !cta.ghost ? Vesperin.char : Vesperin.charBright
     }
     Row {
         id: row
