@@ -267,17 +267,17 @@ Sheet {
     // panel heeds the folder it is given only the first time it shows (after
     // that it opens where it was left), so each opening has a panel of its
     // own, made anew (the last one goes as the next is made).
-    property FolderDialog folderPanel: null
+    property FolderPanel folderPanel: null
     function openFolderPanel() {
         if (folderPanel)
             folderPanel.destroy();
-        folderPanel = folderPanelKind.createObject(dialog.parent) as FolderDialog;
+        folderPanel = folderPanelKind.createObject(dialog.parent) as FolderPanel;
         if (folderPanel)
             openPanel(folderPanel);
     }
     Component {
         id: folderPanelKind
-        FolderDialog {
+        FolderPanel {
             title: dialog.host.title
             currentFolder: String(dialog.host.folder) !== "" ? dialog.host.folder : ShellKit.homeFolder()
             onAccepted: dialog.take([selectedFolder])

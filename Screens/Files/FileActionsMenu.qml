@@ -5,7 +5,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import Korvane.Theme
 import Korvane.Shell
 import Korvane.Models
@@ -120,7 +119,7 @@ BarMenu {
         onTriggered: AppState.access.toggleNominate(menu.row)
     }
 
-    FolderDialog {
+    FolderPanel {
         id: moveDialog
         objectName: "moveDialog"
         title: "Choose a destination folder"

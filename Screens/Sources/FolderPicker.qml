@@ -2,10 +2,10 @@
 // and hands it on as a list of URLs. It opens in `startFolder`, else in the
 // home folder.
 import QtQuick
-import QtQuick.Dialogs
+import Korvane.Theme
 import Korvane.Shell
 
-FolderDialog {
+FolderPanel {
     id: picker
     objectName: "folderPicker"
     property string startFolder: ""

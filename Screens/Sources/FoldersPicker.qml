@@ -231,7 +231,7 @@ Sheet {
         }
     }
 
-    FolderDialog {
+    FolderPanel {
         id: dialog
         objectName: "folderPickerDialog"
         title: picker.title

@@ -490,3 +490,55 @@ TEST_F(SourcesScreenTest, ShowInFilesRevealsTheSourceFolderItself)
     }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
+
+// A folder with no folders inside can be chosen where the folder panel shows
+// it: a person goes into it with a double click and presses the panel's
+// accept button, and it becomes a source. (Qt's panel selects nothing in
+// such a folder, and its button chose nothing.)
+TEST_F(SourcesScreenTest, AnEmptyFolderCanBeChosenWhereThePanelShowsIt)
+{
+    ASSERT_TRUE(QDir().mkpath(folder("Empty for now")));
+    ASSERT_TRUE(writeFile(folder("Letters/a.txt"), "x"));
+    QQuickWindow* w = openSources("light");
+    ASSERT_TRUE(w);
+    QMetaObject::invokeMethod(item("addFolderButton"), "clicked");
+    settle(400);
+    QObject* picker = item("sourcesScreen")->findChild<QObject*>("addFolderPicker");
+    ASSERT_TRUE(picker && picker->property("visible").toBool());
+    // What the panel shows: its entries by name, and its accept button.
+    const auto shownIn = [&](auto&& wanted) -> QQuickItem* {
+        QList<QQuickItem*> todo{w->contentItem()};
+        while (!todo.isEmpty()) {
+            QQuickItem* at = todo.takeFirst();
+            if (at->isVisible() && wanted(at))
+                return at;
+            todo << at->childItems();
+        }
+        return nullptr;
+    };
+    const auto entry = [&](const QString& path) {
+        return shownIn([&](QQuickItem* at) {
+            return at->inherits("QQuickFileDialogDelegate") && at->property("file").toUrl().toLocalFile() == path;
+        });
+    };
+    const auto centre = [](QQuickItem* at) { return at->mapToScene(QPointF(at->width() / 2, at->height() / 2)).toPoint(); };
+    QQuickItem* empty = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (empty = entry(folder("Empty for now"))) != nullptr; }, 3000));
+    QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, centre(empty));
+    ASSERT_TRUE(waitUntil([&] { return picker->property("currentFolder").toUrl().toLocalFile() == folder("Empty for now"); }, 3000));
+    settle(200);
+    QQuickItem* accept = shownIn([](QQuickItem* at) {
+        return at->inherits("QQuickAbstractButton") && at->property("text").toString() == "Index This Folder";
+    });
+    ASSERT_TRUE(accept);
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, centre(accept));
+    settle(400);
+    EXPECT_FALSE(picker->property("visible").toBool());
+    QStringList selected;
+    for (const SuggestedRoot& r : state->sources()->roots())
+        if (r.selected)
+            selected << r.path;
+    EXPECT_TRUE(selected.contains(folder("Empty for now"))) << selected.join(", ").toStdString();
+    endScans();
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
