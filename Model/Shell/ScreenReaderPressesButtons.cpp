@@ -1,5 +1,7 @@
 #include "Model/Shell/ScreenReaderPressesButtons.h"
 
+#include "Model/Shell/AccessibleObject.h"
+
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -17,15 +19,6 @@ int receiversOf(const QObject* object, const char* signal)
         static int count(const QObject* o, const char* s) { return (o->*(&Peek::receivers))(s); }
     };
     return Peek::count(object, signal);
-}
-
-// The Accessible object attached to `item`, if it has one yet.
-QObject* accessibleOf(QObject* item)
-{
-    for (QObject* child : item->children())
-        if (child->inherits("QQuickAccessibleAttached"))
-            return child;
-    return nullptr;
 }
 
 // Clicks one stock button when its Accessible object is asked to press (or,
@@ -95,7 +88,7 @@ QAccessibleInterface* pressingFactory(const QString&, QObject* object)
 {
     if (!object || !object->inherits("QQuickAbstractButton"))
         return nullptr;
-    QObject* accessible = accessibleOf(object);
+    QObject* accessible = accessibleObjectOf(object);
     if (accessible && !accessible->findChild<ButtonPresser*>(QString(), Qt::FindDirectChildrenOnly))
         new ButtonPresser(static_cast<QQuickItem*>(object), accessible);
     return nullptr;

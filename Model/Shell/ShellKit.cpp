@@ -11,6 +11,7 @@
 #include "Model/Shell/FlowItems.h"
 #include "Model/Shell/LastInput.h"
 #include "Model/Shell/ReturnPressesButtons.h"
+#include "Model/Shell/ScreenReaderHearsTexts.h"
 #include "Model/Shell/ScreenReaderPressesButtons.h"
 #include "Model/Shell/ToolTipsFollowScheme.h"
 #include "Model/Shell/LoaderCanvas.h"
@@ -400,6 +401,7 @@ void registerTypes(QQmlEngine& engine)
     // (Before any QML is loaded: a button whose interface Qt Quick made
     // first would not act on a screen reader's press.)
     ScreenReaderPressesButtons::watch();
+    ScreenReaderHearsTexts::watch();
     ToolTipsFollowScheme::watch(engine);
     engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
     engine.addImageProvider(QStringLiteral("typeicon"), new TypeIconProvider);

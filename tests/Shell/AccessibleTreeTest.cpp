@@ -473,6 +473,62 @@ TEST_F(AccessibleTreeTest, AMenuIsNamedAfterWhatOpenedIt)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// What a screen says between its controls reaches a screen reader: each
+// shown Text is a label saying its words, those of a prompt that comes up
+// later too, and a label follows its Text's words as they change. Words a
+// control says itself (a button's title) are not said again inside it.
+TEST_F(AccessibleTreeTest, TheWordsOfAScreenAreHeardAsLabels)
+{
+    indexDocuments({"invoice-0.pdf", "notes.txt"});
+    QQuickWindow* w = openOnScreen("home", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    QAccessible::setActive(true);
+    settle(100);
+    EXPECT_TRUE(entry(QAccessible::StaticText, "File Search & Storage Manager")) << describe(tree()).toStdString();
+    // A screen made while the screen reader listens.
+    state->shell()->goScreen("library");
+    settle(400);
+    for (const QString words : {"Library health", "across your watched folders", "Find space to reclaim"})
+        EXPECT_TRUE(entry(QAccessible::StaticText, words)) << words.toStdString() << "\n" << describe(tree()).toStdString();
+    QAccessibleInterface* cleanUp = entry(QAccessible::Button, "Open clean up");
+    ASSERT_TRUE(cleanUp) << describe(tree()).toStdString();
+    QList<AccessibleEntry> inside;
+    collectAccessible(cleanUp, inside);
+    EXPECT_TRUE(inside.isEmpty()) << describe(inside).toStdString();
+
+    // Nor the words under a press area laid over them.
+    state->shell()->goScreen("guide");
+    settle(400);
+    EXPECT_TRUE(entry(QAccessible::Button, "Replay the 60-second tour")) << describe(tree()).toStdString();
+    EXPECT_FALSE(entry(QAccessible::StaticText, "Replay the 60-second tour")) << describe(tree()).toStdString();
+    EXPECT_TRUE(entry(QAccessible::StaticText, "User guide")) << describe(tree()).toStdString();
+
+    Prompt question = Prompt::alert("Remove “Papers” from Korvane?", "Its files stay where they are on disk.",
+                                    {"Remove", "Cancel"}, true);
+    state->prompts()->ask(question, [](const PromptAnswer&) {});
+    settle(400);
+    EXPECT_TRUE(entry(QAccessible::StaticText, "Its files stay where they are on disk."))
+        << describe(tree()).toStdString();
+    // (Its buttons were made while the screen reader listened.)
+    for (const QString button : {"Remove", "Cancel"}) {
+        QAccessibleInterface* it = entry(QAccessible::Button, button);
+        ASSERT_TRUE(it) << button.toStdString() << "\n" << describe(tree()).toStdString();
+        inside.clear();
+        collectAccessible(it, inside);
+        EXPECT_TRUE(inside.isEmpty()) << button.toStdString() << "\n" << describe(inside).toStdString();
+    }
+    state->prompts()->dismiss();
+    settle(200);
+    question.message = "Nothing is deleted.";
+    state->prompts()->ask(question, [](const PromptAnswer&) {});
+    settle(400);
+    EXPECT_TRUE(entry(QAccessible::StaticText, "Nothing is deleted.")) << describe(tree()).toStdString();
+    EXPECT_FALSE(entry(QAccessible::StaticText, "Its files stay where they are on disk."));
+    state->prompts()->dismiss();
+    settle(200);
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(AccessibleTreeTest, SheetsAndPromptsAreNamedDialogs)
 {
     QQuickWindow* w = openOnScreen("find", "light");
