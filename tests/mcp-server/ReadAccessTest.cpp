@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 #include <unistd.h>
@@ -241,6 +242,11 @@ TEST(McpReadAccess, ALinkSwappedDuringReadsNeverServesTheKey)
             if (writeFile(shared + "/.swap-file", "quarterly report"))
                 ::rename(fileTemp.constData(), targetName.constData());
             flips.fetch_add(1);
+            // The shared file stays a moment before the link comes back, so
+            // that reads find it too on a busy machine (without the pause the
+            // link held the name nearly all the time there, and every read
+            // was refused).
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
     });
 
