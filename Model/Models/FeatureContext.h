@@ -16,6 +16,11 @@ class SQLiteStore;
 class Settings;
 class TimerSource;
 
+// What a toast reports: a note (something done, under way or worth knowing)
+// or a failure (something that could not be done, failed or was refused),
+// which the window draws with the warning symbol and keeps until dismissed.
+enum class ToastKind { note, failure };
+
 struct FeatureContext {
     // The index store; null until start-up has opened it (feature objects are
     // made before start-up runs, so they ask for it when they need it).
@@ -28,8 +33,11 @@ struct FeatureContext {
     TimerSource* timers = nullptr;
     // The one clock of the application (AppServices::clock).
     std::function<QDateTime()> clock;
-    // Shows a short message over the main window (AppState::flashToast).
+    // Shows a short message over the main window (ShellState::flashToast).
     std::function<void(const QString& message)> toast;
+    // Shows a failure over the main window (ShellState::flashFailure). Unset,
+    // a failure goes to `toast` like any other message.
+    std::function<void(const QString& message)> failureToast;
     // Shows a top-level screen by its raw name ("find", "sources", ...).
     std::function<void(const QString& screen)> goScreen;
 
@@ -42,11 +50,14 @@ struct FeatureContext {
         return std::shared_ptr<SQLiteStore>(std::shared_ptr<SQLiteStore>(), store());
     }
     QDateTime now() const { return clock ? clock() : QDateTime::currentDateTime(); }
-    void flashToast(const QString& message) const
+    void flashToast(const QString& message, ToastKind kind = ToastKind::note) const
     {
-        if (toast)
+        if (kind == ToastKind::failure && failureToast)
+            failureToast(message);
+        else if (toast)
             toast(message);
     }
+    void flashFailure(const QString& message) const { flashToast(message, ToastKind::failure); }
     void showScreen(const QString& screen) const
     {
         if (goScreen)

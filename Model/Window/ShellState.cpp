@@ -135,13 +135,28 @@ void ShellState::toggleBrowsePreview()
 
 void ShellState::flashToast(const QString& message)
 {
+    // The kind first, so that the message appears already drawn as what it is.
+    setToastFailure(false);
     setToastMsg(message);
     // A newer, different message keeps its own 2.3 seconds: only the text
-    // this call set is cleared.
+    // this call set is cleared, and never a failure that came since.
     m_context.timers->singleShot(2300, this, [this, message] {
-        if (m_toastMsg && *m_toastMsg == message)
+        if (!m_toastFailure && m_toastMsg && *m_toastMsg == message)
             setToastMsg(std::nullopt);
     });
+}
+
+void ShellState::flashFailure(const QString& message)
+{
+    // No timer: what went wrong stays until it is read and dismissed.
+    setToastFailure(true);
+    setToastMsg(message);
+}
+
+void ShellState::dismissToast()
+{
+    setToastMsg(std::nullopt);
+    setToastFailure(false);
 }
 
 void ShellState::clearToastSoon()

@@ -100,12 +100,19 @@ public:
 
     // ---- Toasts (ShellState.cpp) ----
     KORVANE_VALUE(OptText, toastMsg, setToastMsg)
+    // Whether `toastMsg` reports a failure (flashFailure) rather than a note.
+    KORVANE_PROPERTY(bool, toastFailure, setToastFailure, false)
     KORVANE_VALUE(OptText, finderToast, setFinderToast)
 
 public:
     // Shows `message` over the main window, replacing any toast; it clears
-    // itself 2.3 seconds later if it still shows the same text.
+    // itself 2.3 seconds later if it still shows the same note.
     Q_INVOKABLE void flashToast(const QString& message);
+    // Shows `message` as a failure, replacing any toast; it stays until the
+    // person dismisses it or a newer toast replaces it.
+    Q_INVOKABLE void flashFailure(const QString& message);
+    // The toast's close button: clears whatever toast shows.
+    Q_INVOKABLE void dismissToast();
     // Clears `finderToast` 6 seconds later if it still shows the same line.
     void clearToastSoon();
 

@@ -301,6 +301,8 @@ ApplicationWindow {
         objectName: "toast"
         z: 100
         message: AppState.shell.toastMsg
+        failure: AppState.shell.toastFailure
+        onDismissed: AppState.shell.dismissToast()
     }
     // The result line of a link's share with assistants, for its 6 seconds,
     // over the general toast while both show.
