@@ -275,7 +275,7 @@ void AccessState::shareFolders(const QStringList& paths)
     }
     refreshSharedGroups();
     if (total < 1)
-        toast(QStringLiteral("Those folders aren't indexed yet — add them in Sources first, then share."));
+        toastFailure(QStringLiteral("Those folders aren't indexed yet — add them in Sources first, then share."));
     else
         toast(QStringLiteral("Shared ") + groupedNumber(total) + filesWord(total) + QStringLiteral(" with your assistant"));
 }
@@ -287,7 +287,7 @@ void AccessState::shareFiles(const QStringList& paths)
     const qint64 total = nominatePaths(paths);
     refreshSharedGroups();
     if (total < 1)
-        toast(QStringLiteral("Nothing added — those files are always-blocked or couldn't be read."));
+        toastFailure(QStringLiteral("Nothing added — those files are always-blocked or couldn't be read."));
     else
         toast(QStringLiteral("Shared ") + groupedNumber(total) + filesWord(total) + QStringLiteral(" with your assistant"));
 }
@@ -315,8 +315,8 @@ void AccessState::shareFilteredType(const QString& group)
                 if (!self)
                     return;
                 if (rows.empty()) {
-                    self->toast(QStringLiteral("No ") + group + QStringLiteral(" in ") + scopeLabel
-                                + QStringLiteral(" to share"));
+                    self->toastFailure(QStringLiteral("No ") + group + QStringLiteral(" in ") + scopeLabel
+                                       + QStringLiteral(" to share"));
                     return;
                 }
                 QStringList paths;

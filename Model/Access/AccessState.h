@@ -237,6 +237,7 @@ private:
     void ensureLoaded();
     void setShareGroups(const QList<ShareGroup>& groups);
     void toast(const QString& message) const { m_context.flashToast(message); }
+    void toastFailure(const QString& message) const { m_context.flashFailure(message); }
     SQLiteStore* store() const { return m_context.store(); }
     void unshareRows(const Files& files);
     // The clipboard (or the copyText service), and a client's application

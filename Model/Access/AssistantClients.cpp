@@ -39,7 +39,10 @@ void AccessState::connectClient(const QString& id)
     if (it == m_localClients.cend())
         return;
     const LocalClients::Outcome outcome = LocalClients::connect(*it, m_services.serverPath);
-    toast(outcome.message);
+    if (outcome.ok)
+        toast(outcome.message);
+    else
+        toastFailure(outcome.message);
     refreshLocalClients();
 }
 

@@ -50,10 +50,10 @@ void BridgeState::setMCPEnabled(bool on)
 {
     if (!setMarker(mcpSentinel(), !on)) {
         loadMCPEnabled();
-        m_context.flashToast(on ? QStringLiteral("Couldn't turn AI access on: ") + mcpSentinel()
-                                      + QStringLiteral(" can't be removed")
-                                : QStringLiteral("Couldn't turn AI access off: ") + mcpSentinel()
-                                      + QStringLiteral(" can't be written"));
+        m_context.flashFailure(on ? QStringLiteral("Couldn't turn AI access on: ") + mcpSentinel()
+                                        + QStringLiteral(" can't be removed")
+                                  : QStringLiteral("Couldn't turn AI access off: ") + mcpSentinel()
+                                        + QStringLiteral(" can't be written"));
         return;
     }
     setMcpEnabled(on);
@@ -65,10 +65,10 @@ void BridgeState::setLibraryMeta(bool on)
 {
     if (!setMarker(libraryMetaSentinel(), on)) {
         loadLibraryMeta();
-        m_context.flashToast(on ? QStringLiteral("Couldn't turn whole-library discovery on: ") + libraryMetaSentinel()
-                                      + QStringLiteral(" can't be written")
-                                : QStringLiteral("Couldn't turn whole-library discovery off: ") + libraryMetaSentinel()
-                                      + QStringLiteral(" can't be removed"));
+        m_context.flashFailure(on ? QStringLiteral("Couldn't turn whole-library discovery on: ") + libraryMetaSentinel()
+                                        + QStringLiteral(" can't be written")
+                                  : QStringLiteral("Couldn't turn whole-library discovery off: ") + libraryMetaSentinel()
+                                        + QStringLiteral(" can't be removed"));
         return;
     }
     setLibraryMetaEnabled(on);

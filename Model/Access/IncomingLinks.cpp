@@ -92,7 +92,7 @@ void IncomingLinks::handleIncomingLink(const QString& link)
     if (colon <= 0 || link.left(colon).compare(QLatin1String("korvane"), Qt::CaseInsensitive) != 0)
         return;
     if (link.size() > maxLinkLength) {
-        m_context.flashToast(tooLongLink());
+        m_context.flashFailure(tooLongLink());
         return;
     }
     handleIncomingURL(QUrl(link));
@@ -104,7 +104,7 @@ void IncomingLinks::handleIncomingURL(const QUrl& url)
     if (!url.isValid() || url.scheme().compare(QLatin1String("korvane"), Qt::CaseInsensitive) != 0)
         return;
     if (url.toEncoded().size() > maxLinkLength) {
-        m_context.flashToast(tooLongLink());
+        m_context.flashFailure(tooLongLink());
         return;
     }
     const QList<std::pair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
@@ -122,8 +122,8 @@ void IncomingLinks::handleIncomingURL(const QUrl& url)
     if (host == QLatin1String("search")) {
         emit activateRequested();
         if (text && text->size() > maxQueryLength()) {
-            m_context.flashToast(QStringLiteral("Search not run: its text is longer than ") + groupedNumber(maxQueryLength())
-                       + QStringLiteral(" characters"));
+            m_context.flashFailure(QStringLiteral("Search not run: its text is longer than ")
+                                   + groupedNumber(maxQueryLength()) + QStringLiteral(" characters"));
         } else if (text && !text->isEmpty()) {
             m_services.find->setSearchText(*text);
             m_services.shell->setMoreMenuOpen(false);

@@ -97,7 +97,10 @@ void AccessState::sourceShare(const SuggestedRoot& root)
                 if (count >= 1 && kept >= 1)
                     line += QStringLiteral(" — ") + groupedNumber(kept) + QStringLiteral(" sensitive file")
                             + (kept == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" kept private");
-                self->toast(line);
+                if (count < 1)
+                    self->toastFailure(line);
+                else
+                    self->toast(line);
                 Q_EMIT self->sourceShared();
             },
             Qt::QueuedConnection);
@@ -150,7 +153,7 @@ QStringList AccessState::nominateAll(const Files& files)
         shared.unite(sharedIds());
     setNominated(shared);
     if (!skipped.isEmpty())
-        toast(QStringLiteral("Not shared (sensitive location): ") + skipped.join(QStringLiteral(", ")));
+        toastFailure(QStringLiteral("Not shared (sensitive location): ") + skipped.join(QStringLiteral(", ")));
     return skipped;
 }
 
@@ -170,7 +173,7 @@ void AccessState::toggleNominate(const FileRow& row)
         return;
     }
     if (!file.path.startsWith(QLatin1Char('/')) || isSensitivePath(file.path)) {
-        toast(QStringLiteral("Not shared (sensitive location): ") + file.name);
+        toastFailure(QStringLiteral("Not shared (sensitive location): ") + file.name);
         return;
     }
     // A folder shares everything in it, now and what appears in it later
@@ -190,7 +193,7 @@ bool AccessState::shareForInsights(const ScannedFile& file)
 {
     // Insights read what is shared: a file in a sensitive place is neither.
     if (isSensitivePath(file.path)) {
-        toast(QStringLiteral("Not shared (sensitive location): ") + file.name);
+        toastFailure(QStringLiteral("Not shared (sensitive location): ") + file.name);
         return false;
     }
     if (!m_nominated.contains(file.id)) {

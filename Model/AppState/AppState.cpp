@@ -51,7 +51,7 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
         const std::optional<QString> shown = self->shell()->toastMsg();
         if (shown && shown->contains(message))
             return; // told already
-        self->shell()->flashToast(shown && !shown->isEmpty() ? *shown + QStringLiteral(" · ") + message : message);
+        self->shell()->flashFailure(shown && !shown->isEmpty() ? *shown + QStringLiteral(" · ") + message : message);
     });
     m_facts = new LibraryFacts(this);
     m_search = new LibrarySearch(featureContext(), this);
@@ -148,6 +148,7 @@ FeatureContext AppState::featureContext()
     context.timers = m_services.timers.get();
     context.clock = m_services.clock;
     context.toast = [this](const QString& message) { m_shell->flashToast(message); };
+    context.failureToast = [this](const QString& message) { m_shell->flashFailure(message); };
     context.goScreen = [this](const QString& screen) { m_shell->goScreen(screen); };
     return context;
 }
@@ -290,7 +291,7 @@ void AppState::readInitialState()
     }
     m_facts->setIndexDamaged(m_store->damaged());
     if (!setAside.isEmpty())
-        m_shell->flashToast(setAside);
+        m_shell->flashFailure(setAside);
     trace("deviceWatcher");
     m_deviceWatcher = m_services.makeDeviceWatcher();
     trace("vlmDownloader");

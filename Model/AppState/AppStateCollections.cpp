@@ -21,7 +21,7 @@ CollectionsState* AppState::makeCollections()
         for (const ScannedFile& f : files)
             paths << f.path;
         if (!m_fileActions->shareService.sendByMail(paths))
-            m_shell->flashToast(QStringLiteral("Couldn't start a mail message with these files (is xdg-email installed?)"));
+            m_shell->flashFailure(QStringLiteral("Couldn't start a mail message with these files (is xdg-email installed?)"));
     };
     requireWired("CollectionsState", {{"studioHasDocument", bool(s.studioHasDocument)},
                                       {"setStudioPendingHandoff", bool(s.setStudioPendingHandoff)},

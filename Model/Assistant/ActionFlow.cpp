@@ -67,7 +67,7 @@ void AssistantActionFlow::confirm()
         if (alive.expired() || !password)
             return;
         if (password->toUcs4().size() < FileAssistantTools::minimumPasswordLength) {
-            m_services.toast(QStringLiteral("Password must be at least four characters."));
+            m_services.toast(QStringLiteral("Password must be at least four characters."), ToastKind::failure);
             return;
         }
         // The preview may have been dismissed or replaced while the prompt was open.
@@ -154,7 +154,8 @@ void AssistantActionFlow::handOff(const AssistantActionPlan& plan)
                             + names.join(QStringLiteral(", "))
                             + QStringLiteral(". Compare them, identify key findings, and cite filenames."));
     m_services.toast(QStringLiteral("Scoped access granted · analysis prompt copied for ") + target
-                     + QStringLiteral(" · Undo revokes access"));
+                         + QStringLiteral(" · Undo revokes access"),
+                     ToastKind::note);
     if (m_services.openUrl)
         m_services.openUrl(shareTargetUrl(target));
 }

@@ -8,6 +8,7 @@
 #include "Model/Assistant/AssistantChat.h"
 #include "Model/Assistant/AssistantPrompter.h"
 #include "Model/AssistantTools/FileAssistantTools.h"
+#include "Model/Models/FeatureContext.h"
 
 #include <QDate>
 #include <QList>
@@ -33,7 +34,8 @@ struct AssistantActionState {
 class AssistantActionFlow {
 public:
     struct Services {
-        std::function<void(const QString& text)> toast;
+        // A message over the main window: a note, or why an action was refused.
+        std::function<void(const QString& text, ToastKind kind)> toast;
         // Puts plain text on the clipboard.
         std::function<void(const QString& text)> copyText;
         // Opens a web page in the default browser.

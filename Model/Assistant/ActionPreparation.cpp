@@ -57,11 +57,11 @@ void AssistantActionFlow::prepare(AssistantActionKind kind)
     // it may take the whole list only when the user says so.
     const ChangeSelection selection = m_chat.resultSet ? m_chat.resultSet->selectionForChange() : ChangeSelection{};
     if (selection.files.isEmpty()) {
-        m_services.toast(QStringLiteral("Select at least one file first."));
+        m_services.toast(QStringLiteral("Select at least one file first."), ToastKind::failure);
         return;
     }
     if (kind == AssistantActionKind::rename && selection.files.size() != 1) {
-        m_services.toast(QStringLiteral("Select exactly one file to rename."));
+        m_services.toast(QStringLiteral("Select exactly one file to rename."), ToastKind::failure);
         return;
     }
     if (!selection.needsAllConfirmation) {

@@ -77,7 +77,7 @@ AssistantActionFlow* AssistantState::actions()
         return nullptr;
     static CancellingPrompter cancelling;
     AssistantActionFlow::Services s;
-    s.toast = [this](const QString& t) { m_context.flashToast(t); };
+    s.toast = [this](const QString& t, ToastKind kind) { m_context.flashToast(t, kind); };
     s.copyText = m_services.copyText;
     s.openUrl = m_services.openUrl;
     if (IndexStatsRefresh* statistics = m_services.statistics)
@@ -193,7 +193,7 @@ void AssistantState::askKorvane(const std::optional<QString>& initial)
     const bool cloud = m_services.cloudConfig && m_services.cloudConfig().has_value();
     const bool agent = m_services.installedAgents && !m_services.installedAgents().isEmpty();
     if (!onDevice && !cloud && !agent) {
-        m_context.flashToast(unavailableMessage());
+        m_context.flashFailure(unavailableMessage());
         return;
     }
     QList<ScannedFile> scope;
@@ -494,7 +494,7 @@ FileSummaries::Services AssistantState::summaryServices() const
     s.extractText = m_services.extractText;
     s.readablePath = m_services.readablePath;
     s.manifest = m_services.manifest;
-    s.toast = m_context.toast;
+    s.toast = [context = m_context](const QString& t, ToastKind kind) { context.flashToast(t, kind); };
     return s;
 }
 

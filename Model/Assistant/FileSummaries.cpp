@@ -173,7 +173,7 @@ void summarizeAssistantSelection(AssistantChat& chat, const AnswerTarget& target
         // Nothing picked after "None" (or nothing left to show): say so
         // rather than leave the button without an answer.
         if (services.toast)
-            services.toast(QStringLiteral("Select at least one file first."));
+            services.toast(QStringLiteral("Select at least one file first."), ToastKind::failure);
         return;
     }
     chat.messages << userLine(QStringLiteral("Summarize ") + QString::number(selected.size())
@@ -198,7 +198,7 @@ void compareAssistantSelection(AssistantChat& chat, const AnswerTarget& target, 
     const QList<ScannedFile> selected = chat.resultSet ? chat.resultSet->selectedFiles() : QList<ScannedFile>();
     if (selected.size() < 2 || chat.thinking) {
         if (services.toast)
-            services.toast(compareToast);
+            services.toast(compareToast, ToastKind::failure);
         return;
     }
     const QList<ScannedFile> kept = selected.mid(0, maxFiles);

@@ -14,6 +14,7 @@
 #include "Model/Assistant/AnswerResponders.h"
 #include "Model/Engines/ChatGrounding.h"
 #include "Model/Engines/Retrieval.h"
+#include "Model/Models/FeatureContext.h"
 #include "Model/Models/StateTypes.h"
 
 #include <QList>
@@ -53,8 +54,8 @@ struct Services {
     // The documents manifest of the files, for a large-context engine when
     // `cloud` (any thread).
     std::function<QString(const QList<ScannedFile>& files, bool cloud)> manifest;
-    // The main window's passing message.
-    std::function<void(const QString&)> toast;
+    // The main window's message (why a summary did not start is a failure).
+    std::function<void(const QString&, ToastKind)> toast;
     ChatGrounding::DateStyle dates;
 };
 

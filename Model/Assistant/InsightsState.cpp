@@ -325,7 +325,7 @@ bool InsightsState::refused() const
 {
     if (!m_services.engines.usable().isEmpty())
         return false;
-    m_context.flashToast(m_services.engines.unavailableMessage());
+    m_context.flashFailure(m_services.engines.unavailableMessage());
     return true;
 }
 
@@ -386,7 +386,7 @@ void InsightsState::summarizeInsightsScope()
     const Files scope = insightsScope().mid(0, InsightsBriefing::maxFiles);
     const int files = int(scope.size());
     if (files == 0) {
-        m_context.flashToast(InsightsBriefing::emptyScopeToast);
+        m_context.flashFailure(InsightsBriefing::emptyScopeToast);
         return;
     }
     if (files <= InsightsBriefing::questionUpTo) {

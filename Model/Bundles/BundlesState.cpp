@@ -253,8 +253,8 @@ void BundlesState::packageFilteredType(const QString& group)
                     if (!self)
                         return;
                     if (list.isEmpty()) {
-                        self->m_context.flashToast(QStringLiteral("No ") + group + QStringLiteral(" in ") + label
-                                                   + QStringLiteral(" to bundle"));
+                        self->m_context.flashFailure(QStringLiteral("No ") + group + QStringLiteral(" in ") + label
+                                                     + QStringLiteral(" to bundle"));
                         return;
                     }
                     self->addPackageScannedFiles(list);
@@ -310,7 +310,7 @@ bool BundlesState::buildPackage(const QString& destination)
     if (packaging()) {
         // One build or export at a time: a second would race the first.
         Log::write(QStringLiteral("Bundles: a build was refused while another runs"));
-        m_context.flashToast(QStringLiteral("A bundle is already being built — try again when it finishes."));
+        m_context.flashFailure(QStringLiteral("A bundle is already being built — try again when it finishes."));
         return false;
     }
     startBuild(m_items, packageIncludeDB(), packageEnrichFirst(), destination);
@@ -457,7 +457,7 @@ bool BundlesState::exportMigration(const QString& destination)
 {
     if (packaging()) {
         Log::write(QStringLiteral("Bundles: an export was refused while a build runs"));
-        m_context.flashToast(QStringLiteral("A bundle is already being built — try again when it finishes."));
+        m_context.flashFailure(QStringLiteral("A bundle is already being built — try again when it finishes."));
         return false;
     }
     setPackaging(true);

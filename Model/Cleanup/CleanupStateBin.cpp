@@ -50,7 +50,7 @@ void CleanupState::restoreTrashEntry(const QString& path)
                 m_context.flashToast(QStringLiteral("Restored “") + name + QStringLiteral("” to ")
                                      + QFileInfo(r.to).absolutePath());
             else
-                m_context.flashToast(QStringLiteral("Couldn't restore “") + name + QStringLiteral("”. ") + r.reason);
+                m_context.flashFailure(QStringLiteral("Couldn't restore “") + name + QStringLiteral("”. ") + r.reason);
             refreshTrashInfo();
             refreshCleanupSpace();
         };
@@ -93,10 +93,12 @@ void CleanupState::emptyTrash()
                     setTrashEmptying(false);
                     refreshTrashInfo();
                     refreshCleanupSpace();
-                    m_context.flashToast(failed == 0 ? QStringLiteral("Bin emptied")
-                                                     : QStringLiteral("Bin emptied — ")
-                                             + plural(failed, QStringLiteral("item"), QStringLiteral("items"))
-                                             + QStringLiteral(" couldn't be deleted"));
+                    if (failed == 0)
+                        m_context.flashToast(QStringLiteral("Bin emptied"));
+                    else
+                        m_context.flashFailure(QStringLiteral("Bin emptied — ")
+                                               + plural(failed, QStringLiteral("item"), QStringLiteral("items"))
+                                               + QStringLiteral(" couldn't be deleted"));
                 };
             });
         });
@@ -162,7 +164,8 @@ void CleanupState::trashSelected()
         keep.intersect(stayed);
         setCleanupSelected(keep);
         setTrashDepartingIDs(m_trashDepartingIDs + leaving);
-        m_context.flashToast(CleanupScreenView::trashToast(moved.size(), failed.size(), allFiles));
+        m_context.flashToast(CleanupScreenView::trashToast(moved.size(), failed.size(), allFiles),
+                             failed.isEmpty() ? ToastKind::note : ToastKind::failure);
         const auto finish = [this, leaving] {
             publishRowsWithout(leaving);
             setTrashDepartingIDs(m_trashDepartingIDs - leaving);

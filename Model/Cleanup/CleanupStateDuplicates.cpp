@@ -16,6 +16,17 @@
 
 using namespace CleanupSupport;
 
+namespace {
+
+// A removal that left copies behind (they could not be moved, or their set
+// changed since the scan) reports a failure.
+ToastKind removalKind(const ExactDuplicates::Removal& r)
+{
+    return r.failed > 0 || r.skippedSets > 0 ? ToastKind::failure : ToastKind::note;
+}
+
+} // namespace
+
 // ---- Exact duplicates ----
 
 qint64 CleanupState::exactMinBytesFor(double gigabytes)
@@ -157,7 +168,7 @@ void CleanupState::removeDuplicates(const QString& groupId)
             // The scan's line counted the sets that are gone now.
             restateDuplicates();
             afterDuplicatesMoved(r.movedPaths);
-            m_context.flashToast(ExactDuplicates::removalText(r));
+            m_context.flashToast(ExactDuplicates::removalText(r), removalKind(r));
         };
     });
 }
@@ -190,7 +201,7 @@ void CleanupState::removeAllDuplicates()
                     publishDupGroups(r.remaining);
                     restateDuplicates();
                     afterDuplicatesMoved(r.movedPaths);
-                    m_context.flashToast(ExactDuplicates::removalText(r));
+                    m_context.flashToast(ExactDuplicates::removalText(r), removalKind(r));
                 };
             });
         });
@@ -293,7 +304,8 @@ void CleanupState::trashSemPaths(const QStringList& paths, bool copies, const QS
         if (!failed.isEmpty())
             toast += QStringLiteral(" — ") + groupedNumber(failed.size()) + QStringLiteral(" couldn't be moved");
         toast += note;
-        m_context.flashToast(toast);
+        // A note says which files stayed because they changed.
+        m_context.flashToast(toast, failed.isEmpty() && note.isEmpty() ? ToastKind::note : ToastKind::failure);
         done(moved);
     });
 }
@@ -346,7 +358,8 @@ void CleanupState::trashSemCopies(const QList<SemDupGroup>& sets)
         const qint64 changed = extras - paths.size();
         return [this, paths, changed] {
             if (paths.isEmpty()) {
-                m_context.flashToast(QStringLiteral("Nothing moved") + changedNote(changed));
+                m_context.flashToast(QStringLiteral("Nothing moved") + changedNote(changed),
+                                     changed == 0 ? ToastKind::note : ToastKind::failure);
                 return;
             }
             trashSemPaths(paths, true, changedNote(changed), [this](const QStringList& moved) {
@@ -364,7 +377,7 @@ void CleanupState::semDupTrashOlder(const QString& groupId)
     if (it == all.cend() || it->files.size() < 2)
         return;
     if (!it->removable) {
-        m_context.flashToast(QStringLiteral("These files only have similar names — compare them before removing any"));
+        m_context.flashFailure(QStringLiteral("These files only have similar names — compare them before removing any"));
         return;
     }
     const SemDupGroup group = *it;
@@ -417,8 +430,8 @@ void CleanupState::semDupTrashAllOlder()
     }
     if (sets.isEmpty()) {
         if (leftOut)
-            m_context.flashToast(QStringLiteral("No set holds identical copies — compare the files and use "
-                                                "“Keep newest” on a set to remove similar ones"));
+            m_context.flashFailure(QStringLiteral("No set holds identical copies — compare the files and use "
+                                                  "“Keep newest” on a set to remove similar ones"));
         return;
     }
     QString message = QStringLiteral("The newest file of each identical set is kept. ")

@@ -368,7 +368,7 @@ void CleanupState::trashSelectedDir()
                                         [&](const MountTable::Mount& m) { return m.mountPoint == node.path; });
     const QString homeFolder = QDir::cleanPath(Paths::homeFolder());
     if (node.path == QLatin1String("/") || QDir::cleanPath(node.path) == homeFolder || volumeRoot) {
-        m_context.flashToast(QStringLiteral("“") + node.name + QStringLiteral("” can't be moved to the Trash"));
+        m_context.flashFailure(QStringLiteral("“") + node.name + QStringLiteral("” can't be moved to the Trash"));
         return;
     }
     const auto move = [this, node] {
@@ -380,7 +380,7 @@ void CleanupState::trashSelectedDir()
                 store->deleteUnder(node.path);
             return [this, node, moved] {
                 if (!moved) {
-                    m_context.flashToast(QStringLiteral("Couldn't move “") + node.name + QStringLiteral("” to the Trash"));
+                    m_context.flashFailure(QStringLiteral("Couldn't move “") + node.name + QStringLiteral("” to the Trash"));
                     return;
                 }
                 const auto drop = [&](QHash<QString, QList<DirChild>>& lists) {

@@ -96,7 +96,7 @@ void CloudState::prepareRclone()
             s.setDepInstalling(false);
             if (error) {
                 s.setDepLog(s.depLog() + QStringList{QStringLiteral("⚠︎ ") + *error});
-                s.m_context.flashToast(QStringLiteral("Couldn't set up rclone — see the log."));
+                s.m_context.flashFailure(QStringLiteral("Couldn't set up rclone — see the log."));
             } else {
                 s.m_context.flashToast(QStringLiteral("Cloud Drives is ready"));
             }
@@ -252,7 +252,7 @@ void CloudState::deleteConnection(const QString& name)
             mounted.removeAll(name);
             s.setCloudMounted(mounted);
             if (!removed)
-                s.m_context.flashToast(QStringLiteral("Couldn't remove “%1”.").arg(name));
+                s.m_context.flashFailure(QStringLiteral("Couldn't remove “%1”.").arg(name));
             s.refreshCloud();
         });
     });

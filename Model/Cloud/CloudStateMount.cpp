@@ -83,7 +83,7 @@ void CloudState::beginMount(const QString& name, bool announce, std::function<vo
     auto giveUp = [this, announce, finished](const QString& message) {
         if (announce) {
             setCloudBusy({});
-            m_context.flashToast(message);
+            m_context.flashFailure(message);
         }
         if (finished)
             finished(false);
@@ -150,7 +150,7 @@ void CloudState::startMountChild(const QString& name, const QString& rclone, con
         proc->deleteLater();
         if (announce) {
             setCloudBusy({});
-            m_context.flashToast(QStringLiteral("Couldn't start the mount: ") + proc->errorString());
+            m_context.flashFailure(QStringLiteral("Couldn't start the mount: ") + proc->errorString());
         }
         if (finished)
             finished(false);
@@ -226,7 +226,7 @@ void CloudState::mountFailed(const QString& name, QPointer<QProcess> child, bool
             postBack<CloudState>(self, [=](CloudState& s) {
                 if (announce) {
                     s.setCloudBusy({});
-                    s.m_context.flashToast(
+                    s.m_context.flashFailure(
                         QStringLiteral("Couldn't mount “%1” — check the connection details.").arg(name));
                 }
                 if (finished)
@@ -312,7 +312,7 @@ void CloudState::revealMount(const QString& name)
 {
     const QString folder = CloudMount::connectionFolder(name);
     if (!CloudMount::isValidName(name) || !QFileInfo(folder).isDir()) {
-        m_context.flashToast(QStringLiteral("“%1” isn't mounted right now.").arg(name));
+        m_context.flashFailure(QStringLiteral("“%1” isn't mounted right now.").arg(name));
         return;
     }
     if (m_services.reveal)
@@ -354,7 +354,7 @@ void CloudState::ejectDone(const QString& name, std::optional<CloudMount::Unmoun
         const QString what = result ? QStringLiteral("Some of its files are still open.")
                                     : QStringLiteral("Some files written to it haven't finished uploading.");
         if (!m_services.prompter) {
-            m_context.flashToast(QStringLiteral("“%1” is still busy — try again in a moment.").arg(name));
+            m_context.flashFailure(QStringLiteral("“%1” is still busy — try again in a moment.").arg(name));
             if (done)
                 done(false);
             return;
@@ -368,7 +368,9 @@ void CloudState::ejectDone(const QString& name, std::optional<CloudMount::Unmoun
                 if (!self)
                     return;
                 if (!answer.confirmed() || !self->cloudBusy().isEmpty()) {
-                    self->m_context.flashToast(QStringLiteral("“%1” is still mounted.").arg(name));
+                    // Kept as the person chose, or because another job took the drive meanwhile.
+                    self->m_context.flashToast(QStringLiteral("“%1” is still mounted.").arg(name),
+                                               answer.confirmed() ? ToastKind::failure : ToastKind::note);
                     if (done)
                         done(false);
                     return;
@@ -379,7 +381,7 @@ void CloudState::ejectDone(const QString& name, std::optional<CloudMount::Unmoun
     }
     if (*result == R::failed) {
         setCloudBusy({});
-        m_context.flashToast(QStringLiteral("Couldn't eject “%1”.").arg(name));
+        m_context.flashFailure(QStringLiteral("Couldn't eject “%1”.").arg(name));
         if (done)
             done(false);
         return;

@@ -377,7 +377,7 @@ void CollectionsState::locateCollectionItem(const CollectionItem& item)
             return;
         const std::optional<ScannedFile> row = store->fileRow(answer.paths.first());
         if (!row) {
-            m_context.flashToast(QStringLiteral("That file isn't indexed. Add its folder in Sources first."));
+            m_context.flashFailure(QStringLiteral("That file isn't indexed. Add its folder in Sources first."));
             return;
         }
         if (!store->relinkCollectionItem(item.collectionID, item.path, *row))
@@ -414,14 +414,14 @@ void CollectionsState::pickIndexedFiles(const FileCollection& collection)
             if (const std::optional<ScannedFile> row = store->fileRow(path))
                 rows << *row;
         if (rows.isEmpty()) {
-            m_context.flashToast(QStringLiteral("None of those items are indexed. Add their folder in Sources first."));
+            m_context.flashFailure(QStringLiteral("None of those items are indexed. Add their folder in Sources first."));
             return;
         }
         addFiles(rows, id);
         const qsizetype skipped = answer.paths.size() - rows.size();
         if (skipped > 0)
-            m_context.flashToast(QStringLiteral("Added indexed items; skipped ")
-                                 + counted(skipped, QStringLiteral("unavailable item")) + QLatin1Char('.'));
+            m_context.flashFailure(QStringLiteral("Added indexed items; skipped ")
+                                   + counted(skipped, QStringLiteral("unavailable item")) + QLatin1Char('.'));
     });
 }
 
@@ -529,7 +529,7 @@ bool CollectionsState::noActionFiles(const Files& files)
 {
     if (!files.isEmpty())
         return false;
-    m_context.flashToast(kNoFiles);
+    m_context.flashFailure(kNoFiles);
     return true;
 }
 
@@ -572,9 +572,9 @@ void CollectionsState::sendCollectionToInsights()
             ++shared;
     }
     if (added == 0) {
-        m_context.flashToast(QStringLiteral("Nothing added to AI Insights: ")
-                             + (skipped == 1 ? QStringLiteral("that file is") : QStringLiteral("those files are"))
-                             + QStringLiteral(" in a sensitive location and never shared."));
+        m_context.flashFailure(QStringLiteral("Nothing added to AI Insights: ")
+                               + (skipped == 1 ? QStringLiteral("that file is") : QStringLiteral("those files are"))
+                               + QStringLiteral(" in a sensitive location and never shared."));
         return;
     }
     QString text = QStringLiteral("Added ") + counted(added, QStringLiteral("file")) + QStringLiteral(" to AI Insights");
@@ -586,7 +586,7 @@ void CollectionsState::sendCollectionToInsights()
                 + QStringLiteral(" in sensitive locations");
     if (!notes.isEmpty())
         text += QStringLiteral(" — ") + notes.join(QStringLiteral("; "));
-    m_context.flashToast(text);
+    m_context.flashToast(text, skipped > 0 ? ToastKind::failure : ToastKind::note);
     m_context.showScreen(QStringLiteral("insights"));
 }
 
@@ -602,15 +602,15 @@ void CollectionsState::emailCollection()
     if (noActionFiles(files))
         return;
     if (!m_services.share) {
-        m_context.flashToast(QStringLiteral("Sending files isn't available here."));
+        m_context.flashFailure(QStringLiteral("Sending files isn't available here."));
         return;
     }
     m_services.share(files);
     const qint64 unavailable =
         std::count_if(m_collectionItems.begin(), m_collectionItems.end(), [](const CollectionItem& i) { return !i.file; });
     if (unavailable > 0)
-        m_context.flashToast(QStringLiteral("Skipped ") + counted(unavailable, QStringLiteral("unavailable item"))
-                             + QLatin1Char('.'));
+        m_context.flashFailure(QStringLiteral("Skipped ") + counted(unavailable, QStringLiteral("unavailable item"))
+                               + QLatin1Char('.'));
 }
 
 QString CollectionsState::cloudDrivesFolder() { return QDir(Paths::homeFolder()).filePath(QStringLiteral("Korvane Drives")); }
@@ -656,8 +656,8 @@ void CollectionsState::copyCollectionFiles(const Files& files, const QString& de
 {
     const QFileInfo folder(destination);
     if (!folder.isDir() || !folder.isWritable()) {
-        m_context.flashToast(QStringLiteral("Can't copy to ") + quoted(folder.fileName().isEmpty() ? destination : folder.fileName())
-                             + QStringLiteral(": the folder is missing or can't be written to."));
+        m_context.flashFailure(QStringLiteral("Can't copy to ") + quoted(folder.fileName().isEmpty() ? destination : folder.fileName())
+                               + QStringLiteral(": the folder is missing or can't be written to."));
         return;
     }
     QStringList sources;
@@ -682,7 +682,7 @@ void CollectionsState::copyCollectionFiles(const Files& files, const QString& de
         QString text = QStringLiteral("Copied ") + counted(outcome.copied, QStringLiteral("item"));
         if (outcome.failed > 0)
             text += QStringLiteral(" — ") + groupedNumber(outcome.failed) + QStringLiteral(" couldn't be copied");
-        m_context.flashToast(text);
+        m_context.flashToast(text, outcome.failed > 0 ? ToastKind::failure : ToastKind::note);
         Q_EMIT copyFinished(outcome.copied, outcome.failed);
     });
     watcher->setFuture(

@@ -138,13 +138,13 @@ void CompressState::confirmCompress(bool toGlacier)
 {
     if (compressing()) {
         setCompressSheetOpen(false);
-        m_context.flashToast(QStringLiteral("A compression is already running"));
+        m_context.flashFailure(QStringLiteral("A compression is already running"));
         return;
     }
     const Files files = m_sheetFiles;
     if (files.isEmpty()) {
         setCompressSheetOpen(false);
-        m_context.flashToast(QStringLiteral("Nothing to compress"));
+        m_context.flashFailure(QStringLiteral("Nothing to compress"));
         return;
     }
     publishCompressToGlacier(toGlacier);
@@ -549,7 +549,7 @@ void CompressState::removeFromGlacier(qint64 id)
     if (!found || !m_services.prompter)
         return;
     if (glacierBusy()) {
-        m_context.flashToast(QStringLiteral("A restore is running — try again when it finishes."));
+        m_context.flashFailure(QStringLiteral("A restore is running — try again when it finishes."));
         return;
     }
     const GlacierItem item = *found;
@@ -586,7 +586,7 @@ void CompressState::removeFromGlacier(qint64 id)
                 store->removeGlacier(item.id);
             post(self, [item, ok](CompressState& c) {
                 if (!ok)
-                    c.m_context.flashToast(QStringLiteral("Couldn't move “%1” to the Trash.").arg(item.name));
+                    c.m_context.flashFailure(QStringLiteral("Couldn't move “%1” to the Trash.").arg(item.name));
                 c.refreshGlacier();
                 emit c.glacierRemoveFinished(ok);
             });
@@ -662,7 +662,7 @@ void CompressState::startArchive(const QString& source, const QString& destinati
         QString running;
         claim = DriveJobs::claim(drive, QStringLiteral("Archive"), &running);
         if (!claim) {
-            m_context.flashToast(DriveJobs::busyText(running));
+            m_context.flashFailure(DriveJobs::busyText(running));
             return;
         }
         break;
@@ -694,11 +694,11 @@ void CompressState::startArchive(const QString& source, const QString& destinati
                 return;
             }
             if (!r.written) {
-                c.m_context.flashToast(FolderArchive::notArchivedText(name));
+                c.m_context.flashFailure(FolderArchive::notArchivedText(name));
                 return;
             }
             if (!r.verified) {
-                c.m_context.flashToast(FolderArchive::failedCheckText(name));
+                c.m_context.flashFailure(FolderArchive::failedCheckText(name));
                 return;
             }
             c.m_services.reveal(r.archive);
@@ -764,9 +764,9 @@ void CompressState::offerTrashOriginal(const FolderArchive::Result& archived, co
                 store->deleteUnder(path);
             post(self, [path, name, saved, bytes, ok, changed](CompressState& c) {
                 if (changed) {
-                    c.m_context.flashToast(FolderArchive::changedText(name));
+                    c.m_context.flashFailure(FolderArchive::changedText(name));
                 } else if (!ok) {
-                    c.m_context.flashToast(QStringLiteral("Couldn't move “%1” to the Trash.").arg(name));
+                    c.m_context.flashFailure(QStringLiteral("Couldn't move “%1” to the Trash.").arg(name));
                 } else {
                     if (c.m_services.folderTrashed)
                         c.m_services.folderTrashed(path);

@@ -190,11 +190,11 @@ bool DriveState::layoutJobMayStart(const QString& drive)
     const bool scanning = m_services.scanning && m_services.scanning();
     if (drive.isEmpty() || reorganizing() || scanning) {
         if (scanning)
-            m_context.flashToast(kIndexingRuns);
+            m_context.flashFailure(kIndexingRuns);
         return false;
     }
     if (const QString running = DriveJobs::runningOn(drive); !running.isEmpty()) {
-        m_context.flashToast(DriveJobs::busyText(running));
+        m_context.flashFailure(DriveJobs::busyText(running));
         return false;
     }
     return true;
@@ -227,7 +227,7 @@ void DriveState::restoreDriveLayout()
         return;
     const DriveManifestStore::Loaded loaded = DriveManifestStore::read(drive);
     if (loaded.status == DriveManifestStore::Status::unreadable) {
-        m_context.flashToast(DriveReorganize::unreadableRecordText());
+        m_context.flashFailure(DriveReorganize::unreadableRecordText());
         return;
     }
     if (loaded.manifest.reorg.isEmpty()) {
@@ -263,7 +263,7 @@ void DriveState::startRun(bool restoring, const QString& drive)
     std::shared_ptr<DriveJobs::Claim> claim =
         DriveJobs::claim(drive, restoring ? QStringLiteral("Restore Layout") : QStringLiteral("Reorganize"), &running);
     if (!claim) {
-        m_context.flashToast(DriveJobs::busyText(running));
+        m_context.flashFailure(DriveJobs::busyText(running));
         return;
     }
     setReorganizing(true);
@@ -319,7 +319,8 @@ void DriveState::startRun(bool restoring, const QString& drive)
                 toast = r.error;
             else if (r.started && r.failed > 0)
                 toast += QStringLiteral(" · %1 could not be moved").arg(groupedNumber(r.failed));
-            s.m_context.flashToast(toast);
+            const bool failed = !r.started || r.failed > 0 || (!r.saved && !r.error.isEmpty());
+            s.m_context.flashToast(toast, failed ? ToastKind::failure : ToastKind::note);
             if (r.started && s.optimizeDrive() == drive) {
                 s.m_manifest = r.manifest;
                 s.setDriveManifestUnreadable(false);
@@ -349,7 +350,7 @@ void DriveState::glacierizeDrive()
     if (drive.isEmpty() || glacierizing())
         return;
     if (const QString running = DriveJobs::runningOn(drive); !running.isEmpty()) {
-        m_context.flashToast(DriveJobs::busyText(running));
+        m_context.flashFailure(DriveJobs::busyText(running));
         return;
     }
     const Prompt prompt = Prompt::alert(
@@ -395,7 +396,7 @@ void DriveState::startGlacier(const QString& drive)
     QString running;
     std::shared_ptr<DriveJobs::Claim> claim = DriveJobs::claim(drive, QStringLiteral("Glacierize"), &running);
     if (!claim) {
-        m_context.flashToast(DriveJobs::busyText(running));
+        m_context.flashFailure(DriveJobs::busyText(running));
         return;
     }
     setGlacierizing(true);
@@ -488,7 +489,9 @@ void DriveState::startGlacier(const QString& drive)
                     ? QStringLiteral(" · kept “%1”: it %2").arg(QFileInfo(r.changed.first()).fileName(), Originals::changedReason())
                     : QStringLiteral(" · kept %1 that %2").arg(plural(r.changed.size(), QStringLiteral("item")),
                                                                Originals::changedReason().replace(QStringLiteral("it was"), QStringLiteral("they were")));
-            s.m_context.flashToast(toast);
+            // Originals left where they were are part of what did not happen.
+            const bool failed = !r.error.isEmpty() || !r.notTrashed.isEmpty() || !r.changed.isEmpty();
+            s.m_context.flashToast(toast, failed ? ToastKind::failure : ToastKind::note);
             if (s.m_services.refreshAfterGlacier)
                 s.m_services.refreshAfterGlacier();
             s.refreshExternalDrives();
@@ -513,7 +516,7 @@ void DriveState::restoreArchivedFile(const QString& path, const QString& archive
     if (!drive.isEmpty()) {
         claim = DriveJobs::claim(drive, QStringLiteral("Restore"), &running);
         if (!claim) {
-            m_context.flashToast(DriveJobs::busyText(running));
+            m_context.flashFailure(DriveJobs::busyText(running));
             return;
         }
     }
@@ -532,8 +535,8 @@ void DriveState::restoreArchivedFile(const QString& path, const QString& archive
                 DriveState& s = *self;
                 s.setUnGlaciering(QString());
                 if (!out.ok) {
-                    s.m_context.flashToast(QStringLiteral("Couldn't restore “%1”. %2")
-                                               .arg(QFileInfo(path).fileName(), out.error));
+                    s.m_context.flashFailure(QStringLiteral("Couldn't restore “%1”. %2")
+                                                 .arg(QFileInfo(path).fileName(), out.error));
                     return;
                 }
                 s.reindexRestored({qMakePair(path, out.placedPath)});
@@ -661,7 +664,7 @@ void DriveState::restoreArchivedFile(const QVariant& file)
         name = QFileInfo(path).fileName();
     const auto info = m_services.archivedInfo ? m_services.archivedInfo(path) : std::nullopt;
     if (!info) {
-        m_context.flashToast(QStringLiteral("“%1” isn't archived.").arg(name));
+        m_context.flashFailure(QStringLiteral("“%1” isn't archived.").arg(name));
         return;
     }
     if (!unGlaciering().isEmpty())
@@ -774,7 +777,7 @@ void DriveState::restoreArchiveEntry(const QString& entry)
             const KorvaneArchive::Extraction x = KorvaneArchive::extractEntry(archive, entry, folder, tools);
             send([x, last](DriveState& s) {
                 if (!x.ok || x.placed.isEmpty()) {
-                    s.m_context.flashToast(QStringLiteral("Couldn't restore “%1”.").arg(last));
+                    s.m_context.flashFailure(QStringLiteral("Couldn't restore “%1”.").arg(last));
                     return;
                 }
                 const QString placed = x.placed.first();
@@ -815,7 +818,7 @@ void DriveState::startUnGlacier(const QString& archivePath, const QString& folde
         QString running;
         claim = DriveJobs::claim(drive, QStringLiteral("Un-glacier"), &running);
         if (!claim) {
-            m_context.flashToast(DriveJobs::busyText(running));
+            m_context.flashFailure(DriveJobs::busyText(running));
             return;
         }
     }
@@ -854,8 +857,8 @@ void DriveState::startUnGlacier(const QString& archivePath, const QString& folde
             s.setUnGlacierFrac(0);
             s.setUnGlacierBytes(0);
             if (!x.ok) {
-                s.m_context.flashToast(x.error.isEmpty() ? QStringLiteral("Couldn't restore “%1”.").arg(name)
-                                                         : QStringLiteral("Couldn't restore “%1”. %2").arg(name, x.error));
+                s.m_context.flashFailure(x.error.isEmpty() ? QStringLiteral("Couldn't restore “%1”.").arg(name)
+                                                           : QStringLiteral("Couldn't restore “%1”. %2").arg(name, x.error));
                 emit s.unGlacierFinished(false);
                 return;
             }
@@ -874,7 +877,7 @@ void DriveState::unGlacierInPlace(const QString& archivePath)
         return;
     const QString drive = driveHolding(archivePath);
     if (drive.isEmpty()) {
-        m_context.flashToast(DriveArchives::notInRecordText(QFileInfo(archivePath).fileName()));
+        m_context.flashFailure(DriveArchives::notInRecordText(QFileInfo(archivePath).fileName()));
         return;
     }
     startInPlace(archivePath, drive, false);
@@ -886,13 +889,13 @@ void DriveState::unGlacierDrive()
     if (drive.isEmpty() || !unGlaciering().isEmpty() || !m_services.prompter)
         return;
     if (const QString running = DriveJobs::runningOn(drive); !running.isEmpty()) {
-        m_context.flashToast(DriveJobs::busyText(running));
+        m_context.flashFailure(DriveJobs::busyText(running));
         return;
     }
     const DriveManifestStore::Loaded loaded = DriveManifestStore::read(drive);
     if (loaded.status == DriveManifestStore::Status::unreadable) {
-        m_context.flashToast(QStringLiteral("The recovery record on this drive can't be read, so its archives can't "
-                                            "be put back in place. It is left as it is in “.korvane/manifest.json”."));
+        m_context.flashFailure(QStringLiteral("The recovery record on this drive can't be read, so its archives can't "
+                                              "be put back in place. It is left as it is in “.korvane/manifest.json”."));
         return;
     }
     if (loaded.manifest.archives.isEmpty()) {
@@ -920,7 +923,7 @@ void DriveState::startInPlace(const QString& archivePath, const QString& drive, 
     QString running;
     std::shared_ptr<DriveJobs::Claim> claim = DriveJobs::claim(drive, QStringLiteral("Un-glacier"), &running);
     if (!claim) {
-        m_context.flashToast(DriveJobs::busyText(running));
+        m_context.flashFailure(DriveJobs::busyText(running));
         return;
     }
     setUnGlaciering(wholeDrive ? drive : archivePath);
@@ -963,7 +966,7 @@ void DriveState::startInPlace(const QString& archivePath, const QString& drive, 
                     + conflictNote(conflicts);
             if (!files.isEmpty() && !r.error.isEmpty())
                 toast += QStringLiteral(" · %1").arg(r.error);
-            s.m_context.flashToast(toast);
+            s.m_context.flashToast(toast, r.error.isEmpty() ? ToastKind::note : ToastKind::failure);
             if (s.m_services.refreshAfterGlacier)
                 s.m_services.refreshAfterGlacier();
             s.refreshDriveManifest();

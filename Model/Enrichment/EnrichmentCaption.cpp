@@ -202,9 +202,11 @@ void EnrichmentState::removeVLM()
                     return;
                 // The size is read from what is left on disk, moved or not.
                 self->setVlmModelSize(model->sizeBytes());
-                self->m_context.flashToast(moved ? QStringLiteral("Image AI model removed (moved to Trash)")
-                                                 : QStringLiteral("Couldn't move the image AI model to the Trash "
-                                                                  "\u2014 it is still on this computer"));
+                if (moved)
+                    self->m_context.flashToast(QStringLiteral("Image AI model removed (moved to Trash)"));
+                else
+                    self->m_context.flashFailure(QStringLiteral("Couldn't move the image AI model to the Trash "
+                                                                "\u2014 it is still on this computer"));
             },
             Qt::QueuedConnection);
     });

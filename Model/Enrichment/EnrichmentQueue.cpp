@@ -132,7 +132,7 @@ void EnrichmentState::drainQueue(qint64 token, bool useLLM)
             }
         });
         if (failure)
-            m_context.flashToast(*failure);
+            m_context.flashFailure(*failure);
         recomputeQueueProgress();
         drainQueue(token, useLLM);
     };

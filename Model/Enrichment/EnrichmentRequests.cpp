@@ -159,8 +159,8 @@ void EnrichmentState::enqueueScopedEnrich(const QString& label, const QString& d
             refreshUniverse();
             if (!remaining) {
                 setEnrichKickingOff(false);
-                m_context.flashToast(QStringLiteral("Couldn't count the files of ") + kOpenQuote + label + kCloseQuote
-                           + QStringLiteral(" \u2014 nothing was queued"));
+                m_context.flashFailure(QStringLiteral("Couldn't count the files of ") + kOpenQuote + label + kCloseQuote
+                             + QStringLiteral(" \u2014 nothing was queued"));
                 return;
             }
             if (*remaining < 1) {

@@ -60,7 +60,7 @@ QString FileActions::duplicate(const FileRow& file)
     const bool ok = info.exists() && SafeMove::copy(file.path(), target);
     emit fileActionFinished(QStringLiteral("duplicate"), ok ? target : QString(), ok);
     if (!ok) {
-        m_context.flashToast(QStringLiteral("Couldn't duplicate ") + info.fileName());
+        m_context.flashFailure(QStringLiteral("Couldn't duplicate ") + info.fileName());
         return QString();
     }
     return target;
@@ -81,7 +81,7 @@ void FileActions::compress(const FileRow& file)
             if (made)
                 m_context.flashToast(QStringLiteral("Compressed into ") + QFileInfo(*made).fileName());
             else
-                m_context.flashToast(QStringLiteral("Couldn't compress ") + name);
+                m_context.flashFailure(QStringLiteral("Couldn't compress ") + name);
         };
     });
 }
@@ -95,7 +95,7 @@ QString FileActions::moveTo(const FileRow& file, const QUrl& folder)
     const bool ok = (info.exists() || info.isSymLink()) && SafeMove::move(file.path(), target);
     emit fileActionFinished(QStringLiteral("move"), ok ? target : QString(), ok);
     if (!ok) {
-        m_context.flashToast(QStringLiteral("Couldn't move ") + info.fileName());
+        m_context.flashFailure(QStringLiteral("Couldn't move ") + info.fileName());
         return QString();
     }
     return target;

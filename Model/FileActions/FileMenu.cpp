@@ -16,8 +16,8 @@ QString FileActions::chatWithFileLabel() const
 void FileActions::sendFile(const FileRow& file)
 {
     if (!shareService.sendByMail(file.path()))
-        m_context.flashToast(QStringLiteral("Couldn't start a mail message for ") + file.name()
-                             + QStringLiteral(" (is xdg-email installed?)"));
+        m_context.flashFailure(QStringLiteral("Couldn't start a mail message for ") + file.name()
+                               + QStringLiteral(" (is xdg-email installed?)"));
 }
 
 void FileActions::copyPath(const QString& path) { DesktopClipboard::putText(path); }

@@ -43,7 +43,7 @@ QString FileActions::proposedZipName(const OptText& suggestedName, const Files& 
 void FileActions::packageFilesAsZip(const Files& files, const OptText& suggestedName, std::function<void()> clear)
 {
     if (files.isEmpty()) {
-        m_context.flashToast(QStringLiteral("Select files to package first."));
+        m_context.flashFailure(QStringLiteral("Select files to package first."));
         return;
     }
     packageFiles = files;
@@ -99,7 +99,7 @@ QString FileActions::confirmPackage(const QString& password, const QUrl& destina
         const std::optional<QString> made = writePackage(files, target, secret);
         return [this, made, secret, clear] {
             if (!made) {
-                m_context.flashToast(QStringLiteral("Couldn't create the .zip package."));
+                m_context.flashFailure(QStringLiteral("Couldn't create the .zip package."));
                 return;
             }
             showInFiles(*made);
@@ -116,8 +116,10 @@ QString FileActions::confirmPackage(const QString& password, const QUrl& destina
             m_services.vault->recordProtected({item}, [self, clear](bool saved) {
                 if (!self)
                     return;
-                self->m_context.flashToast(saved ? QStringLiteral("Packaged .zip created — password saved in Encrypt.")
-                                       : QStringLiteral("Packaged .zip created (couldn't save the password)."));
+                if (saved)
+                    self->m_context.flashToast(QStringLiteral("Packaged .zip created — password saved in Encrypt."));
+                else
+                    self->m_context.flashFailure(QStringLiteral("Packaged .zip created (couldn't save the password)."));
                 if (clear)
                     clear();
             });

@@ -97,8 +97,8 @@ void FileActions::copySelectionToFolder()
         const QString folder = answer.paths.first();
         const QFileInfo target(folder);
         if (!target.isDir() || !target.isWritable()) {
-            self->m_context.flashToast(QStringLiteral("Can't copy to ") + quoted(target.fileName().isEmpty() ? folder : target.fileName())
-                             + QStringLiteral(": the folder is missing or can't be written to."));
+            self->m_context.flashFailure(QStringLiteral("Can't copy to ") + quoted(target.fileName().isEmpty() ? folder : target.fileName())
+                               + QStringLiteral(": the folder is missing or can't be written to."));
             return;
         }
         QStringList sources;
@@ -114,7 +114,7 @@ void FileActions::copySelectionToFolder()
                 QString text = QStringLiteral("Copied ") + counted(outcome.copied, QStringLiteral("item"));
                 if (outcome.failed > 0)
                     text += QStringLiteral(" — ") + groupedNumber(outcome.failed) + QStringLiteral(" couldn't be copied");
-                self->m_context.flashToast(text);
+                self->m_context.flashToast(text, outcome.failed > 0 ? ToastKind::failure : ToastKind::note);
                 self->m_services.find->clearResultSelection();
             };
         });
@@ -138,7 +138,7 @@ void FileActions::promptSelectionPassword()
         // Taken as typed: spaces are part of a password.
         const QString password = answer.text;
         if (password.size() < kMinLockPassword) {
-            self->m_context.flashToast(QStringLiteral("Password must be at least 4 characters."));
+            self->m_context.flashFailure(QStringLiteral("Password must be at least 4 characters."));
             return;
         }
         Prompt panel = Prompt::open(QStringLiteral("Choose where to save the password-protected .zip")
@@ -152,9 +152,9 @@ void FileActions::promptSelectionPassword()
             const QString folder = chosen.paths.first();
             const QFileInfo target(folder);
             if (!target.isDir() || !target.isWritable()) {
-                self->m_context.flashToast(QStringLiteral("Can't save to ")
-                                 + quoted(target.fileName().isEmpty() ? folder : target.fileName())
-                                 + QStringLiteral(": the folder is missing or can't be written to."));
+                self->m_context.flashFailure(QStringLiteral("Can't save to ")
+                                   + quoted(target.fileName().isEmpty() ? folder : target.fileName())
+                                   + QStringLiteral(": the folder is missing or can't be written to."));
                 return;
             }
             const Files files = self->m_services.find->selectedResultFiles();
@@ -176,8 +176,8 @@ void FileActions::promptSelectionPassword()
                             return;
                         if (made.isEmpty()) {
                             self->endSelectionJob(job);
-                            self->m_context.flashToast(QStringLiteral("Couldn't make the password-protected .zip")
-                                             + (tried == 1 ? QString() : QStringLiteral("s")) + QLatin1Char('.'));
+                            self->m_context.flashFailure(QStringLiteral("Couldn't make the password-protected .zip")
+                                               + (tried == 1 ? QString() : QStringLiteral("s")) + QLatin1Char('.'));
                             return;
                         }
                         const QDateTime now = self->m_context.now();
@@ -190,12 +190,15 @@ void FileActions::promptSelectionPassword()
                             self->endSelectionJob(job);
                             const QString zips = counted(locked, QStringLiteral("password-protected .zip"));
                             // Claimed only when the list really holds the passwords.
-                            self->m_context.flashToast(
-                                saved ? QStringLiteral("Saved ") + zips
-                                        + QStringLiteral(" — saved .zip passwords are stored in Korvane Encrypt.")
-                                      : QStringLiteral("Made ") + zips
-                                        + QStringLiteral(", but the password couldn't be saved to your list in "
-                                                         "Korvane Encrypt."));
+                            if (saved)
+                                self->m_context.flashToast(
+                                    QStringLiteral("Saved ") + zips
+                                    + QStringLiteral(" — saved .zip passwords are stored in Korvane Encrypt."));
+                            else
+                                self->m_context.flashFailure(
+                                    QStringLiteral("Made ") + zips
+                                    + QStringLiteral(", but the password couldn't be saved to your list in "
+                                                     "Korvane Encrypt."));
                             self->m_services.find->clearResultSelection();
                         });
                     };
@@ -214,8 +217,8 @@ void FileActions::promptSelectionPassword()
                 if (!self->m_services.vault->registryUnlocked()) {
                     self->endSelectionJob(job);
                     // Declined, or the keyring could not keep the list's key.
-                    self->m_context.flashToast(QStringLiteral("No .zip made — saving the password needs your fingerprint or "
-                                                    "login password, and your login keyring."));
+                    self->m_context.flashFailure(QStringLiteral("No .zip made — saving the password needs your fingerprint or "
+                                                      "login password, and your login keyring."));
                     return;
                 }
                 lock();
@@ -249,7 +252,7 @@ void FileActions::glacierizeSelection()
         if (!f.isDir)
             files << f;
     if (files.isEmpty()) {
-        m_context.flashToast(QStringLiteral("Select files (not folders) to archive."));
+        m_context.flashFailure(QStringLiteral("Select files (not folders) to archive."));
         return;
     }
     const qint64 n = files.size();
@@ -291,7 +294,8 @@ void FileActions::glacierizeSelection()
                 if (outcome.notArchived > 0)
                     text += QStringLiteral(" · ") + groupedNumber(outcome.notArchived)
                         + QStringLiteral(" not archived (the archive failed its check)");
-                self->m_context.flashToast(text);
+                const bool partly = outcome.notTrashed > 0 || !outcome.changed.isEmpty() || outcome.notArchived > 0;
+                self->m_context.flashToast(text, partly ? ToastKind::failure : ToastKind::note);
                 self->m_services.find->clearResultSelection();
                 self->m_services.statistics->refreshIndexStats();
                 // The trashed files' rows are gone: the results are read again.

@@ -109,7 +109,7 @@ void HomeState::openCard(int index)
         return;
     const HomeCard& card = m_cards->rows().at(index);
     if (card.locked) {
-        m_context.flashToast(card.blurb);
+        m_context.flashFailure(card.blurb);
         return;
     }
     m_context.showScreen(card.screen);

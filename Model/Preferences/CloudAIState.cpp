@@ -112,7 +112,7 @@ bool CloudAIState::save(const QString& baseURLDraft, const QString& modelDraft, 
     if (const QString refusal = endpointRefusal(config->baseURL); !refusal.isEmpty()) {
         setSaveError(refusal);
         m_refusedBaseURL = baseURLDraft;
-        m_context.flashToast(refusal);
+        m_context.flashFailure(refusal);
         return false;
     }
     m_refusedBaseURL.reset();
@@ -121,7 +121,7 @@ bool CloudAIState::save(const QString& baseURLDraft, const QString& modelDraft, 
         const SecretStore::Result r = m_services.secrets->write(keyService, keyAccount, config->apiKey);
         if (!r.ok) {
             setSaveError(storeFailedText);
-            m_context.flashToast(storeFailedText);
+            m_context.flashFailure(storeFailedText);
             return false;
         }
         CloudSettings::shared().forgetKey();
@@ -144,7 +144,7 @@ void CloudAIState::removeKey()
 {
     const SecretStore::Result r = m_services.secrets->remove(keyService, keyAccount);
     if (!r.ok) {
-        m_context.flashToast(QStringLiteral("Couldn't remove the key from the keyring"));
+        m_context.flashFailure(QStringLiteral("Couldn't remove the key from the keyring"));
         setKeySaved(storedKey().has_value());
         return;
     }

@@ -70,8 +70,8 @@ bool DataEngineState::saveToken(const QString& draft)
     const SecretStore::Result r = token.isEmpty() ? m_services.secrets->remove(tokenService, tokenAccount)
                                                   : m_services.secrets->write(tokenService, tokenAccount, token);
     if (!r.ok) {
-        m_context.flashToast(token.isEmpty() ? QStringLiteral("Couldn't remove the token from the keyring")
-                                             : QStringLiteral("Couldn't store the token in the keyring"));
+        m_context.flashFailure(token.isEmpty() ? QStringLiteral("Couldn't remove the token from the keyring")
+                                               : QStringLiteral("Couldn't store the token in the keyring"));
         return false;
     }
     setTokenSaved(!token.isEmpty());

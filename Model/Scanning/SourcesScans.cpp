@@ -82,7 +82,7 @@ void SourcesState::startScan()
         return;
     const QStringList rootPaths = connectedRoots(selected);
     if (rootPaths.isEmpty()) {
-        m_context.flashToast(QStringLiteral("The sources are not connected — their index is kept"));
+        m_context.flashFailure(QStringLiteral("The sources are not connected — their index is kept"));
         return;
     }
     Q_EMIT fullScanStarting();
@@ -130,7 +130,7 @@ void SourcesState::apply(const ScanSnapshot& snapshot)
         return;
     Q_EMIT fullScanFinished();
     if (!snapshot.storeFailure.isEmpty())
-        m_context.flashToast(storeFailureText(QStringLiteral("the scan"), snapshot.storeFailure));
+        m_context.flashFailure(storeFailureText(QStringLiteral("the scan"), snapshot.storeFailure));
     // A source the walk found disconnected is shown so.
     if (!snapshot.disconnectedRoots.isEmpty())
         refreshSourceConnectivity();
@@ -159,24 +159,24 @@ void SourcesState::endFolderRun(const QStringList& paths, bool showProgress, qin
         const QString text = storeFailureText(what, storeFailure);
         if (showProgress)
             setIndexPopupProblem(text);
-        m_context.flashToast(text);
+        m_context.flashFailure(text);
     }
     if (showProgress)
         setIndexPopupStage(IndexPopupStage::done);
     if (skippedNames > 0 && storeFailure.isEmpty())
-        m_context.flashToast(skippedNamesText(skippedNames));
+        m_context.flashFailure(skippedNamesText(skippedNames));
 }
 
 void SourcesState::indexFolder(const QString& rawPath, bool showProgress)
 {
     if (scanning()) {
-        m_context.flashToast(QStringLiteral("A scan is already running — try again when it finishes"));
+        m_context.flashFailure(QStringLiteral("A scan is already running — try again when it finishes"));
         return;
     }
     const QString path = QDir::cleanPath(rawPath);
     if (connectedRoots({path}).isEmpty()) {
-        m_context.flashToast(QStringLiteral("“") + lastComponent(path) +
-                             QStringLiteral("” is not connected — its index is kept"));
+        m_context.flashFailure(QStringLiteral("“") + lastComponent(path) +
+                               QStringLiteral("” is not connected — its index is kept"));
         return;
     }
     QList<SuggestedRoot> list = roots();
@@ -232,7 +232,7 @@ void SourcesState::indexFolder(const QString& rawPath, bool showProgress)
 void SourcesState::indexFolders(const QList<QUrl>& urls, const QString& popupName)
 {
     if (scanning()) {
-        m_context.flashToast(QStringLiteral("A scan is already running — try again when it finishes"));
+        m_context.flashFailure(QStringLiteral("A scan is already running — try again when it finishes"));
         return;
     }
     QStringList chosen;
@@ -244,7 +244,7 @@ void SourcesState::indexFolders(const QList<QUrl>& urls, const QString& popupNam
         return;
     const QStringList paths = connectedRoots(chosen);
     if (paths.isEmpty()) {
-        m_context.flashToast(QStringLiteral("The folders are not connected — their index is kept"));
+        m_context.flashFailure(QStringLiteral("The folders are not connected — their index is kept"));
         return;
     }
     QList<SuggestedRoot> list = roots();
@@ -355,19 +355,19 @@ bool SourcesState::refreshIndexNow(bool isAuto)
 {
     if (scanning()) {
         if (!isAuto)
-            m_context.flashToast(QStringLiteral("A scan is already running — hang on a moment."));
+            m_context.flashFailure(QStringLiteral("A scan is already running — hang on a moment."));
         return false;
     }
     const QStringList selected = selectedRootPaths();
     if (selected.isEmpty()) {
         if (!isAuto)
-            m_context.flashToast(QStringLiteral("No sources to refresh yet — add a source first."));
+            m_context.flashFailure(QStringLiteral("No sources to refresh yet — add a source first."));
         return false;
     }
     const QStringList rootPaths = connectedRoots(selected);
     if (rootPaths.isEmpty()) {
         if (!isAuto)
-            m_context.flashToast(QStringLiteral("The sources are not connected — their index is kept"));
+            m_context.flashFailure(QStringLiteral("The sources are not connected — their index is kept"));
         return false;
     }
     setScanning(true);
@@ -415,10 +415,10 @@ bool SourcesState::refreshIndexNow(bool isAuto)
                 Q_EMIT self->indexChanged();
                 self->refreshSourceConnectivity();
                 if (!storeFailure->isEmpty())
-                    self->m_context.flashToast(storeFailureText(QStringLiteral("the refresh"), *storeFailure));
+                    self->m_context.flashFailure(storeFailureText(QStringLiteral("the refresh"), *storeFailure));
                 else if (*skippedNames > 0)
-                    self->m_context.flashToast(QStringLiteral("Index up to date — ") +
-                                               skippedNamesText(*skippedNames));
+                    self->m_context.flashFailure(QStringLiteral("Index up to date — ") +
+                                                 skippedNamesText(*skippedNames));
                 else if (!isAuto)
                     self->m_context.flashToast(QStringLiteral("Index up to date"));
             });

@@ -410,7 +410,7 @@ void SourcesState::optimizeIndex()
                     return;
                 self->setOptimizing(false);
                 if (keep.isEmpty())
-                    self->m_context.flashToast(QStringLiteral("Add at least one source before optimising"));
+                    self->m_context.flashFailure(QStringLiteral("Add at least one source before optimising"));
                 else if (count < 1)
                     self->m_context.flashToast(QStringLiteral("Index already clean — nothing to remove"));
                 else

@@ -242,7 +242,7 @@ void DetailState::deepDiveDetail(const FileRow& row)
     if (file.isDir || !canDeepDive(file) || detailDeepDiving())
         return;
     if (const auto reason = deepDiveUnavailableReason(file)) {
-        m_context.flashToast(*reason);
+        m_context.flashFailure(*reason);
         return;
     }
     setDetailDeepDiving(true);

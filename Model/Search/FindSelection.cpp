@@ -178,7 +178,7 @@ void FindState::bulkTrash()
                 message += QStringLiteral("; could not move %1: %2")
                                .arg(groupedNumber(failedNames.size()))
                                .arg(failedNames.join(QStringLiteral(", ")));
-            m_context.flashToast(message);
+            m_context.flashToast(message, failedNames.isEmpty() ? ToastKind::note : ToastKind::failure);
             if (m_services.refreshIndexStats)
                 m_services.refreshIndexStats();
             refreshResults();

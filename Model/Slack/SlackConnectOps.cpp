@@ -84,7 +84,7 @@ void SlackState::endSignIn(const QUuid& attempt, const std::optional<SlackFailur
     if (m_oauthAttemptID == attempt)
         setConnecting(false);
     if (failure)
-        m_context.flashToast(failure->description());
+        m_context.flashFailure(failure->description());
 }
 
 void SlackState::finishSignIn(const QUuid& attempt, const SlackConnection& connection)
@@ -118,7 +118,7 @@ void SlackState::finishSignIn(const QUuid& attempt, const SlackConnection& conne
     if (!kept)
         message += QStringLiteral(
             " — the login keyring did not keep the sign-in, so connect again after Korvane restarts");
-    m_context.flashToast(message);
+    m_context.flashToast(message, kept ? ToastKind::note : ToastKind::failure);
     fetchSlackChannels(team, true);
 }
 

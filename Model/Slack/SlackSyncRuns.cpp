@@ -208,7 +208,8 @@ void SlackState::finishSlackSync(std::shared_ptr<SyncRun> run, const SlackSyncSu
                                 ? QStringLiteral(" · ") + QString::number(summary.notTrashed)
                                     + QStringLiteral(" no longer in Slack couldn't be moved to the Trash and stayed")
                                 : QString())
-                         + QStringLiteral(" · updating index"));
+                         + QStringLiteral(" · updating index"),
+                         summary.notTrashed > 0 ? ToastKind::failure : ToastKind::note);
 
     QPointer<SlackState> self(this);
     indexSlackRootAndWait(summary.root, [self, run, teamName, available = summary.available] {
@@ -469,7 +470,7 @@ void SlackState::applyStoredConnections(const QVariantMap& stored)
         }
         setConnections(fewer);
         setWorkspaces(fewerSettings);
-        m_context.flashToast(kLegacyDropped);
+        m_context.flashFailure(kLegacyDropped);
     }
     if (complete)
         saveWorkspaces();

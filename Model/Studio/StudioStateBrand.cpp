@@ -73,7 +73,7 @@ void StudioState::importBrandKitFrom(const QString& file)
 {
     const std::optional<BrandKit> kit = BrandKitStore::importKit(file, brandKitsRoot());
     if (!kit) {
-        m_context.flashToast(QStringLiteral("Couldn't read a style guide from ") + QFileInfo(file).fileName());
+        m_context.flashFailure(QStringLiteral("Couldn't read a style guide from ") + QFileInfo(file).fileName());
         return;
     }
     reloadKits();
@@ -89,7 +89,7 @@ void StudioState::deleteBrandKit(const BrandKit& kit)
     // To the Trash, so a slip of the menu can be undone there.
     const QString why = BrandKitStore::moveToTrash(kit);
     if (!why.isEmpty() && QFileInfo(kit.folder).isDir())
-        m_context.flashToast(why);
+        m_context.flashFailure(why);
     reloadKits();
     if (m_brandID == kit.id && !kitWithID(kit.id)) {
         if (m_kitList.isEmpty())

@@ -86,8 +86,10 @@ void StudioState::exportPDFTo(const QString& path)
         photos->exportPdf(document, page, path, [self, fileName, exported](int shot) {
             if (!self)
                 return;
-            self->m_context.flashToast(shot >= 1 ? exported(shot) + QStringLiteral(" (as pictures)")
-                                                 : QStringLiteral("Couldn't export “%1”").arg(fileName));
+            if (shot >= 1)
+                self->m_context.flashToast(exported(shot) + QStringLiteral(" (as pictures)"));
+            else
+                self->m_context.flashFailure(QStringLiteral("Couldn't export “%1”").arg(fileName));
         });
     };
     if (printFallback)
@@ -119,6 +121,6 @@ bool StudioState::exportHTMLTo(const QString& path)
     QSaveFile file(path);
     const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
     if (!ok)
-        m_context.flashToast(QStringLiteral("Couldn't save “%1”").arg(QFileInfo(path).fileName()));
+        m_context.flashFailure(QStringLiteral("Couldn't save “%1”").arg(QFileInfo(path).fileName()));
     return ok;
 }

@@ -63,7 +63,7 @@ void StudioState::addMedia(const QList<QUrl>& urls)
     }
     if (images.isEmpty()) {
         if (!anyFolder)
-            m_context.flashToast(QStringLiteral("Drop image files or folders to add them to the document"));
+            m_context.flashFailure(QStringLiteral("Drop image files or folders to add them to the document"));
         return;
     }
     const QString folder = ensureMediaFolder();
@@ -86,7 +86,7 @@ void StudioState::addMedia(const QList<QUrl>& urls)
         StudioMediaOrigins::record(projectFolder(), origins);
     setMedia(media);
     if (added == 0) {
-        m_context.flashToast(QStringLiteral("Couldn't copy the dropped image") + (images.size() == 1 ? "" : "s"));
+        m_context.flashFailure(QStringLiteral("Couldn't copy the dropped image") + (images.size() == 1 ? "" : "s"));
         return;
     }
     QStringList names;

@@ -32,7 +32,7 @@ bool StudioState::refuseWhileThinking()
 {
     if (!m_thinking)
         return false;
-    m_context.flashToast(busyMessage());
+    m_context.flashFailure(busyMessage());
     return true;
 }
 
@@ -153,7 +153,7 @@ void StudioState::cloneProject(const StudioProject& project)
         return;
     const std::optional<StudioProject> copy = StudioProjectStore::clone(project, projectsRoot());
     if (!copy) {
-        m_context.flashToast(QStringLiteral("Couldn't clone the project"));
+        m_context.flashFailure(QStringLiteral("Couldn't clone the project"));
         return;
     }
     QList<StudioProject> projects = m_projectList;
@@ -168,7 +168,7 @@ void StudioState::useProjectAsBase(const StudioProject& project)
         return;
     const std::optional<StudioProject> base = StudioProjectStore::cloneAsBase(project, projectsRoot());
     if (!base) {
-        m_context.flashToast(QStringLiteral("Couldn't start from that template"));
+        m_context.flashFailure(QStringLiteral("Couldn't start from that template"));
         return;
     }
     QList<StudioProject> projects = m_projectList;
@@ -223,7 +223,7 @@ void StudioState::deleteProject(const StudioProject& project)
     const QFileInfo folder(project.folder);
     if (!project.id.isEmpty() && folder.isDir() && folder.fileName() == project.id) {
         if (!moveFolderToTrash(project.folder)) {
-            m_context.flashToast(QStringLiteral("Couldn't move “%1” to the Trash").arg(project.name));
+            m_context.flashFailure(QStringLiteral("Couldn't move “%1” to the Trash").arg(project.name));
             return;
         }
     }

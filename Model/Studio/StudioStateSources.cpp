@@ -78,7 +78,9 @@ void StudioState::addFolderPath(const QString& folder)
         else
             addMedia(imageURLs);
     }
-    m_context.flashToast(StudioSources::folderToast(documents, images, root.fileName()));
+    // A folder with nothing Studio can read added nothing.
+    m_context.flashToast(StudioSources::folderToast(documents, images, root.fileName()),
+                         documents <= 0 && images <= 0 ? ToastKind::failure : ToastKind::note);
 }
 
 void StudioState::removeSource(const QString& path)

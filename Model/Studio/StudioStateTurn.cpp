@@ -56,8 +56,8 @@ void StudioState::send(const QString& text)
     if (trimmed.isEmpty() || m_thinking)
         return;
     if (!anyEngineCanWrite()) {
-        m_context.flashToast(m_services.noEngineMessage ? m_services.noEngineMessage()
-                                                        : QStringLiteral("No AI engine is set up."));
+        m_context.flashFailure(m_services.noEngineMessage ? m_services.noEngineMessage()
+                                                          : QStringLiteral("No AI engine is set up."));
         return;
     }
 

@@ -76,12 +76,12 @@ void VaultState::showRegistry(const QByteArray& key, const QList<ProtectedItem>&
 void VaultState::reportRegistryFile(bool unreadable, const QString& setAside)
 {
     if (!setAside.isEmpty())
-        m_context.flashToast(QStringLiteral("Your list of protected files couldn’t be opened with this key — it was "
-                                            "kept aside as ")
-                             + quoted(QFileInfo(setAside).fileName()) + '.');
+        m_context.flashFailure(QStringLiteral("Your list of protected files couldn’t be opened with this key — it was "
+                                              "kept aside as ")
+                               + quoted(QFileInfo(setAside).fileName()) + '.');
     else if (unreadable)
-        m_context.flashToast(QStringLiteral("Your list of protected files couldn’t be opened with this key — it is "
-                                            "left as it is and will be kept aside before anything new is saved."));
+        m_context.flashFailure(QStringLiteral("Your list of protected files couldn’t be opened with this key — it is "
+                                              "left as it is and will be kept aside before anything new is saved."));
 }
 
 void VaultState::unlockRegistry()
@@ -98,7 +98,7 @@ void VaultState::unlockRegistry()
         if (!key) {
             publish(self, [](VaultState& s) {
                 s.setRegistryOpening(false);
-                s.m_context.flashToast(QStringLiteral("Confirm it’s you to view your protected files."));
+                s.m_context.flashFailure(QStringLiteral("Confirm it’s you to view your protected files."));
             });
             return;
         }
@@ -142,7 +142,7 @@ void VaultState::quickLock(bool folders)
     if (quickLocking())
         return;
     if (quickPassword().size() < 4) {
-        m_context.flashToast(QStringLiteral("Enter a password (4+ characters) first."));
+        m_context.flashFailure(QStringLiteral("Enter a password (4+ characters) first."));
         return;
     }
     if (!m_services.prompter)
@@ -175,7 +175,7 @@ void VaultState::quickLock(bool folders)
                 publish(self, [](VaultState& s) {
                     s.setQuickLocking(false);
                     s.setQuickStatus(QString());
-                    s.m_context.flashToast(QStringLiteral("Confirm it’s you to save the password."));
+                    s.m_context.flashFailure(QStringLiteral("Confirm it’s you to save the password."));
                 });
                 return;
             }
@@ -210,7 +210,7 @@ void VaultState::finishQuickLock(const QByteArray& key, const ProtectedRegistry:
     setQuickPassword(QString());
     if (locked == 0) {
         setQuickStatus(QStringLiteral("Couldn't lock — is the folder writable?"));
-        m_context.flashToast(QStringLiteral("Couldn't lock the selected item(s)."));
+        m_context.flashFailure(QStringLiteral("Couldn't lock the selected item(s)."));
         reportRegistryFile(result.unreadable, QString());
         return;
     }
@@ -220,7 +220,7 @@ void VaultState::finishQuickLock(const QByteArray& key, const ProtectedRegistry:
         m_context.flashToast(n + QStringLiteral(" — a password-protected .zip is saved beside each original."));
     } else {
         setQuickStatus(n + QStringLiteral(" — the password couldn’t be saved to your list."));
-        m_context.flashToast(n + QStringLiteral(", but the password couldn’t be saved to your list — keep a note of it."));
+        m_context.flashFailure(n + QStringLiteral(", but the password couldn’t be saved to your list — keep a note of it."));
     }
     // The list's own trouble matters more than the lock's toast.
     reportRegistryFile(false, result.saved.setAside);
@@ -281,8 +281,8 @@ void VaultState::openProtected(const QString& lockPath)
                 QDir().rmdir(into); // only when nothing was unpacked
             publish(self, [ok, into, item](VaultState& s) {
                 if (!ok) {
-                    s.m_context.flashToast(QStringLiteral("Couldn't unlock ") + quoted(item.name)
-                                           + QStringLiteral(" — the .zip may be missing."));
+                    s.m_context.flashFailure(QStringLiteral("Couldn't unlock ") + quoted(item.name)
+                                             + QStringLiteral(" — the .zip may be missing."));
                     return;
                 }
                 if (s.m_services.reveal)
@@ -298,7 +298,7 @@ void VaultState::revealProtected(const QString& lockPath)
 {
     touchRegistry();
     if (!QFileInfo::exists(lockPath)) {
-        m_context.flashToast(QStringLiteral("The locked copy is no longer at its saved location."));
+        m_context.flashFailure(QStringLiteral("The locked copy is no longer at its saved location."));
         return;
     }
     if (m_services.reveal)
@@ -308,7 +308,7 @@ void VaultState::revealProtected(const QString& lockPath)
 void VaultState::removeProtected(const QString& lockPath, bool trashLock)
 {
     if (!m_registryKey) {
-        m_context.flashToast(QStringLiteral("Unlock the list first."));
+        m_context.flashFailure(QStringLiteral("Unlock the list first."));
         return;
     }
     touchRegistry();
@@ -316,8 +316,8 @@ void VaultState::removeProtected(const QString& lockPath, bool trashLock)
     const QString name = listed ? listed->name : QFileInfo(lockPath).fileName();
     if (trashLock && !(m_services.trash && m_services.trash(lockPath))) {
         // Its password may be nowhere else: the record stays.
-        m_context.flashToast(QStringLiteral("Couldn’t move the locked copy of ") + quoted(name)
-                             + QStringLiteral(" to the Trash — it stays in your list."));
+        m_context.flashFailure(QStringLiteral("Couldn’t move the locked copy of ") + quoted(name)
+                               + QStringLiteral(" to the Trash — it stays in your list."));
         return;
     }
     QList<ProtectedItem> rows = m_protected.rows();
@@ -346,7 +346,7 @@ void VaultState::removeProtected(const QString& lockPath, bool trashLock)
             s.m_protected.show(result.items);
             Q_EMIT s.protectedItemsChanged();
             if (!result.saved.ok)
-                s.m_context.flashToast(QStringLiteral("Couldn’t save your list of protected files."));
+                s.m_context.flashFailure(QStringLiteral("Couldn’t save your list of protected files."));
             else
                 s.reportRegistryFile(false, result.saved.setAside);
         });
@@ -356,7 +356,7 @@ void VaultState::removeProtected(const QString& lockPath, bool trashLock)
 void VaultState::copyProtectedPassword(const QString& lockPath)
 {
     if (!m_registryKey) {
-        m_context.flashToast(QStringLiteral("Unlock the list first."));
+        m_context.flashFailure(QStringLiteral("Unlock the list first."));
         return;
     }
     const std::optional<ProtectedItem> item = listedItem(lockPath);

@@ -230,11 +230,11 @@ void VaultState::buildVault()
                             || std::any_of(passwords.cbegin(), passwords.cend(),
                                            [](const QString& p) { return p.size() < 4; });
         if (short4) {
-            m_context.flashToast(QStringLiteral("Enter all three passwords (4+ characters each)."));
+            m_context.flashFailure(QStringLiteral("Enter all three passwords (4+ characters each)."));
             return;
         }
         if (QSet<QString>(passwords.cbegin(), passwords.cend()).size() != 3) {
-            m_context.flashToast(QStringLiteral("Use three different passwords."));
+            m_context.flashFailure(QStringLiteral("Use three different passwords."));
             return;
         }
     }
@@ -266,7 +266,7 @@ void VaultState::buildVault()
                 publish(self, [](VaultState& s) {
                     s.setEncrypting(false);
                     s.setBiometricsAvailable(false);
-                    s.m_context.flashToast(
+                    s.m_context.flashFailure(
                         QStringLiteral("Fingerprint isn’t available on this computer — use three passwords."));
                 });
                 return;
@@ -288,7 +288,7 @@ void VaultState::finishBuild(bool ok, const QString& name, const QString& vaultP
     setEncPasswords(threeEmpty());
     if (!ok) {
         setEncStatus(QStringLiteral("Couldn't build the vault."));
-        m_context.flashToast(QStringLiteral("Encryption failed."));
+        m_context.flashFailure(QStringLiteral("Encryption failed."));
         return;
     }
     refreshVaults();
@@ -367,9 +367,10 @@ void VaultState::removeVaultEntry(const QString& path)
         if (tag && s.m_context.settings)
             RetiredVaultKeys::add(*s.m_context.settings, {*tag, info.path});
         const bool moved = s.m_services.trash && s.m_services.trash(info.path);
-        s.m_context.flashToast(moved ? QStringLiteral("Moved ") + quoted(info.name) + QStringLiteral(" to the Trash")
-                                     : QStringLiteral("Couldn’t move ") + quoted(info.name)
-                                           + QStringLiteral(" to the Trash."));
+        if (moved)
+            s.m_context.flashToast(QStringLiteral("Moved ") + quoted(info.name) + QStringLiteral(" to the Trash"));
+        else
+            s.m_context.flashFailure(QStringLiteral("Couldn’t move ") + quoted(info.name) + QStringLiteral(" to the Trash."));
         s.refreshVaults();
     });
 }
@@ -405,7 +406,7 @@ void VaultState::confirmUnlock()
     if (passwords.size() != 3
         || std::any_of(passwords.cbegin(), passwords.cend(), [](const QString& p) { return p.isEmpty(); })) {
         setUnlockError(QStringLiteral("Enter all three passwords."));
-        m_context.flashToast(unlockError());
+        m_context.flashFailure(unlockError());
         return;
     }
     const VaultInfo info = listedVault(unlockVaultPath())
@@ -432,7 +433,7 @@ void VaultState::confirmUnlock()
 
 void VaultState::askAgain(const VaultInfo& info, const QStringList& passwords, const QString& why)
 {
-    m_context.flashToast(why);
+    m_context.flashFailure(why);
     setUnlockError(why);
     setUnlockPasswords(passwords);
     setUnlockVaultName(info.name);
@@ -491,7 +492,7 @@ void VaultState::decryptVault(const VaultInfo& info, const std::optional<QString
                                QStringLiteral("Couldn't restore ") + quoted(info.name) + QStringLiteral(" into ")
                                    + quoted(QFileInfo(QDir::cleanPath(chosen)).fileName()) + '.');
                 } else {
-                    s.m_context.flashToast(QStringLiteral("Couldn't unlock ") + quoted(info.name) + '.');
+                    s.m_context.flashFailure(QStringLiteral("Couldn't unlock ") + quoted(info.name) + '.');
                 }
             });
         });

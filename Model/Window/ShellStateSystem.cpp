@@ -66,7 +66,7 @@ void ShellState::restartApp()
                                  ? self->startNewInstance()
                                  : QProcess::startDetached(QCoreApplication::applicationFilePath(), {restartedArgument});
         if (!started) {
-            self->flashToast(QStringLiteral("Couldn't restart — the new Korvane did not start"));
+            self->flashFailure(QStringLiteral("Couldn't restart — the new Korvane did not start"));
             return;
         }
         self->quitLater();

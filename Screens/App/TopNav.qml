@@ -151,7 +151,7 @@ Item {
                             lockedHint: bar.lockedMessage
                             onClicked: {
                                 if (destTab.modelData.locked)
-                                    AppState.shell.flashToast(bar.lockedMessage);
+                                    AppState.shell.flashFailure(bar.lockedMessage);
                                 else
                                     AppState.shell.goScreen(destTab.modelData.screen);
                             }
@@ -293,7 +293,7 @@ Item {
                 if (bar.askAvailable)
                     AppState.assistant.askKorvane(null);
                 else
-                    AppState.shell.flashToast(bar.lockedMessage);
+                    AppState.shell.flashFailure(bar.lockedMessage);
             }
             readonly property color tint: bar.askAvailable ? Vesperin.aurora
                                                            : Qt.rgba(Vesperin.fgFaint.r, Vesperin.fgFaint.g, Vesperin.fgFaint.b, 0.6)

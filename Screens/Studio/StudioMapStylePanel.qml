@@ -29,7 +29,7 @@ Rectangle {
         studio: panel.studio
         rel: panel.rel
         onApplied: panel.applied()
-        onRestyleFailed: message => AppState.shell.flashToast(message)
+        onRestyleFailed: message => AppState.shell.flashFailure(message)
     }
 
     component SectionHeader: Text {

@@ -84,7 +84,11 @@ protected:
         ASSERT_TRUE(QDir().mkpath(work() + QStringLiteral("/out")));
         tools = std::make_shared<FileAssistantTools>(storeActionIndex(store));
         AssistantActionFlow::Services services;
-        services.toast = [this](const QString& t) { toasts << t; };
+        services.toast = [this](const QString& t, ToastKind kind) {
+            toasts << t;
+            if (kind == ToastKind::failure)
+                failures << t;
+        };
         services.copyText = [this](const QString& t) { clipboard = t; };
         services.openUrl = [this](const QUrl& u) { opened << u; };
         services.refreshIndexStats = [this] { ++statsRefreshes; };
@@ -133,6 +137,7 @@ protected:
     std::shared_ptr<FileAssistantTools> tools;
     std::unique_ptr<AssistantActionFlow> flow;
     QStringList toasts;
+    QStringList failures; // the toasts that report a refusal
     QString clipboard;
     QList<QUrl> opened;
     int statsRefreshes = 0;
@@ -150,6 +155,7 @@ TEST_F(ActionFlowTest, NothingToActOnIsAToastAndAsksNothing)
     EXPECT_EQ(toasts.last(), QStringLiteral("Select exactly one file to rename."));
     EXPECT_TRUE(prompter.asked.isEmpty());
     EXPECT_FALSE(flow->state().plan.has_value());
+    EXPECT_EQ(failures, toasts) << "each refusal shows as a failure";
 }
 
 TEST_F(ActionFlowTest, AnEmptySelectionNeedsAnExplicitAllFilesConfirmation)
@@ -272,6 +278,7 @@ TEST_F(ActionFlowTest, PasswordZipAsksAgainAfterAShortPassword)
     EXPECT_EQ(prompter.texts.last().message, QStringLiteral("Protect this ZIP"));
     EXPECT_EQ(prompter.texts.last().acceptButton, QStringLiteral("Create ZIP"));
     EXPECT_EQ(toasts, QStringList{"Password must be at least four characters."});
+    EXPECT_EQ(failures, toasts);
     EXPECT_FALSE(flow->state().busy);
     EXPECT_TRUE(flow->state().plan.has_value());
 
@@ -320,6 +327,7 @@ TEST_F(ActionFlowTest, ShareHandsTheFirstTwentyNamesToTheTarget)
                              + QStringLiteral(". Compare them, identify key findings, and cite filenames."));
     EXPECT_EQ(toasts.last(),
               QStringLiteral("Scoped access granted · analysis prompt copied for Gemini · Undo revokes access"));
+    EXPECT_FALSE(failures.contains(toasts.last())) << "what was done is a note";
     EXPECT_EQ(opened, QList<QUrl>{AssistantActionFlow::shareTargetUrl("Gemini")});
     EXPECT_EQ(AssistantActionFlow::shareTargetUrl("anything"), AssistantActionFlow::shareTargetUrl("Claude"));
 

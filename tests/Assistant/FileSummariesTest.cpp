@@ -39,7 +39,9 @@ protected:
             manifested << files;
             return QString("MANIFEST %1 %2").arg(files.size()).arg(cloud ? "cloud" : "device");
         };
-        s.toast = [this](const QString& t) { toasts << t; };
+        s.toast = [this](const QString& t, ToastKind kind) {
+            toasts << (kind == ToastKind::failure ? "failure: " + t : t);
+        };
         s.dates.zone = QTimeZone::utc();
         return s;
     }
@@ -244,7 +246,7 @@ TEST_F(FileSummariesTest, CompareRefusesWithAToastBeforeAnyWork)
     select(files);
     chat.thinking = true;
     FileSummaries::compareAssistantSelection(chat, target(), ChatEngine::onDevice, {}, services());
-    EXPECT_EQ(toasts, QStringList(3, "Select at least two files to compare."));
+    EXPECT_EQ(toasts, QStringList(3, "failure: Select at least two files to compare."));
     EXPECT_TRUE(chat.messages.isEmpty());
     EXPECT_TRUE(manifested.isEmpty());
 }
