@@ -23,15 +23,14 @@ Item {
     visible: shown
 
     // The control that had the keys before the close button, which gets
-    // them back when the close button goes with the toast.
+    // them back when the close button goes while it has them (its toast
+    // closed, or a note took the failure's place).
     readonly property Item keysAt: Window.window ? Window.window.activeFocusItem : null
     property Item keysBefore: null
     onKeysAtChanged: if (keysAt && keysAt !== close) keysBefore = keysAt
-    function dismiss() {
-        const back = close.activeFocus ? toast.keysBefore : null;
-        toast.dismissed();
-        if (back && back.visible)
-            back.forceActiveFocus();
+    function giveKeysBack() {
+        if (toast.keysBefore && toast.keysBefore.visible)
+            toast.keysBefore.forceActiveFocus();
     }
 
     SoftShadow {
@@ -80,7 +79,8 @@ Item {
                 objectName: "toastWarning"
                 visible: toast.failure
                 name: "exclamationmark.triangle.fill"
-                size: 14
+                size: 15
+                weight: 1.6
                 color: Vesperin.solar
                 anchors.verticalCenter: parent.verticalCenter
             }
@@ -102,7 +102,8 @@ Item {
                 acts: toast.failure && toast.shown
                 help: "Dismiss"
                 anchors.verticalCenter: parent.verticalCenter
-                onClicked: toast.dismiss()
+                onClicked: toast.dismissed()
+                onVisibleChanged: if (!visible && activeFocus) toast.giveKeysBack()
             }
         }
     }
