@@ -691,6 +691,46 @@ TEST_F(KeyboardTest, ReturnEnterAndSpacePressTheFocusedControl)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// A failure's toast stays until it is closed: its close button is a Tab stop
+// (the one just before the round comes back to the start, so Shift+Tab from
+// the first control reaches it), named, ringed, and Return or Space closes
+// the toast and gives the keys back to the control they came from, as a note
+// that takes the failure's place does.
+TEST_F(KeyboardTest, AFailuresCloseButtonIsATabStopThatReturnAndSpaceClose)
+{
+    QQuickWindow* w = openOnScreen("home", "dark");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    w->resize(1900, 900);
+    settle(200);
+    for (const Qt::Key k : {Qt::Key_Return, Qt::Key_Space}) {
+        state->shell()->flashFailure(QString::fromUtf8("Couldn’t move 3 files: the disk is full"));
+        settle(200);
+        ASSERT_TRUE(tabTo("Home")) << focusedName().toStdString();
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+        ASSERT_EQ(focusedName(), "Dismiss");
+        EXPECT_EQ(focusedIface()->role(), QAccessible::Button);
+        EXPECT_TRUE(ringOn(focused()));
+        EXPECT_EQ(ringsShown(), 1);
+        if (k == Qt::Key_Return)
+            shot(w, "keyboard-toast-dismiss-dark");
+        key(k);
+        EXPECT_FALSE(state->shell()->toastMsg().has_value()) << int(k);
+        EXPECT_FALSE(item("toast")->isVisible());
+        EXPECT_EQ(focusedName(), "Home") << "the keys go back where they came from";
+        EXPECT_TRUE(ringOn(focused()));
+    }
+    // A note in the failure's place takes the close button, and the keys
+    // go back too.
+    state->shell()->flashFailure(QString::fromUtf8("Couldn’t move 3 files: the disk is full"));
+    settle(200);
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(focusedName(), "Dismiss");
+    state->shell()->flashToast("Moved 3 files to Trash");
+    settle(200);
+    EXPECT_EQ(focusedName(), "Home");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 // A menu opened from the keyboard highlights its first entry that can act,
 // so Return chooses it and Down moves on from it, and a screen reader is told
 // which entry that is; Escape puts the menu away and the focus back on the
