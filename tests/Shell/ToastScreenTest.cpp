@@ -30,19 +30,9 @@ int pixelsOf(const QImage& shot, QQuickItem* item, const QColor& colour)
 
 class ToastScreenTest : public ShellWindowTest {
 protected:
-    // The shown object of the window's accessibility tree of `role` named
-    // `name`, or null.
-    QAccessibleInterface* heard(QAccessible::Role role, const QString& name)
-    {
-        QAccessibleInterface* found = nullptr;
-        forEachShownAccessible(QAccessible::queryAccessibleInterface(window()), [&](QAccessibleInterface* i) {
-            if (!found && i->role() == role && i->text(QAccessible::Name) == name)
-                found = i;
-        });
-        return found;
-    }
-    // The button of `role` and `name` inside `parent`, as a screen reader finds it.
-    static QAccessibleInterface* inside(QAccessibleInterface* parent, QAccessible::Role role, const QString& name)
+    // The shown object of `role` named `name` inside `parent` (or anywhere in
+    // the window's tree), as a screen reader finds it, or null.
+    QAccessibleInterface* inside(QAccessibleInterface* parent, QAccessible::Role role, const QString& name)
     {
         QAccessibleInterface* found = nullptr;
         forEachShownAccessible(parent, [&](QAccessibleInterface* i) {
@@ -50,6 +40,10 @@ protected:
                 found = i;
         });
         return found;
+    }
+    QAccessibleInterface* heard(QAccessible::Role role, const QString& name)
+    {
+        return inside(QAccessible::queryAccessibleInterface(window()), role, name);
     }
     QQuickItem* pill() { return findItem(item("toast"), "toastPill"); }
 };

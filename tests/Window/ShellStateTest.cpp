@@ -112,8 +112,9 @@ TEST_F(ShellStateTest, RestartAndQuitWaitUntilTheCloudDrivesLetGo)
     QCoreApplication::processEvents();
     EXPECT_EQ(quits, 2) << "a restart that did not start stays open";
     EXPECT_EQ(s.toastMsg(), QString("Couldn't restart — the new Korvane did not start"));
+    EXPECT_TRUE(s.toastFailure());
     timers.advance(2300);
-    EXPECT_FALSE(s.toastMsg().has_value());
+    EXPECT_TRUE(s.toastMsg().has_value()) << "a failure stays until it is dismissed";
 }
 
 } // namespace
