@@ -113,7 +113,7 @@ Item {
                 spacing: 4
                 Repeater {
                     model: header.insights.engineChips
-                    AbstractButton {
+                    ChoiceButton {
                         id: engineChip
                         required property string key
                         required property string title
@@ -123,8 +123,7 @@ Item {
                         objectName: "engineChip:" + key
                         Accessible.name: engineChip.title
                         Accessible.description: engineChip.help
-                        Accessible.checkable: true
-                        Accessible.checked: engineChip.on
+                        checked: engineChip.on
                         hoverEnabled: true
                         ToolTip.visible: hovered
                         ToolTip.text: help

@@ -8,7 +8,7 @@ import Korvane.Theme
 import Korvane.Shell
 import Korvane.StudioModel
 
-AbstractButton {
+ChoiceButton {
     id: row
     required property StudioState studio
     required property StudioSidebarModel side
@@ -23,8 +23,7 @@ AbstractButton {
     objectName: "brandRow:" + name
     // One choice among the kits: read out by its name, chosen or not.
     Accessible.name: row.name
-    Accessible.checkable: true
-    Accessible.checked: row.chosen
+    checked: row.chosen
     hoverEnabled: true
     implicitHeight: content.implicitHeight + 12
     onClicked: row.studio.setBrand(row.kitID)

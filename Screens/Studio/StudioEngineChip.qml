@@ -1,10 +1,11 @@
 // One engine that can write now; a click makes it the studio's engine.
 import QtQuick
 import QtQuick.Controls
+import Korvane.Theme
 import Korvane.Shell
 import Korvane.StudioModel
 
-AbstractButton {
+ChoiceButton {
     id: chip
     required property StudioSidebarModel side
     required property string key
@@ -14,11 +15,9 @@ AbstractButton {
 
     objectName: "studioEngineChip:" + key
     // One of the engines to choose from: a listener hears which is chosen.
-    Accessible.role: Accessible.RadioButton
     Accessible.name: chip.title
     Accessible.description: chip.help
-    Accessible.checkable: true
-    Accessible.checked: chip.on
+    checked: chip.on
     hoverEnabled: true
     ToolTip.visible: hovered
     ToolTip.text: chip.help

@@ -146,14 +146,13 @@ Rectangle {
             anchors.margins: 2
             Repeater {
                 model: seg.options
-                delegate: AbstractButton {
+                delegate: ChoiceButton {
                     id: segment
                     required property var modelData
                     readonly property bool on: seg.current === modelData.value
                     objectName: "segment:" + modelData.value
                     Accessible.name: segment.modelData.label
-                    Accessible.checkable: true
-                    Accessible.checked: segment.on
+                    checked: segment.on
                     width: (seg.width - 4) / seg.options.length
                     height: 22
                     contentItem: Text {
@@ -299,14 +298,13 @@ Rectangle {
                     rowSpacing: 6
                     Repeater {
                         model: style.chips
-                        delegate: AbstractButton {
+                        delegate: ChoiceButton {
                             id: chip
                             required property var modelData
                             required property int index
                             objectName: "gradient:" + modelData.name + ":" + index
                             Accessible.name: chip.modelData.name
-                            Accessible.checkable: true
-                            Accessible.checked: chip.modelData.selected
+                            checked: chip.modelData.selected
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             Layout.minimumWidth: 10

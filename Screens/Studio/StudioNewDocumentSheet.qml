@@ -60,14 +60,13 @@ Rectangle {
         border.color: Vesperin.char
     }
 
-    component RailChip: AbstractButton {
+    component RailChip: ChoiceButton {
         id: chip
         property string symbol
         property string title
         property bool on
         Accessible.name: chip.title
-        Accessible.checkable: true
-        Accessible.checked: chip.on
+        checked: chip.on
         height: 24
         width: chipRow.implicitWidth + 16
         contentItem: Item {
@@ -241,7 +240,7 @@ Rectangle {
                 rowSpacing: 8
                 Repeater {
                     model: form.formats
-                    delegate: AbstractButton {
+                    delegate: ChoiceButton {
                         id: card
                         required property var modelData
                         readonly property bool selected: form.selected === modelData.id
@@ -249,8 +248,7 @@ Rectangle {
                         objectName: "format:" + modelData.id
                         Accessible.name: card.modelData.title
                         Accessible.description: card.modelData.subtitle
-                        Accessible.checkable: true
-                        Accessible.checked: card.selected
+                        checked: card.selected
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         Layout.preferredHeight: 104

@@ -88,14 +88,13 @@ Item {
                 spacing: 2
                 Repeater {
                     model: groups.filters
-                    delegate: AbstractButton {
+                    delegate: ChoiceButton {
                         id: chip
                         required property var modelData
                         readonly property bool on: browser.dateFilter === modelData.raw
                         objectName: "period:" + modelData.raw
                         Accessible.name: chip.modelData.label
-                        Accessible.checkable: true
-                        Accessible.checked: chip.on
+                        checked: chip.on
                         width: chipText.implicitWidth + 16
                         height: 24
                         contentItem: Item {

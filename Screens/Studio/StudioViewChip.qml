@@ -5,15 +5,14 @@ import QtQuick.Controls
 import Korvane.Theme
 import Korvane.Shell
 
-AbstractButton {
+ChoiceButton {
     id: chip
     property string title
     property string symbol
     property bool on: false
 
     Accessible.name: chip.title
-    Accessible.checkable: true
-    Accessible.checked: chip.on
+    checked: chip.on
 
     opacity: enabled ? 1 : 0.45
     implicitWidth: row.implicitWidth + 18

@@ -61,8 +61,8 @@ QList<AtspiRef> atspiChildren(QDBusConnection& bus, const AtspiRef& ref)
     return out;
 }
 
-// The first word of the state set (two 32-bit words): "focused" is state
-// 12, "selected" 23, "showing" 25.
+// The first word of the state set (two 32-bit words): "checked" is state 4,
+// "focused" 12, "selected" 23, "showing" 25.
 uint atspiStates(QDBusConnection& bus, const AtspiRef& ref)
 {
     const QDBusMessage reply = atspiCall(bus, ref, QStringLiteral("GetState"));
@@ -95,6 +95,7 @@ void atspiWalk(QDBusConnection& bus, const AtspiRef& ref, int depth, QList<Atspi
     node.showing = states & (1u << 25);
     node.focused = states & (1u << 12);
     node.selected = states & (1u << 23);
+    node.checked = states & (1u << 4);
     node.depth = depth;
     node.service = ref.service;
     node.path = ref.path;
@@ -367,8 +368,9 @@ QString printAtspi(const QList<AtspiNode>& nodes)
     QStringList lines;
     for (const AtspiNode& n : nodes)
         lines << QString(n.depth * 2, ' ')
-                     + QStringLiteral("%1 \"%2\"%3%4")
+                     + QStringLiteral("%1 \"%2\"%3%4%5")
                            .arg(n.role, n.name, n.description.isEmpty() ? QString() : QStringLiteral(" ") + n.description,
+                                n.checked ? QStringLiteral(" (checked)") : QString(),
                                 n.showing ? QString() : QStringLiteral(" (hidden)"));
     return lines.join('\n');
 }

@@ -18,6 +18,7 @@ struct AtspiNode {
     bool showing = false;
     bool focused = false; // has the key focus (read by readAtspiTree only)
     bool selected = false; // is selected (a list's row; read by readAtspiTree only)
+    bool checked = false; // is checked (a check box, a radio button; read by readAtspiTree only)
     int depth = 0;
     QRect box; // on the screen; read by findAtspi only
     // Where the object lives on the accessibility bus, for acting on it.

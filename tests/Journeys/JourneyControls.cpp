@@ -98,6 +98,34 @@ bool waitForNoControl(const QString& role, const QString& name, QString* why, in
     return waitForAtspi(kJourneyApp, role, QRegularExpression(name), 0, timeoutMs, why).has_value();
 }
 
+bool waitForChoices(const QStringList& chosen, const QStringList& others, QString* why, int timeoutMs)
+{
+    const auto reads = [](const QList<AtspiNode>& nodes, const QString& name, bool checked) {
+        for (const AtspiNode& n : nodes)
+            if (n.showing && n.role == QLatin1String("radio button") && n.name == name && n.checked == checked)
+                return true;
+        return false;
+    };
+    QString last;
+    const bool read = waitForAtspiTree(
+                          kJourneyApp,
+                          [&](const QList<AtspiNode>& nodes) {
+                              for (const QString& name : chosen)
+                                  if (!reads(nodes, name, true))
+                                      return false;
+                              for (const QString& name : others)
+                                  if (!reads(nodes, name, false))
+                                      return false;
+                              return true;
+                          },
+                          timeoutMs, &last)
+                          .has_value();
+    if (!read && why)
+        *why = QStringLiteral("not as chosen %1 and unchosen %2:\n%3")
+                   .arg(chosen.join(", "), others.join(", "), last);
+    return read;
+}
+
 bool goToScreen(const QString& screen, QString* why)
 {
     return pressControl(QStringLiteral("push button|button menu"), QStringLiteral("^Menu$"), why)

@@ -10,6 +10,7 @@
 
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -43,6 +44,11 @@ bool focusControlAfter(const QString& label, const QString& role, QString* why, 
 bool focusControl(const QString& role, const QString& name, QString* why, int timeoutMs = kHangMs, int index = 0);
 // Waits until no showing control has `role` and such a name.
 bool waitForNoControl(const QString& role, const QString& name, QString* why, int timeoutMs = kHangMs);
+// Waits until the showing radio buttons named in `chosen` are checked and
+// those named in `others` are not: one choice of several, as a screen reader
+// hears which is chosen. False, and `why` (the tree read last), when they do
+// not read so in time.
+bool waitForChoices(const QStringList& chosen, const QStringList& others, QString* why, int timeoutMs = kHangMs);
 // The bar's "Menu", then the entry named `screen` (a regular expression) in
 // it, each pressed over the accessibility bus.
 bool goToScreen(const QString& screen, QString* why);

@@ -1,5 +1,6 @@
 // The studio as a new user meets it: from the home screen through the menu to
-// a new document, a cover page from the page templates, its preview, and
+// a new document (its orientation and page size read as choices, the chosen
+// ones checked), a cover page from the page templates, its preview, and
 // "Export PDF" through the save dialog, once with a typed file name and once
 // with the proposed one: each writes a PDF whose pages render. The
 // application shows no window but its main window all along: the studio's
@@ -33,6 +34,9 @@ TEST(StudioJourney, ANewDocumentShowsItsPreviewAndNoStrayWindow)
     desktop.shot("journey-studio-1-studio");
     ASSERT_TRUE(pressControl("push button", "^New document…$", &why)) << why.toStdString() << treeNow();
     ASSERT_TRUE(desktop.waitForText("Presentation", kHangMs)) << desktop.screenText().toStdString();
+    // A screen reader hears the sheet's choices as such, the proposed
+    // orientation and page size the chosen ones.
+    EXPECT_TRUE(waitForChoices({"Portrait", "A4"}, {"Landscape", "A3", "US Letter"}, &why)) << why.toStdString();
     desktop.shot("journey-studio-2-new");
     desktop.type("Harbour report");
     desktop.key("Return");
@@ -48,6 +52,8 @@ TEST(StudioJourney, ANewDocumentShowsItsPreviewAndNoStrayWindow)
     // The page is drawn, and pictured for the navigator, by hidden pages.
     ASSERT_TRUE(desktop.waitForText("Added a Cover page", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-studio-5-cover");
+    // The page on show, not its HTML.
+    EXPECT_TRUE(waitForChoices({"Preview"}, {"HTML"}, &why)) << why.toStdString();
     EXPECT_EQ(desktop.mappedWindowNames(), QStringList{"Korvane"});
     EXPECT_TRUE(app.mapsFile(QStringLiteral("libQt6WebEngineCore")));
 

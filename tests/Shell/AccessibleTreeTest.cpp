@@ -812,7 +812,7 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
              AgentTools::clearCacheForTest();
              llm->isAvailable = false;
          },
-         QAccessible::Button, "Codex CLI", "invoice-1.pdf"},
+         QAccessible::RadioButton, "Codex CLI", "invoice-1.pdf"},
         // The file search of AI Insights' side column: its type chips read
         // as radio buttons, the lit one ("All") checked.
         {"AI Insights' file search",
@@ -834,7 +834,7 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
              controller->setProperty("showNewDoc", true);
          },
          [&] { item("studioScreen")->property("controller").value<QObject*>()->setProperty("showNewDoc", false); },
-         QAccessible::Button, "Landscape", "Portrait"},
+         QAccessible::RadioButton, "Landscape", "Portrait"},
         // A workspace with conversations of each kind, a folder and dates to the day.
         {"the Slack channel picker",
          [&] {
