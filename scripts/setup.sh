@@ -17,6 +17,8 @@ BUILD_PKGS=(
 LIB_PKGS=(
   libsqlite3-dev sqlite3 libssl-dev
   qt6-base-dev qt6-declarative-dev qt6-tools-dev
+  # Qt Quick's accessible item, which a control that is off extends.
+  qt6-declarative-private-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtquick-dialogs
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript

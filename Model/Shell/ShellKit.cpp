@@ -12,6 +12,7 @@
 #include "Model/Shell/LastInput.h"
 #include "Model/Shell/ReturnPressesButtons.h"
 #include "Model/Shell/ScreenReaderHearsTexts.h"
+#include "Model/Shell/ScreenReaderHearsWhatIsOff.h"
 #include "Model/Shell/ScreenReaderPressesButtons.h"
 #include "Model/Shell/ToolTipsFollowScheme.h"
 #include "Model/Shell/LoaderCanvas.h"
@@ -399,7 +400,9 @@ void registerTypes(QQmlEngine& engine)
     LastInput::watch();
     ReturnPressesButtons::watch();
     // (Before any QML is loaded: a button whose interface Qt Quick made
-    // first would not act on a screen reader's press.)
+    // first would not act on a screen reader's press. The factory installed
+    // last is asked first: the presser before the off state's interface.)
+    ScreenReaderHearsWhatIsOff::watch();
     ScreenReaderPressesButtons::watch();
     ScreenReaderHearsTexts::watch();
     ToolTipsFollowScheme::watch(engine);

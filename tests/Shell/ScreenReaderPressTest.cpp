@@ -196,3 +196,63 @@ TEST_F(ScreenReaderPressTest, AButtonsOwnHandlerAnswersAlone)
     EXPECT_FALSE(checked("ownToggle"));
     EXPECT_EQ(count("ownToggle", "toggles"), 0);
 }
+
+namespace {
+
+// A stock button and Theme controls, each of which can be turned off.
+const char* const kOffScene = R"(
+import QtQuick
+import QtQuick.Controls
+import Korvane.Theme
+Column {
+    width: 400; height: 300
+    Button { objectName: "stock"; text: "Go" }
+    CTA { objectName: "cta"; title: "Encrypt vault" }
+    Pressable { objectName: "pressable"; width: 80; height: 24; Accessible.name: "Row" }
+}
+)";
+
+} // namespace
+
+// A control that cannot act is heard as unavailable and out of the keys'
+// way (a screen reader says it is dimmed), and as available again once it
+// can act: a stock button turned off and the Theme's controls that cannot
+// act. (The change is told to listeners as it happens; offscreen, Qt drops
+// such news, so this reads the state a screen reader asks for.)
+TEST(ScreenReaderHearsWhatIsOff, AControlThatCannotActIsHeardAsUnavailable)
+{
+    TempHome home;
+    QQuickView view;
+    const QString scene = home.root() + "/OffScene.qml";
+    ASSERT_TRUE(writeFile(scene, kOffScene));
+    useKorvaneModules(*view.engine());
+    view.setSource(QUrl::fromLocalFile(scene));
+    ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
+    view.show();
+    settleEvents(50);
+    QAccessible::setActive(true);
+    settleEvents(50);
+    struct Case {
+        const char* name;
+        const char* off; // the property that turns it off
+        bool offValue;
+    };
+    for (const Case& c : {Case{"stock", "enabled", false}, Case{"cta", "disabled", true},
+                          Case{"pressable", "acts", false}}) {
+        SCOPED_TRACE(c.name);
+        QQuickItem* item = findItem(&view, c.name);
+        ASSERT_TRUE(item);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
+        ASSERT_TRUE(iface);
+        EXPECT_FALSE(iface->state().disabled);
+        EXPECT_TRUE(iface->state().focusable);
+        item->setProperty(c.off, c.offValue);
+        settleEvents(10);
+        EXPECT_TRUE(iface->state().disabled);
+        EXPECT_FALSE(iface->state().focusable);
+        item->setProperty(c.off, !c.offValue);
+        settleEvents(10);
+        EXPECT_FALSE(iface->state().disabled);
+        EXPECT_TRUE(iface->state().focusable);
+    }
+}
