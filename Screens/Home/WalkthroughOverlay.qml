@@ -25,9 +25,12 @@ FocusScope {
     Keys.onReturnPressed: AppState.shell.advanceWalkthrough(total)
     Keys.onEnterPressed: AppState.shell.advanceWalkthrough(total)
     // A step shown puts the keys back on the main button (the one they were
-    // on may have gone with the step before), unless they are elsewhere: a
-    // question over the tour holds them.
-    onStepChanged: if (overlay.activeFocus) next.forceActiveFocus(Qt.TabFocusReason)
+    // on may have gone with the step before), unless a question over the
+    // tour holds them. Also when they left the tour: the screen that "Take
+    // me there" brings up behind it takes them as it is made, and drops
+    // them, the window below being out of reach.
+    KeyFocus { id: keyFocus }
+    onStepChanged: if (!keyFocus.heldByPopup()) next.forceActiveFocus(Qt.TabFocusReason)
     Keys.onLeftPressed: if (step >= 1) AppState.shell.backWalkthrough()
     Keys.onEscapePressed: AppState.shell.skipWalkthrough()
 

@@ -1103,6 +1103,22 @@ TEST_F(KeyboardTest, TheWalkthroughGoesOnWithTheKeysAndKeepsTheFocus)
         key(Qt::Key_Return);
         EXPECT_EQ(step(), 0);
         EXPECT_EQ(onNext(), "") << "after Back";
+        // "Take me there" from the keys: the feature's screen comes up behind
+        // the tour (Find, whose search field is made with the focus), and
+        // the tour goes on above it with the keys on its next step's Next.
+        key(Qt::Key_Return);
+        EXPECT_EQ(step(), 1);
+        ASSERT_TRUE(tabTo("Take me there", 8)) << focusedName().toStdString();
+        key(Qt::Key_Return);
+        settle(300);
+        EXPECT_EQ(state->shell()->screen(), AppScreen::find);
+        EXPECT_EQ(step(), 2);
+        EXPECT_EQ(onNext(), "") << "after Take me there";
+        key(Qt::Key_Left);
+        EXPECT_EQ(step(), 1);
+        key(Qt::Key_Left);
+        EXPECT_EQ(step(), 0);
+        EXPECT_EQ(onNext(), "") << "back at the welcome";
         key(Qt::Key_Space);
         EXPECT_EQ(step(), 1);
         key(Qt::Key_Escape);
