@@ -319,6 +319,10 @@ Rectangle {
             }
         }
 
+        // To the keys the conversations are one stop, the current row; Up
+        // and Down (Home and End) move it, scrolling it into view, and Space
+        // ticks it. Only the rows near the view exist, so Tab could reach no
+        // further than they do.
         ListView {
             id: list
             objectName: "slackChannelList"
@@ -328,29 +332,66 @@ Rectangle {
             spacing: 7
             bottomMargin: 16
             boundsBehavior: Flickable.StopAtBounds
+            keyNavigationEnabled: false
             model: picker.channels
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-            delegate: Item {
-                id: entry
-                required property string channelID
-                required property string name
-                required property string kindSymbol
-                required property string badge
-                required property bool archived
-                required property bool selected
-                width: list.width
-                height: channelRow.height
-                SlackChannelRow {
-                    id: channelRow
-                    objectName: "slackChannel:" + entry.channelID
-                    x: 24
-                    width: parent.width - 48
-                    name: entry.name
-                    kindSymbol: entry.kindSymbol
-                    badge: entry.badge
-                    archived: entry.archived
-                    selected: entry.selected
-                    onClicked: picker.slack.toggleSlackChannel(entry.channelID, picker.teamID)
+            // The row `index` becomes the current one and takes the keys
+            // (the list hands them to its current row), ringed as a row that
+            // Tab brought them to.
+            property bool movingByKeys: false
+            function moveTo(index: int) {
+                if (count === 0)
+                    return;
+                movingByKeys = true;
+                currentIndex = Math.max(0, Math.min(count - 1, index));
+                positionViewAtIndex(currentIndex, ListView.Contain);
+                movingByKeys = false;
+            }
+            delegate: ChannelEntry {}
+        }
+
+        // (A scope: the list puts the keys on its current row's entry, which
+        // hands them to the row.)
+        component ChannelEntry: FocusScope {
+            id: entry
+            required property int index
+            required property string channelID
+            required property string name
+            required property string kindSymbol
+            required property string badge
+            required property bool archived
+            required property bool selected
+            readonly property alias row: channelRow
+            width: list.width
+            height: channelRow.height
+            SlackChannelRow {
+                id: channelRow
+                objectName: "slackChannel:" + entry.channelID
+                focus: true
+                x: 24
+                width: parent.width - 48
+                name: entry.name
+                kindSymbol: entry.kindSymbol
+                badge: entry.badge
+                archived: entry.archived
+                selected: entry.selected
+                activeFocusOnTab: entry.index === Math.max(0, list.currentIndex) || activeFocus
+                onActiveFocusChanged: {
+                    if (!activeFocus)
+                        return;
+                    if (list.movingByKeys)
+                        focusReason = Qt.TabFocusReason;
+                    if (list.currentIndex !== entry.index)
+                        list.currentIndex = entry.index;
+                }
+                onClicked: picker.slack.toggleSlackChannel(entry.channelID, picker.teamID)
+                Keys.onUpPressed: list.moveTo(entry.index - 1)
+                Keys.onDownPressed: list.moveTo(entry.index + 1)
+                Keys.onPressed: event => {
+                    if (event.key === Qt.Key_Home || event.key === Qt.Key_End) {
+                        event.accepted = true;
+                        list.moveTo(event.key === Qt.Key_Home ? 0 : list.count - 1);
+                    }
                 }
             }
         }

@@ -1,12 +1,14 @@
 // One conversation of the Slack channel picker: its tick, its kind, its name,
 // whether it is archived and the kind's badge. Pressing anywhere on it
-// toggles it.
+// toggles it. A check box to a screen reader; the tick follows the
+// selection the state keeps (a press asks the state to change it).
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import Korvane.Theme
 import Korvane.Shell
 
-AbstractButton {
+T.CheckBox {
     id: row
     property string name
     property string kindSymbol
@@ -14,6 +16,11 @@ AbstractButton {
     property bool archived: false
     property bool selected: false
 
+    // Checkable, so that it is a check box to a screen reader; a press that
+    // ticks it gives the tick straight back to the selection.
+    checked: row.selected
+    onToggled: row.checked = Qt.binding(() => row.selected)
+    indicator: null
     Accessible.name: row.name
     Accessible.description: (row.archived ? "Archived" : "Live") + (row.badge !== "" ? ", " + row.badge : "")
     Accessible.checkable: true

@@ -64,33 +64,37 @@ Column {
                 anchors.margins: 1
                 Repeater {
                     model: controls.precisions
-                    delegate: Item {
+                    // To the keys the four are one stop, the chosen one; the
+                    // arrows choose the one beside. A screen reader hears a
+                    // group of choices, the chosen one checked.
+                    delegate: PageTab {
                         id: segment
                         required property int index
                         required property string modelData
-                        readonly property bool on: controls.precision === modelData
                         objectName: "precision:" + modelData
+                        tabIndex: index
+                        chosen: controls.precision === modelData
+                        Accessible.role: Accessible.RadioButton
+                        Accessible.name: modelData
+                        Accessible.checkable: true
+                        Accessible.checked: chosen
+                        onChose: i => controls.slack.setSlackDatePrecisionText(controls.precisions[i], controls.teamID)
                         width: (270 - 2) / 4
                         height: 26
-                        Rectangle {
-                            anchors.fill: parent
-                            radius: 6
-                            color: segment.on ? Vesperin.onyx : "transparent"
-                            border.width: segment.on ? 1 : 0
-                            border.color: Vesperin.charBright
-                        }
+                        radius: 6
+                        color: segment.chosen ? Vesperin.onyx : "transparent"
+                        border.width: segment.chosen ? 1 : 0
+                        border.color: Vesperin.charBright
                         Text {
                             anchors.centerIn: parent
                             text: segment.modelData
-                            color: segment.on ? Vesperin.aurora : Vesperin.fgMuted
-                            font.family: Vesperin.sans; font.pixelSize: 12; font.weight: segment.on ? Font.DemiBold : Font.Normal
+                            color: segment.chosen ? Vesperin.aurora : Vesperin.fgMuted
+                            font.family: Vesperin.sans; font.pixelSize: 12; font.weight: segment.chosen ? Font.DemiBold : Font.Normal
                         }
-                        PressArea {
-                            Accessible.name: segment.modelData
-                            Accessible.role: Accessible.RadioButton
+                        MouseArea {
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
-                            onActivated: controls.slack.setSlackDatePrecisionText(segment.modelData, controls.teamID)
+                            onClicked: segment.chose(segment.tabIndex)
                         }
                     }
                 }

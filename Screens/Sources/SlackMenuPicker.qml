@@ -64,6 +64,7 @@ AbstractButton {
     BarMenu {
         id: menu
         name: picker.title !== "" ? picker.title : "Choose"
+        startIndex: picker.currentIndex
         Instantiator {
             model: picker.choices
             // Like the menus' entries, with a column for the check so the

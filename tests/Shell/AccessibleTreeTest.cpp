@@ -868,7 +868,7 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
              slack.setWorkspaces({});
              slack.setConnections({});
          },
-         QAccessible::Button, "design-reviews", "Ada Lovelace"},
+         QAccessible::CheckBox, "design-reviews", "Ada Lovelace"},
         {"the new type group sheet",
          [&] {
              state->shell()->goScreen("find");

@@ -14,6 +14,7 @@
 #include "tests/support/PinnedLocale.h"
 #include "tests/Slack/SlackSamples.h"
 
+#include <QAccessible>
 #include <QTest>
 
 namespace {
@@ -453,5 +454,122 @@ TEST_F(SlackSectionScreenTest, APickerWithoutSettingsShowsTheDefaults)
     EXPECT_FALSE(shown("yearRow"));
     click("slackCancel");
     EXPECT_EQ(slack().pickerTeamID(), "");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// The picker from the keys alone. The date precision is one stop, the chosen
+// choice, which a screen reader hears checked; the arrows choose another. A
+// date menu opens on its current value. The conversations are one stop too,
+// however many there are: the arrows walk every row, each scrolled into
+// view, and Space ticks the row with the keys.
+TEST_F(SlackSectionScreenTest, ThePickerFromTheKeys)
+{
+    QQuickWindow* w = openSources("light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    SlackWorkspaceSettings acme = workspace("T1", "Acme Corp", 0);
+    acme.downloadDestinationPath = home.home() + "/Slack";
+    acme.datePrecision = SlackDatePrecision::month;
+    acme.dateStart = QDateTime(QDate(2025, 3, 24), QTime(9, 30), Qt::LocalTime);
+    connect({acme});
+    QList<SlackChannel> many;
+    for (int i = 0; i < 30; ++i)
+        many << channel(QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("team-%1").arg(i, 2, 10, QLatin1Char('0')),
+                        SlackConversationKind::publicChannel);
+    slack().setChannelsByTeam({{"T1", many}});
+    slack().setPickerTeamID("T1");
+    settle(400);
+    ASSERT_TRUE(shown("slackChannelPicker"));
+    ASSERT_EQ(keysOn(), "slackSearch");
+
+    const auto accessible = [&]() { return QAccessible::queryAccessibleInterface(window()->activeFocusItem()); };
+    const auto name = [&]() -> QString {
+        QAccessibleInterface* a = accessible();
+        return a ? a->text(QAccessible::Name) : QString();
+    };
+    // Tab, at most `most` times, until the keys are on the control named `wanted`.
+    const auto tabTo = [&](const QString& wanted, int most, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        for (int i = 0; i < most && name() != wanted; ++i)
+            pressKey(Qt::Key_Tab, mods);
+        return name() == wanted;
+    };
+    const auto precision = [&]() { return slack().workspaces().value("T1").datePrecision; };
+
+    // The chosen precision, checked; Tab leaves the group from it.
+    ASSERT_TRUE(tabTo("Month", 20, Qt::ShiftModifier)) << name().toStdString();
+    EXPECT_EQ(accessible()->role(), QAccessible::RadioButton);
+    EXPECT_TRUE(accessible()->state().checked);
+    EXPECT_TRUE(keysRinged());
+    pressKey(Qt::Key_Tab);
+    EXPECT_NE(name(), "Day");
+    pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(name(), "Month");
+    pressKey(Qt::Key_Right);
+    EXPECT_EQ(precision(), SlackDatePrecision::day);
+    EXPECT_EQ(name(), "Day");
+    EXPECT_TRUE(accessible()->state().checked);
+    pressKey(Qt::Key_Left);
+    pressKey(Qt::Key_Left);
+    EXPECT_EQ(precision(), SlackDatePrecision::year);
+    pressKey(Qt::Key_Right);
+    EXPECT_EQ(precision(), SlackDatePrecision::month);
+    pressKey(Qt::Key_Right);
+    ASSERT_EQ(precision(), SlackDatePrecision::day);
+
+    // The first day's menu opens on the 24th, ticked, where Down goes on to the 25th.
+    ASSERT_TRUE(tabTo("From day, 24", 4)) << name().toStdString();
+    pressKey(Qt::Key_Space);
+    settle(200);
+    EXPECT_EQ(name(), "24");
+    ASSERT_TRUE(accessible());
+    EXPECT_TRUE(accessible()->state().checked);
+    QQuickItem* entry = window()->activeFocusItem();
+    QQuickItem* menuList = entry ? entry->parentItem() : nullptr;
+    while (menuList && !menuList->inherits("QQuickListView"))
+        menuList = menuList->parentItem();
+    ASSERT_TRUE(menuList);
+    const QRectF inMenu = entry->mapRectToItem(menuList, entry->boundingRect());
+    EXPECT_GE(inMenu.top(), 0);
+    EXPECT_LE(inMenu.bottom(), menuList->height());
+    pressKey(Qt::Key_Down);
+    EXPECT_EQ(name(), "25");
+    pressKey(Qt::Key_Escape);
+    settle(200);
+    EXPECT_EQ(name(), "From day, 24");
+
+    // The conversations: one stop, from the search's "All" to "Cancel".
+    ASSERT_TRUE(tabTo("All", 20)) << name().toStdString();
+    pressKey(Qt::Key_Tab);
+    EXPECT_EQ(name(), "team-00");
+    EXPECT_EQ(accessible()->role(), QAccessible::CheckBox);
+    pressKey(Qt::Key_Tab);
+    EXPECT_EQ(keysOn(), "slackCancel");
+    pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(name(), "team-00");
+    QQuickItem* list = item("slackChannelList");
+    ASSERT_TRUE(list);
+    for (int i = 1; i < 30; ++i) {
+        pressKey(Qt::Key_Down);
+        const QString expected = QStringLiteral("team-%1").arg(i, 2, 10, QLatin1Char('0'));
+        ASSERT_EQ(name(), expected) << keysOn().toStdString();
+        QQuickItem* row = window()->activeFocusItem();
+        const QRectF inList = row->mapRectToItem(list, row->boundingRect());
+        EXPECT_GE(inList.top(), -0.5) << expected.toStdString();
+        EXPECT_LE(inList.bottom(), list->height() + 0.5) << expected.toStdString();
+    }
+    EXPECT_TRUE(keysRinged());
+    pressKey(Qt::Key_Down);
+    EXPECT_EQ(name(), "team-29");
+    pressKey(Qt::Key_Space);
+    EXPECT_TRUE(slack().workspaces().value("T1").selectedChannelIDs.contains("C29"));
+    EXPECT_TRUE(accessible()->state().checked);
+    pressKey(Qt::Key_Home);
+    EXPECT_EQ(name(), "team-00");
+    pressKey(Qt::Key_End);
+    EXPECT_EQ(name(), "team-29");
+    // Leaving and coming back lands on the row the keys left.
+    pressKey(Qt::Key_Tab);
+    EXPECT_EQ(keysOn(), "slackCancel");
+    pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(name(), "team-29");
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
