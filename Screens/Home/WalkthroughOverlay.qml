@@ -61,6 +61,12 @@ FocusScope {
     Rectangle {
         id: card
         objectName: "walkthroughCard"
+        // A dialog to a screen reader, named by the step's title and
+        // described by its text, so that the step is read out as the keys
+        // come to it.
+        Accessible.role: Accessible.Dialog
+        Accessible.name: cardTitle.text
+        Accessible.description: cardText.text
         // The cards differ in height; their bottom edge (with Back and Next)
         // stays put from step to step, so Next does not move under the pointer.
         readonly property real bottomEdge: Math.min(overlay.height - 16, Math.round(overlay.height / 2 + 250))
@@ -122,6 +128,7 @@ FocusScope {
             }
             Item { width: 1; height: 16 }
             Text {
+                id: cardTitle
                 objectName: "walkthroughTitle"
                 width: parent.width
                 text: overlay.kind === "welcome" ? "Welcome to Korvane"
@@ -134,6 +141,7 @@ FocusScope {
             }
             Item { width: 1; height: overlay.kind === "topic" ? 8 : 10 }
             Text {
+                id: cardText
                 objectName: "walkthroughText"
                 width: parent.width
                 text: overlay.kind === "welcome" ? overlay.home.welcomeText

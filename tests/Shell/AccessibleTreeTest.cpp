@@ -754,8 +754,9 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
              AgentTools::clearCacheForTest();
          },
          QAccessible::MenuItem, "Sort newest"},
+        // The tour: a dialog named by its step's title.
         {"the tour", [&] { state->shell()->setShowWalkthrough(true); }, [&] { state->shell()->setShowWalkthrough(false); },
-         QAccessible::Button, "Skip tour"},
+         QAccessible::Dialog, "Welcome to Korvane"},
         {"a prompt",
          [&] {
              Prompt question;
