@@ -34,6 +34,7 @@ Item {
         }
         Text {
             id: countText
+            objectName: "secLabelCount"
             visible: label.count !== undefined && label.count !== null
             text: visible ? String(label.count) : ""
             color: Vesperin.aurora

@@ -172,8 +172,10 @@ Rectangle {
                 id: actions
                 x: parent.width - width
                 spacing: 8
-                CTA { title: "Browse"; ghost: true; small: true; onClicked: card.find.openSourceInBrowse(card.location) }
-                CTA { title: "Enrich"; icon: "sparkles"; small: true; onClicked: card.enrichment.requestEnrich(card.location) }
+                // A screen reader hears which source each button acts on:
+                // every card has the same buttons.
+                CTA { title: "Browse"; Accessible.name: "Browse " + card.title; ghost: true; small: true; onClicked: card.find.openSourceInBrowse(card.location) }
+                CTA { title: "Enrich"; Accessible.name: "Enrich " + card.title; icon: "sparkles"; small: true; onClicked: card.enrichment.requestEnrich(card.location) }
             }
         }
 
@@ -199,6 +201,7 @@ Rectangle {
                 anchors.right: parent.right
                 small: true
                 title: card.drive ? "Choose folders…" : (card.busy ? "Indexing…" : "Index")
+                Accessible.name: card.drive ? "Choose folders in " + card.title + "…" : title + " " + card.title
                 icon: card.drive ? "folder.badge.plus" : (card.busy ? "" : "plus")
                 disabled: card.busy || card.sources.indexingFolder !== null
                 onClicked: card.drive ? folderPicker.open() : card.sources.indexFolder(card.location, true)

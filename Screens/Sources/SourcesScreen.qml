@@ -89,7 +89,7 @@ Flickable {
 
         DeviceImportSection { width: parent.width}
 
-        SecLabel { text: "Indexed"; count: Format.groupedText(screen.indexed.count) }
+        SecLabel { objectName: "indexedLabel"; text: "Indexed"; count: Format.groupedText(screen.indexed.count) }
         Text {
             visible: screen.indexed.count === 0
             topPadding: 12; bottomPadding: 12
@@ -116,7 +116,9 @@ Flickable {
             visible: screen.available.count > 0 || screen.hiddenCount > 0
             width: parent.width
             height: visible ? availLabel.height : 0
-            SecLabel { id: availLabel; width: parent.width - showHidden.width - 12; text: "Available to add"; count: Format.groupedText(screen.available.count) }
+            // (The count ends where the other sections' counts do, unless
+            // the show-hidden button stands there.)
+            SecLabel { id: availLabel; objectName: "availableLabel"; width: parent.width - (showHidden.visible ? showHidden.width + 12 : 0); text: "Available to add"; count: Format.groupedText(screen.available.count) }
             AbstractButton {
                 id: showHidden
                 objectName: "showHiddenButton"

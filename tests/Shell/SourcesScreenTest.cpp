@@ -422,6 +422,46 @@ TEST_F(SourcesScreenTest, CardTextsKeepClearOfTheButtons)
     shots(w, "sources-cards-light");
 }
 
+// A screen reader tells the cards' buttons apart: each names the source it
+// acts on. The counts of the "Indexed" and "Available to add" captions end
+// at the same edge, unless the show-hidden button stands at the end of the
+// second, when its count stands clear of it.
+TEST_F(SourcesScreenTest, CardButtonsNameTheirSourceAndTheCountsLineUp)
+{
+    ASSERT_TRUE(writeFile(folder("Documents/invoice.pdf"), "x"));
+    ASSERT_TRUE(writeFile(folder("Downloads/setup.txt"), "x"));
+    ASSERT_TRUE(writeFile(folder("Desktop/todo.txt"), "x"));
+    Settings().setTextList("korvane.selectedRoots", {folder("Documents")});
+    QQuickWindow* w = openSources("light");
+    ASSERT_TRUE(w);
+    QStringList buttons;
+    forEachShownAccessible(QAccessible::queryAccessibleInterface(w), [&](QAccessibleInterface* i) {
+        if (i->role() == QAccessible::Button)
+            buttons << i->text(QAccessible::Name);
+    });
+    for (const char* name : {"Browse Documents", "Enrich Documents", "Index Downloads", "Index Desktop"})
+        EXPECT_TRUE(buttons.contains(name)) << name << " not in: " << buttons.join(" | ").toStdString();
+    for (const char* bare : {"Browse", "Enrich", "Index"})
+        EXPECT_FALSE(buttons.contains(bare)) << bare << " in: " << buttons.join(" | ").toStdString();
+
+    const auto countEdge = [&](const QString& label) {
+        QQuickItem* count = findItem(item(label), "secLabelCount");
+        return count ? count->mapToScene(QPointF(count->width(), 0)).x() : -1.0;
+    };
+    EXPECT_GT(countEdge("indexedLabel"), 0);
+    EXPECT_NEAR(countEdge("availableLabel"), countEdge("indexedLabel"), 0.5);
+
+    state->sources()->hideRoot(folder("Desktop"));
+    settle(100);
+    QQuickItem* showHidden = shown("showHiddenButton");
+    ASSERT_TRUE(showHidden);
+    EXPECT_LT(countEdge("availableLabel"), showHidden->mapToScene(QPointF(0, 0)).x());
+    state->sources()->unhideAllRoots();
+    settle(100);
+    EXPECT_NEAR(countEdge("availableLabel"), countEdge("indexedLabel"), 0.5);
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 } // namespace
 
 // "Show in Files" on a card's menu shows the source's folder selected in its
