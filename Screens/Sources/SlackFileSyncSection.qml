@@ -18,6 +18,18 @@ Column {
 
     spacing: 0
 
+    // The keys, ringed, to the first workspace's Settings, or to "Connect
+    // Slack" ("Add workspace") when that cannot take them: where they go
+    // when the row that had them is disconnected.
+    function takeKeys() {
+        const first = workspaceRows.itemAt(0);
+        const settings = first ? first.settingsButton : null;
+        if (settings && settings.activeFocusOnTab)
+            settings.forceActiveFocus(Qt.TabFocusReason);
+        else
+            connectButton.forceActiveFocus(Qt.TabFocusReason);
+    }
+
     // Header: the label with the count, then the buttons at the end.
     Item {
         width: parent.width
@@ -58,6 +70,7 @@ Column {
                 onClicked: section.slack.cancelSlackConnect()
             }
             CTA {
+                id: connectButton
                 objectName: "slackConnect"
                 visible: !section.slack.connecting
                 small: true
@@ -121,6 +134,7 @@ Column {
         visible: section.connected > 0
         spacing: 10
         Repeater {
+            id: workspaceRows
             model: section.rows
             delegate: Rectangle {
                 id: workspace
@@ -136,6 +150,7 @@ Column {
                 required property string errorText
                 required property real fraction
                 required property int selectedCount
+                readonly property Item settingsButton: settingsCTA
 
                 objectName: "slackRow:" + teamID
                 width: section.width
@@ -229,12 +244,15 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 14
                     CTA {
+                        id: settingsCTA
                         objectName: "slackSettings"
                         anchors.verticalCenter: parent.verticalCenter
                         ghost: true
                         small: true
                         icon: "slider.horizontal.3"
                         title: "Settings"
+                        // Which workspace, to a screen reader: every row has one.
+                        Accessible.name: "Settings for " + workspace.teamName
                         disabled: workspace.syncing || workspace.loading
                         onClicked: section.slack.openSlackPicker(workspace.teamID)
                     }
@@ -244,6 +262,7 @@ Column {
                         small: true
                         icon: "arrow.triangle.2.circlepath"
                         title: workspace.syncing ? "Syncing…" : "Sync now"
+                        Accessible.name: workspace.syncing ? "Syncing " + workspace.teamName + "…" : "Sync " + workspace.teamName + " now"
                         disabled: workspace.syncing || workspace.selectedCount === 0
                         onClicked: section.slack.syncSlackFiles(workspace.teamID)
                     }

@@ -174,7 +174,7 @@ Rectangle {
                 spacing: 8
                 // A screen reader hears which source each button acts on:
                 // every card has the same buttons.
-                CTA { title: "Browse"; Accessible.name: "Browse " + card.title; ghost: true; small: true; onClicked: card.find.openSourceInBrowse(card.location) }
+                CTA { id: browseButton; title: "Browse"; Accessible.name: "Browse " + card.title; ghost: true; small: true; onClicked: card.find.openSourceInBrowse(card.location) }
                 CTA { title: "Enrich"; Accessible.name: "Enrich " + card.title; icon: "sparkles"; small: true; onClicked: card.enrichment.requestEnrich(card.location) }
             }
         }
@@ -218,6 +218,7 @@ Rectangle {
 
     // The hide button of an idle suggestion.
     AbstractButton {
+        id: hideButton
         visible: !card.isIndexed && !card.busy
         width: 20; height: 20
         anchors.top: parent.top; anchors.right: parent.right; anchors.margins: 7
@@ -245,6 +246,18 @@ Rectangle {
         else
             menu.popup()
         event.accepted = true
+    }
+
+    // The keys to the card's first button that can act (Browse, or Index /
+    // Choose folders…, else the hide button), ringed; false when none can.
+    function takeKeys(): bool {
+        for (const b of [browseButton, suggestButton, hideButton]) {
+            if (b.visible && b.activeFocusOnTab) {
+                b.forceActiveFocus(Qt.TabFocusReason);
+                return true;
+            }
+        }
+        return false;
     }
 
     // Library health narrowed to this source, and the folder-archive sheet.

@@ -29,6 +29,94 @@ Flickable {
         AppState.slack.refreshSlackFileSync()
     }
 
+    // The keys on a card go where that card now stands when it goes with
+    // them: a suggestion indexed from the keys comes back as a source, one
+    // removed or hidden leaves its place to the card after it (or before it,
+    // at the end; "Add a folder…" when its list is left empty). Keys on a
+    // Slack workspace that is disconnected go to the Slack section's next
+    // stand (see its takeKeys). Qt drops the keys on what holds the screen
+    // then (a suggestion's, once the progress card its Index brought up is
+    // put away): they come back here.
+    property bool keysInSlack: false
+    property string keysCard: ""
+    property bool keysCardIndexed: false
+    property int keysCardAt: -1
+    readonly property Item keysAt: Window.window ? Window.window.activeFocusItem : null
+    function cardHolding(item: Item): SourceCard {
+        for (let p = item; p && p !== screen; p = p.parent) {
+            const card = p as SourceCard;
+            if (card !== null)
+                return card;
+        }
+        return null;
+    }
+    onKeysAtChanged: {
+        const card = screen.cardHolding(screen.keysAt);
+        if (card !== null || screen.holds(screen.keysAt))
+            screen.keysInSlack = screen.within(screen.keysAt, slackSection);
+        if (card !== null) {
+            const cards = card.isIndexed ? indexedCards : availableCards;
+            screen.keysCard = card.location;
+            screen.keysCardIndexed = card.isIndexed;
+            screen.keysCardAt = -1;
+            for (let i = 0; i < cards.count; ++i)
+                if (cards.itemAt(i) === card)
+                    screen.keysCardAt = i;
+        } else if (screen.keysDropped()) {
+            if (screen.keysCard !== "" || screen.keysInSlack)
+                Qt.callLater(screen.takeKeysBack);
+        } else if (screen.holds(screen.keysAt)) {
+            // On another control of the screen: no card of it had them last.
+            screen.keysCard = "";
+        }
+    }
+    function within(item: Item, area: Item): bool {
+        for (let p = item; p; p = p.parent)
+            if (p === area)
+                return true;
+        return false;
+    }
+    function holds(item: Item): bool {
+        return screen.within(item, screen);
+    }
+    // The keys are on no control: on the screen itself or on what holds it.
+    function keysDropped(): bool {
+        const w = screen.Window.window;
+        if (w === null)
+            return false;
+        const at = w.activeFocusItem;
+        for (let p = screen; p; p = p.parent)
+            if (p === at)
+                return true;
+        return at === null;
+    }
+    function cardAt(cards: Repeater, location: string): SourceCard {
+        for (let i = 0; i < cards.count; ++i) {
+            const c = cards.itemAt(i) as SourceCard;
+            if (c !== null && c.location === location)
+                return c;
+        }
+        return null;
+    }
+    function takeKeysBack() {
+        if (!screen.visible || !screen.keysDropped())
+            return;
+        if (screen.keysInSlack) {
+            slackSection.takeKeys();
+            return;
+        }
+        if (screen.keysCard === "")
+            return;
+        let card = screen.cardAt(indexedCards, screen.keysCard) ?? screen.cardAt(availableCards, screen.keysCard);
+        if (card === null) {
+            const cards = screen.keysCardIndexed ? indexedCards : availableCards;
+            if (cards.count > 0)
+                card = cards.itemAt(Math.max(0, Math.min(cards.count - 1, screen.keysCardAt))) as SourceCard;
+        }
+        if (card === null || !card.takeKeys())
+            addButton.forceActiveFocus(Qt.TabFocusReason);
+    }
+
     contentWidth: width
     contentHeight: body.y + body.height + 60
     clip: true
@@ -85,7 +173,7 @@ Flickable {
             Metric { width: parent.tile; k: "Index size"; v: screen.facts.dbSizeBytes >= 1 ? Format.byteText(screen.facts.dbSizeBytes) : "—"; note: "local database"; valueSize: 26 }
         }
 
-        SlackFileSyncSection { width: parent.width}
+        SlackFileSyncSection { id: slackSection; width: parent.width }
 
         DeviceImportSection { width: parent.width}
 
@@ -103,6 +191,7 @@ Flickable {
             width: parent.width
             spacing: 14
             Repeater {
+                id: indexedCards
                 model: screen.indexed
                 SourceCard {
                     required root
@@ -141,6 +230,7 @@ Flickable {
             width: parent.width
             spacing: 14
             Repeater {
+                id: availableCards
                 model: screen.available
                 SourceCard {
                     required root

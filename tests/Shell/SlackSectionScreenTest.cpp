@@ -573,3 +573,48 @@ TEST_F(SlackSectionScreenTest, ThePickerFromTheKeys)
     EXPECT_EQ(name(), "team-29");
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
+
+// From the keys: each row's buttons name their workspace to a screen reader,
+// and a workspace disconnected from its row's menu leaves the keys in the
+// section, ringed: on the Settings of the workspace left, then, with none
+// left, on "Connect Slack"; not dropped, where Tab would start again at the
+// top bar.
+TEST_F(SlackSectionScreenTest, DisconnectingFromTheKeysLeavesThemInTheSection)
+{
+    QQuickWindow* w = openSources("light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    connect({workspace("T1", "Acme Corp", 1), workspace("T2", "Beta Labs", 2)});
+    const auto name = [&]() -> QString {
+        QQuickItem* at = w->activeFocusItem();
+        QAccessibleInterface* i = at ? QAccessible::queryAccessibleInterface(at) : nullptr;
+        return i ? i->text(QAccessible::Name) : QString();
+    };
+    const auto tabTo = [&](const QString& wanted) {
+        for (int i = 0; i < 40 && name() != wanted; ++i)
+            pressKey(Qt::Key_Tab);
+        return name() == wanted;
+    };
+    QStringList stops;
+    for (int i = 0; i < 40 && name() != "More for Beta Labs"; ++i) {
+        pressKey(Qt::Key_Tab);
+        stops << name();
+    }
+    for (const char* stop : {"Settings for Acme Corp", "Sync Acme Corp now", "More for Acme Corp", "Settings for Beta Labs",
+                             "Sync Beta Labs now", "More for Beta Labs"})
+        EXPECT_TRUE(stops.contains(stop)) << stop << " not in: " << stops.join(" | ").toStdString();
+
+    for (const auto& [team, then] : {std::pair{QStringLiteral("Beta Labs"), QStringLiteral("Settings for Acme Corp")},
+                                     std::pair{QStringLiteral("Acme Corp"), QStringLiteral("Connect Slack")}}) {
+        SCOPED_TRACE(team.toStdString());
+        ASSERT_TRUE(tabTo("More for " + team)) << name().toStdString();
+        pressKey(Qt::Key_Return);
+        settle(200);
+        ASSERT_EQ(name(), "Disconnect " + team);
+        pressKey(Qt::Key_Return);
+        settle(300);
+        EXPECT_FALSE(slack().workspaces().contains(team == "Acme Corp" ? "T1" : "T2"));
+        EXPECT_EQ(name(), then);
+        EXPECT_TRUE(keysRinged());
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}

@@ -462,6 +462,84 @@ TEST_F(SourcesScreenTest, CardButtonsNameTheirSourceAndTheCountsLineUp)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// From the keys, a card that goes with them leaves them where it now stands,
+// ringed, not dropped (where Tab would start again at the top bar): a
+// suggestion indexed comes back as a source, with the keys on its Browse once
+// its progress card is put away; a home folder removed from the sources comes
+// back as a suggestion; a source removed or a suggestion hidden hands them to
+// the card that takes its place, or, with none left in its list, to "Add a
+// folder…".
+TEST_F(SourcesScreenTest, TheKeysStayWithACardThatMovesOrGoes)
+{
+    for (const char* name : {"Projects/plan.txt", "Work/notes.txt", "Downloads/setup.txt", "Desktop/todo.txt"})
+        ASSERT_TRUE(writeFile(folder(name), "x"));
+    Settings().setTextList("korvane.selectedRoots", {folder("Projects"), folder("Work")});
+    openStore();
+    QQuickWindow* w = openSources("light");
+    ASSERT_TRUE(w);
+    settle(200);
+    const auto name = [&]() -> QString {
+        QQuickItem* at = w->activeFocusItem();
+        QAccessibleInterface* i = at ? QAccessible::queryAccessibleInterface(at) : nullptr;
+        return i ? i->text(QAccessible::Name) : QString();
+    };
+    const auto tabTo = [&](const QString& wanted) {
+        for (int i = 0; i < 60 && name() != wanted; ++i)
+            pressKey(Qt::Key_Tab);
+        return name() == wanted;
+    };
+    // The keys' place: the control's name, and whether it is ringed.
+    const auto place = [&]() { return name() + (keysRinged() ? "" : " (no ring)"); };
+    // The card menu's entry `entry`, chosen from the keys on `button`.
+    const auto fromMenu = [&](const QString& button, const QString& entry) {
+        ASSERT_TRUE(tabTo(button)) << name().toStdString();
+        pressKey(Qt::Key_Menu);
+        for (int i = 0; i < 14 && name() != entry; ++i)
+            pressKey(Qt::Key_Down);
+        ASSERT_EQ(name(), entry);
+        pressKey(Qt::Key_Return);
+    };
+
+    // Indexed from the keys: the progress card, then the source's Browse.
+    ASSERT_TRUE(tabTo("Index Downloads")) << name().toStdString();
+    pressKey(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return shown("indexPopup") != nullptr; }));
+    endScans();
+    pressKey(Qt::Key_Escape);
+    settle(300);
+    EXPECT_FALSE(shown("indexPopup"));
+    EXPECT_EQ(place(), "Browse Downloads");
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        QString then;
+    };
+    const std::vector<Case> cases{
+        {"a source removed", [&] { fromMenu("Browse Projects", "Remove from sources (keep results)"); }, "Browse Work"},
+        {"the last suggestion hidden",
+         [&] {
+             ASSERT_TRUE(tabTo("Hide Desktop")) << name().toStdString();
+             pressKey(Qt::Key_Return);
+         },
+         "Add a folder…"},
+        {"a home folder removed with its data", [&] { fromMenu("Browse Downloads", "Remove & delete index data"); },
+         "Index Downloads"},
+        {"the last source removed", [&] { fromMenu("Browse Work", "Remove from sources (keep results)"); },
+         "Add a folder…"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        settle(300);
+        EXPECT_EQ(place(), c.then);
+        // Tab goes on from there, not from the top bar.
+        pressKey(Qt::Key_Tab);
+        EXPECT_NE(name(), "Home");
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 } // namespace
 
 // "Show in Files" on a card's menu shows the source's folder selected in its
