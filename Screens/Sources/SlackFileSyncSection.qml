@@ -67,6 +67,8 @@ Column {
                 ToolTip.visible: waiting.hover
                 ToolTip.delay: 500
                 ToolTip.text: "Approve Korvane in the Slack tab that just opened — or click to cancel"
+                // Also to a screen reader: that pressing it cancels.
+                Accessible.description: ToolTip.text
                 onClicked: section.slack.cancelSlackConnect()
             }
             CTA {

@@ -172,6 +172,11 @@ TEST_F(SlackSectionScreenTest, WithoutAWorkspaceTheSectionOffersToConnectSlack)
         EXPECT_TRUE(shown("slackWaiting"));
         EXPECT_FALSE(shown("slackConnect"));
         EXPECT_EQ(shown("slackWaiting")->property("title").toString(), "Waiting for browser…");
+        // A screen reader says what it is for, as its tooltip does.
+        QAccessibleInterface* waiting = QAccessible::queryAccessibleInterface(shown("slackWaiting"));
+        ASSERT_TRUE(waiting);
+        EXPECT_EQ(waiting->text(QAccessible::Description),
+                  "Approve Korvane in the Slack tab that just opened — or click to cancel");
         shot(w, "slack-waiting-" + scheme);
         slack().setConnecting(false);
         settle(100);
