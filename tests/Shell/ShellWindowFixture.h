@@ -260,6 +260,21 @@ protected:
                 return at->isVisible();
         return false;
     }
+    // The name a screen reader says for the control with the keys ("" with
+    // none), and Tab pressed, at most `most` times, until the keys are on
+    // the control of that name (Shift+Tab with `mods`).
+    QString keysName()
+    {
+        QQuickItem* at = window()->activeFocusItem();
+        QAccessibleInterface* i = at ? QAccessible::queryAccessibleInterface(at) : nullptr;
+        return i ? i->text(QAccessible::Name) : QString();
+    }
+    bool tabToName(const QString& name, int most = 60, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        for (int i = 0; i < most && keysName() != name; ++i)
+            pressKey(Qt::Key_Tab, mods);
+        return keysName() == name;
+    }
     // A key pressed on the window, and what it set off settled.
     void pressKey(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {

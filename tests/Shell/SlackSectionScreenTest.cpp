@@ -487,30 +487,20 @@ TEST_F(SlackSectionScreenTest, ThePickerFromTheKeys)
     ASSERT_EQ(keysOn(), "slackSearch");
 
     const auto accessible = [&]() { return QAccessible::queryAccessibleInterface(window()->activeFocusItem()); };
-    const auto name = [&]() -> QString {
-        QAccessibleInterface* a = accessible();
-        return a ? a->text(QAccessible::Name) : QString();
-    };
-    // Tab, at most `most` times, until the keys are on the control named `wanted`.
-    const auto tabTo = [&](const QString& wanted, int most, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        for (int i = 0; i < most && name() != wanted; ++i)
-            pressKey(Qt::Key_Tab, mods);
-        return name() == wanted;
-    };
     const auto precision = [&]() { return slack().workspaces().value("T1").datePrecision; };
 
     // The chosen precision, checked; Tab leaves the group from it.
-    ASSERT_TRUE(tabTo("Month", 20, Qt::ShiftModifier)) << name().toStdString();
+    ASSERT_TRUE(tabToName("Month", 20, Qt::ShiftModifier)) << keysName().toStdString();
     EXPECT_EQ(accessible()->role(), QAccessible::RadioButton);
     EXPECT_TRUE(accessible()->state().checked);
     EXPECT_TRUE(keysRinged());
     pressKey(Qt::Key_Tab);
-    EXPECT_NE(name(), "Day");
+    EXPECT_NE(keysName(), "Day");
     pressKey(Qt::Key_Tab, Qt::ShiftModifier);
-    EXPECT_EQ(name(), "Month");
+    EXPECT_EQ(keysName(), "Month");
     pressKey(Qt::Key_Right);
     EXPECT_EQ(precision(), SlackDatePrecision::day);
-    EXPECT_EQ(name(), "Day");
+    EXPECT_EQ(keysName(), "Day");
     EXPECT_TRUE(accessible()->state().checked);
     pressKey(Qt::Key_Left);
     pressKey(Qt::Key_Left);
@@ -521,10 +511,10 @@ TEST_F(SlackSectionScreenTest, ThePickerFromTheKeys)
     ASSERT_EQ(precision(), SlackDatePrecision::day);
 
     // The first day's menu opens on the 24th, ticked, where Down goes on to the 25th.
-    ASSERT_TRUE(tabTo("From day, 24", 4)) << name().toStdString();
+    ASSERT_TRUE(tabToName("From day, 24", 4)) << keysName().toStdString();
     pressKey(Qt::Key_Space);
     settle(200);
-    EXPECT_EQ(name(), "24");
+    EXPECT_EQ(keysName(), "24");
     ASSERT_TRUE(accessible());
     EXPECT_TRUE(accessible()->state().checked);
     QQuickItem* entry = window()->activeFocusItem();
@@ -536,26 +526,26 @@ TEST_F(SlackSectionScreenTest, ThePickerFromTheKeys)
     EXPECT_GE(inMenu.top(), 0);
     EXPECT_LE(inMenu.bottom(), menuList->height());
     pressKey(Qt::Key_Down);
-    EXPECT_EQ(name(), "25");
+    EXPECT_EQ(keysName(), "25");
     pressKey(Qt::Key_Escape);
     settle(200);
-    EXPECT_EQ(name(), "From day, 24");
+    EXPECT_EQ(keysName(), "From day, 24");
 
     // The conversations: one stop, from the search's "All" to "Cancel".
-    ASSERT_TRUE(tabTo("All", 20)) << name().toStdString();
+    ASSERT_TRUE(tabToName("All", 20)) << keysName().toStdString();
     pressKey(Qt::Key_Tab);
-    EXPECT_EQ(name(), "team-00");
+    EXPECT_EQ(keysName(), "team-00");
     EXPECT_EQ(accessible()->role(), QAccessible::CheckBox);
     pressKey(Qt::Key_Tab);
     EXPECT_EQ(keysOn(), "slackCancel");
     pressKey(Qt::Key_Tab, Qt::ShiftModifier);
-    EXPECT_EQ(name(), "team-00");
+    EXPECT_EQ(keysName(), "team-00");
     QQuickItem* list = item("slackChannelList");
     ASSERT_TRUE(list);
     for (int i = 1; i < 30; ++i) {
         pressKey(Qt::Key_Down);
         const QString expected = QStringLiteral("team-%1").arg(i, 2, 10, QLatin1Char('0'));
-        ASSERT_EQ(name(), expected) << keysOn().toStdString();
+        ASSERT_EQ(keysName(), expected) << keysOn().toStdString();
         QQuickItem* row = window()->activeFocusItem();
         const QRectF inList = row->mapRectToItem(list, row->boundingRect());
         EXPECT_GE(inList.top(), -0.5) << expected.toStdString();
@@ -563,19 +553,19 @@ TEST_F(SlackSectionScreenTest, ThePickerFromTheKeys)
     }
     EXPECT_TRUE(keysRinged());
     pressKey(Qt::Key_Down);
-    EXPECT_EQ(name(), "team-29");
+    EXPECT_EQ(keysName(), "team-29");
     pressKey(Qt::Key_Space);
     EXPECT_TRUE(slack().workspaces().value("T1").selectedChannelIDs.contains("C29"));
     EXPECT_TRUE(accessible()->state().checked);
     pressKey(Qt::Key_Home);
-    EXPECT_EQ(name(), "team-00");
+    EXPECT_EQ(keysName(), "team-00");
     pressKey(Qt::Key_End);
-    EXPECT_EQ(name(), "team-29");
+    EXPECT_EQ(keysName(), "team-29");
     // Leaving and coming back lands on the row the keys left.
     pressKey(Qt::Key_Tab);
     EXPECT_EQ(keysOn(), "slackCancel");
     pressKey(Qt::Key_Tab, Qt::ShiftModifier);
-    EXPECT_EQ(name(), "team-29");
+    EXPECT_EQ(keysName(), "team-29");
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
@@ -589,20 +579,10 @@ TEST_F(SlackSectionScreenTest, DisconnectingFromTheKeysLeavesThemInTheSection)
     QQuickWindow* w = openSources("light");
     ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
     connect({workspace("T1", "Acme Corp", 1), workspace("T2", "Beta Labs", 2)});
-    const auto name = [&]() -> QString {
-        QQuickItem* at = w->activeFocusItem();
-        QAccessibleInterface* i = at ? QAccessible::queryAccessibleInterface(at) : nullptr;
-        return i ? i->text(QAccessible::Name) : QString();
-    };
-    const auto tabTo = [&](const QString& wanted) {
-        for (int i = 0; i < 40 && name() != wanted; ++i)
-            pressKey(Qt::Key_Tab);
-        return name() == wanted;
-    };
     QStringList stops;
-    for (int i = 0; i < 40 && name() != "More for Beta Labs"; ++i) {
+    for (int i = 0; i < 40 && keysName() != "More for Beta Labs"; ++i) {
         pressKey(Qt::Key_Tab);
-        stops << name();
+        stops << keysName();
     }
     for (const char* stop : {"Settings for Acme Corp", "Sync Acme Corp now", "More for Acme Corp", "Settings for Beta Labs",
                              "Sync Beta Labs now", "More for Beta Labs"})
@@ -611,14 +591,14 @@ TEST_F(SlackSectionScreenTest, DisconnectingFromTheKeysLeavesThemInTheSection)
     for (const auto& [team, then] : {std::pair{QStringLiteral("Beta Labs"), QStringLiteral("Settings for Acme Corp")},
                                      std::pair{QStringLiteral("Acme Corp"), QStringLiteral("Connect Slack")}}) {
         SCOPED_TRACE(team.toStdString());
-        ASSERT_TRUE(tabTo("More for " + team)) << name().toStdString();
+        ASSERT_TRUE(tabToName("More for " + team)) << keysName().toStdString();
         pressKey(Qt::Key_Return);
         settle(200);
-        ASSERT_EQ(name(), "Disconnect " + team);
+        ASSERT_EQ(keysName(), "Disconnect " + team);
         pressKey(Qt::Key_Return);
         settle(300);
         EXPECT_FALSE(slack().workspaces().contains(team == "Acme Corp" ? "T1" : "T2"));
-        EXPECT_EQ(name(), then);
+        EXPECT_EQ(keysName(), then);
         EXPECT_TRUE(keysRinged());
     }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();

@@ -478,30 +478,20 @@ TEST_F(SourcesScreenTest, TheKeysStayWithACardThatMovesOrGoes)
     QQuickWindow* w = openSources("light");
     ASSERT_TRUE(w);
     settle(200);
-    const auto name = [&]() -> QString {
-        QQuickItem* at = w->activeFocusItem();
-        QAccessibleInterface* i = at ? QAccessible::queryAccessibleInterface(at) : nullptr;
-        return i ? i->text(QAccessible::Name) : QString();
-    };
-    const auto tabTo = [&](const QString& wanted) {
-        for (int i = 0; i < 60 && name() != wanted; ++i)
-            pressKey(Qt::Key_Tab);
-        return name() == wanted;
-    };
     // The keys' place: the control's name, and whether it is ringed.
-    const auto place = [&]() { return name() + (keysRinged() ? "" : " (no ring)"); };
+    const auto place = [&]() { return keysName() + (keysRinged() ? "" : " (no ring)"); };
     // The card menu's entry `entry`, chosen from the keys on `button`.
     const auto fromMenu = [&](const QString& button, const QString& entry) {
-        ASSERT_TRUE(tabTo(button)) << name().toStdString();
+        ASSERT_TRUE(tabToName(button)) << keysName().toStdString();
         pressKey(Qt::Key_Menu);
-        for (int i = 0; i < 14 && name() != entry; ++i)
+        for (int i = 0; i < 14 && keysName() != entry; ++i)
             pressKey(Qt::Key_Down);
-        ASSERT_EQ(name(), entry);
+        ASSERT_EQ(keysName(), entry);
         pressKey(Qt::Key_Return);
     };
 
     // Indexed from the keys: the progress card, then the source's Browse.
-    ASSERT_TRUE(tabTo("Index Downloads")) << name().toStdString();
+    ASSERT_TRUE(tabToName("Index Downloads")) << keysName().toStdString();
     pressKey(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return shown("indexPopup") != nullptr; }));
     endScans();
@@ -519,7 +509,7 @@ TEST_F(SourcesScreenTest, TheKeysStayWithACardThatMovesOrGoes)
         {"a source removed", [&] { fromMenu("Browse Projects", "Remove from sources (keep results)"); }, "Browse Work"},
         {"the last suggestion hidden",
          [&] {
-             ASSERT_TRUE(tabTo("Hide Desktop")) << name().toStdString();
+             ASSERT_TRUE(tabToName("Hide Desktop")) << keysName().toStdString();
              pressKey(Qt::Key_Return);
          },
          "Add a folder…"},
@@ -535,7 +525,7 @@ TEST_F(SourcesScreenTest, TheKeysStayWithACardThatMovesOrGoes)
         EXPECT_EQ(place(), c.then);
         // Tab goes on from there, not from the top bar.
         pressKey(Qt::Key_Tab);
-        EXPECT_NE(name(), "Home");
+        EXPECT_NE(keysName(), "Home");
     }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
