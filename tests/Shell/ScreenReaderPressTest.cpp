@@ -58,21 +58,24 @@ Column {
 }
 )";
 
+// Shows the scene `qml` (written under `home`) in `view`, and turns on what a
+// screen reader running turns on: the stock controls say what they are.
+void showAsHeard(QQuickView& view, const TempHome& home, const char* qml)
+{
+    const QString scene = home.root() + "/Scene.qml";
+    ASSERT_TRUE(writeFile(scene, qml));
+    useKorvaneModules(*view.engine());
+    view.setSource(QUrl::fromLocalFile(scene));
+    ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
+    view.show();
+    settleEvents(50);
+    QAccessible::setActive(true);
+    settleEvents(50);
+}
+
 class ScreenReaderPressTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const QString scene = home.root() + "/PressScene.qml";
-        ASSERT_TRUE(writeFile(scene, kScene));
-        useKorvaneModules(*view.engine());
-        view.setSource(QUrl::fromLocalFile(scene));
-        ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
-        view.show();
-        settleEvents(50);
-        // As with a screen reader running: the stock controls say what they are.
-        QAccessible::setActive(true);
-        settleEvents(50);
-    }
+    void SetUp() override { showAsHeard(view, home, kScene); }
 
     QQuickItem* button(const char* name)
     {
@@ -223,15 +226,8 @@ TEST(ScreenReaderHearsWhatIsOff, AControlThatCannotActIsHeardAsUnavailable)
 {
     TempHome home;
     QQuickView view;
-    const QString scene = home.root() + "/OffScene.qml";
-    ASSERT_TRUE(writeFile(scene, kOffScene));
-    useKorvaneModules(*view.engine());
-    view.setSource(QUrl::fromLocalFile(scene));
-    ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
-    view.show();
-    settleEvents(50);
-    QAccessible::setActive(true);
-    settleEvents(50);
+    showAsHeard(view, home, kOffScene);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     struct Case {
         const char* name;
         const char* off; // the property that turns it off
