@@ -218,8 +218,10 @@ public:
     void accessibilityActiveChanged(bool active) override
     {
         g_listening = active;
+        // Once the controls have said what they are: each stock control
+        // takes its role as listening starts, after this is told.
         if (active)
-            TextVoices::instance()->adoptWindows();
+            QMetaObject::invokeMethod(TextVoices::instance(), &TextVoices::adoptWindows, Qt::QueuedConnection);
     }
 };
 

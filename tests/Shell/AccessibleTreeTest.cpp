@@ -482,19 +482,30 @@ TEST_F(AccessibleTreeTest, TheWordsOfAScreenAreHeardAsLabels)
     indexDocuments({"invoice-0.pdf", "notes.txt"});
     QQuickWindow* w = openOnScreen("home", "light");
     ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    // No button says its words twice, whether it was made before the
+    // screen reader listened (Home's) or while it listens.
+    const auto buttonsSayTheirWordsOnce = [&](const char* where) {
+        for (const AccessibleEntry& e : tree()) {
+            if (e.role != QAccessible::Button && e.role != QAccessible::ButtonMenu)
+                continue;
+            QList<AccessibleEntry> inside;
+            collectAccessible(e.iface, inside);
+            for (const AccessibleEntry& i : inside)
+                EXPECT_NE(i.role, QAccessible::StaticText) << where << ": \"" << i.name.toStdString()
+                                                           << "\" inside the button \"" << e.name.toStdString() << "\"";
+        }
+    };
     QAccessible::setActive(true);
     settle(100);
     EXPECT_TRUE(entry(QAccessible::StaticText, "File Search & Storage Manager")) << describe(tree()).toStdString();
+    buttonsSayTheirWordsOnce("home");
     // A screen made while the screen reader listens.
     state->shell()->goScreen("library");
     settle(400);
     for (const QString words : {"Library health", "across your watched folders", "Find space to reclaim"})
         EXPECT_TRUE(entry(QAccessible::StaticText, words)) << words.toStdString() << "\n" << describe(tree()).toStdString();
-    QAccessibleInterface* cleanUp = entry(QAccessible::Button, "Open clean up");
-    ASSERT_TRUE(cleanUp) << describe(tree()).toStdString();
-    QList<AccessibleEntry> inside;
-    collectAccessible(cleanUp, inside);
-    EXPECT_TRUE(inside.isEmpty()) << describe(inside).toStdString();
+    ASSERT_TRUE(entry(QAccessible::Button, "Open clean up")) << describe(tree()).toStdString();
+    buttonsSayTheirWordsOnce("library health");
 
     // Nor the words under a press area laid over them.
     state->shell()->goScreen("guide");
@@ -509,14 +520,9 @@ TEST_F(AccessibleTreeTest, TheWordsOfAScreenAreHeardAsLabels)
     settle(400);
     EXPECT_TRUE(entry(QAccessible::StaticText, "Its files stay where they are on disk."))
         << describe(tree()).toStdString();
-    // (Its buttons were made while the screen reader listened.)
-    for (const QString button : {"Remove", "Cancel"}) {
-        QAccessibleInterface* it = entry(QAccessible::Button, button);
-        ASSERT_TRUE(it) << button.toStdString() << "\n" << describe(tree()).toStdString();
-        inside.clear();
-        collectAccessible(it, inside);
-        EXPECT_TRUE(inside.isEmpty()) << button.toStdString() << "\n" << describe(inside).toStdString();
-    }
+    for (const QString button : {"Remove", "Cancel"})
+        EXPECT_TRUE(entry(QAccessible::Button, button)) << button.toStdString() << "\n" << describe(tree()).toStdString();
+    buttonsSayTheirWordsOnce("a prompt");
     state->prompts()->dismiss();
     settle(200);
     question.message = "Nothing is deleted.";

@@ -252,3 +252,51 @@ TEST(ScreenReaderHearsWhatIsOff, AControlThatCannotActIsHeardAsUnavailable)
         EXPECT_TRUE(iface->state().focusable);
     }
 }
+
+namespace {
+
+// Words said between controls, and a stock button drawn with words of its
+// own, made before a screen reader listens.
+const char* const kWordsScene = R"(
+import QtQuick
+import QtQuick.Controls
+Column {
+    width: 400; height: 200
+    Text { text: "3 files shared" }
+    AbstractButton {
+        objectName: "clearAll"
+        Accessible.name: "Clear all"
+        contentItem: Text { text: "Clear all" }
+    }
+}
+)";
+
+} // namespace
+
+// A screen reader that starts listening after the window was made hears the
+// words between its controls, and a stock button's words once, by its name.
+TEST(ScreenReaderHearsTexts, WordsMadeBeforeListeningAreHeardAndAButtonsWordsOnce)
+{
+    TempHome home;
+    QQuickView view;
+    showAsHeard(view, home, kWordsScene);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    settleEvents(50);
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_TRUE(window);
+    QStringList labels;
+    QList<QAccessibleInterface*> todo{window};
+    while (!todo.isEmpty()) {
+        QAccessibleInterface* at = todo.takeFirst();
+        if (at->role() == QAccessible::StaticText)
+            labels << at->text(QAccessible::Name);
+        for (int i = 0; i < at->childCount(); ++i)
+            if (QAccessibleInterface* c = at->child(i))
+                todo << c;
+    }
+    EXPECT_EQ(labels, QStringList{"3 files shared"});
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(findItem(&view, "clearAll"));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->role(), QAccessible::Button);
+    EXPECT_EQ(button->childCount(), 0);
+}
