@@ -15,9 +15,13 @@ BarMenu {
     property var file: ({})
     readonly property var assistants: menu.access.sharableAssistants
 
-    function openFor(f) {
+    // At the pointer, or, opened from the keys, under the row or cell `at`.
+    function openFor(f, at) {
         menu.file = f;
-        menu.popup();
+        if (at)
+            menu.popup(at, 0, at.height);
+        else
+            menu.popup();
     }
 
     MenuEntry {

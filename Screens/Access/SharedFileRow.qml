@@ -1,18 +1,26 @@
 // One shared file as a row: a loose row (a card of its own) or, `inGroup`,
 // a smaller row inside an open block. Copy a prompt, stop sharing, and the
-// file's menu on a right click.
+// file's menu on a right click; from the keys the row is a stop of its own,
+// named by its file, whose menu Return, Space or the menu key opens.
 import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
 import Korvane.Shell
 
-Rectangle {
+Pressable {
     id: row
     readonly property AccessState access: AppState.access
     property var file: ({})
     property bool inGroup: false
     property var menu: null
     objectName: (inGroup ? "fileRow:" : "looseRow:") + (file.name || "")
+
+    Accessible.role: Accessible.ButtonMenu
+    Accessible.name: file.name || ""
+    Accessible.description: Format.abbreviated(row.access.folderOf(row.file.path || ""))
+    hasMenu: true
+    onActivated: if (row.menu) row.menu.openFor(row.file, row)
+    onMenuByKey: if (row.menu) row.menu.openFor(row.file, row)
 
     implicitHeight: Math.max(texts.implicitHeight, icon.height) + (inGroup ? 14 : 22)
     radius: inGroup ? 8 : 11

@@ -1,16 +1,25 @@
 // One shared file as a grid cell: its picture with the copy button over the
-// corner, and its name. Stopping is in the file's menu (right click).
+// corner, and its name. Stopping is in the file's menu: a right click, or,
+// from the keys, Return, Space or the menu key on the cell, a stop of its own
+// named by its file.
 import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
 import Korvane.Shell
 
-Rectangle {
+Pressable {
     id: cell
     readonly property AccessState access: AppState.access
     property var file: ({})
     property var menu: null
     objectName: "gridCell:" + (file.name || "")
+
+    Accessible.role: Accessible.ButtonMenu
+    Accessible.name: file.name || ""
+    Accessible.description: Format.abbreviated(cell.access.folderOf(cell.file.path || ""))
+    hasMenu: true
+    onActivated: if (cell.menu) cell.menu.openFor(cell.file, cell)
+    onMenuByKey: if (cell.menu) cell.menu.openFor(cell.file, cell)
 
     implicitHeight: 8 + 92 + 6 + 30 + 8
     radius: 9

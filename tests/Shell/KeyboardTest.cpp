@@ -920,6 +920,59 @@ TEST_F(KeyboardTest, AMenuTheKeysOpenedGivesThemBackRinged)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// A file shared with assistants, on AI access, is a stop of its own named by
+// its file, as a row and as a grid cell: the menu key or Return opens its
+// menu at its first entry, Escape gives the keys back to it ringed, and the
+// menu's "Stop sharing" (the only way to stop sharing a cell) acts.
+TEST_F(KeyboardTest, ASharedFilesMenuOpensFromTheKeysAsARowAndAsACell)
+{
+    indexDocuments({"tender.pdf"});
+    QQuickWindow* w = openOnScreen("access", "dark");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    g_shellWarnings.clear();
+    w->resize(1600, 1000);
+    state->access()->shareFiles({home.home() + "/Documents/tender.pdf"});
+    settle(300);
+    QQuickItem* column = item("filesColumn");
+    ASSERT_TRUE(column);
+    QObject* menu = column->findChild<QObject*>("sharedFileMenu");
+    ASSERT_TRUE(menu);
+    const auto opened = [&] { return menu->property("opened").toBool(); };
+
+    struct Case {
+        const char* name;
+        bool grid;
+        Qt::Key opens;
+    };
+    for (const Case& c : {Case{"a row", false, Qt::Key_Menu}, Case{"a cell", true, Qt::Key_Return}}) {
+        SCOPED_TRACE(c.name);
+        state->access()->setAiAccessGrid(c.grid);
+        settle(200);
+        ASSERT_TRUE(tabTo("tender.pdf")) << focusedName().toStdString();
+        EXPECT_TRUE(ringOn(focused()));
+        key(c.opens);
+        ASSERT_TRUE(waitUntil(opened));
+        settle(100);
+        EXPECT_EQ(focusedName(), "Copy prompt");
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !opened(); }));
+        settle(100);
+        EXPECT_EQ(focusedName(), "tender.pdf");
+        EXPECT_TRUE(focused() && ringOn(focused()));
+    }
+
+    // The cell's menu stops sharing the file.
+    key(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil(opened));
+    for (int i = 0; i < 6 && focusedName() != "Stop sharing"; ++i)
+        key(Qt::Key_Down);
+    ASSERT_EQ(focusedName(), "Stop sharing");
+    key(Qt::Key_Return);
+    settle(200);
+    EXPECT_EQ(state->access()->nominatedCount(), 0);
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 // The Bin, from its card to "Empty the Bin?" and back out with Cancel or
 // Escape: nothing is deleted, Tab never leaves the prompt, and the focus
 // comes back to the button that asked.
