@@ -36,6 +36,7 @@ Rectangle {
         symbol: "doc.on.doc"
         framed: false
         tip: "Copy prompt"
+        text: "Copy prompt: " + prompt.text
         onClicked: AppState.bridge.copyPrompt(prompt.text)
     }
 }

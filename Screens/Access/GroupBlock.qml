@@ -43,6 +43,10 @@ Rectangle {
             height: Math.max(titles.implicitHeight, 24) + 22
             PressArea {
                 Accessible.name: block.label
+                // What a listener cannot see: how many files, where, and
+                // whether the block is open.
+                Accessible.description: Format.groupedText(block.fileCount) + block.access.filesSuffix(block.fileCount)
+                                        + " · " + block.sub + (block.open ? " · open" : " · closed")
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
                 onActivated: block.screen.toggleGroup(block.groupId)
@@ -102,12 +106,14 @@ Rectangle {
                     objectName: "copyGroup:" + block.groupId
                     symbol: "doc.on.doc"
                     tip: "Copy a prompt asking your assistant to read this group"
+                    text: "Copy a prompt to read " + block.label
                     onClicked: block.access.copyGroupPrompt(block.groupId)
                 }
                 IconButton {
                     objectName: "removeGroup:" + block.groupId
                     symbol: "xmark"; weight: 2
                     tip: "Stop sharing this whole group"
+                    text: "Stop sharing " + block.label
                     onClicked: block.screen.removeGroup(block.groupId)
                 }
             }

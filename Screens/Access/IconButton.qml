@@ -1,5 +1,7 @@
 // A small square icon button of the shared-files rows and blocks, with its
-// tooltip; `framed` gives it the thin rounded edge.
+// tooltip; `framed` gives it the thin rounded edge. It shows no words: its
+// `text` is what a listener hears, the tooltip unless a row of several needs
+// to say what each acts on (the tooltip is then its description).
 import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
@@ -15,8 +17,9 @@ AbstractButton {
     property color ink: Vesperin.fgMuted
     property color fill: "transparent"
     property string tip: ""
-    // Named by its tooltip: it has no words of its own.
-    Accessible.name: tip
+    text: tip
+    Accessible.name: text
+    Accessible.description: text !== tip ? tip : ""
     implicitWidth: edge
     implicitHeight: edge
     hoverEnabled: true

@@ -108,6 +108,7 @@ Column {
         V2Switch {
             id: accessSwitch
             objectName: "accessSwitch"
+            label: "Assistant access through korvane-mcp"
             anchors.right: parent.right
             on: column.accessOn
             onClicked: column.bridge.setMCPEnabled(!column.accessOn)
@@ -148,6 +149,8 @@ Column {
             V2Switch {
                 objectName: "librarySwitch"
                 readonly property string tip: librarySwitch.tip
+                label: "Discover across your whole library"
+                Accessible.description: tip
                 on: column.libraryOn && column.accessOn
                 enabled: column.accessOn
                 opacity: column.accessOn ? 1 : 0.4

@@ -73,6 +73,7 @@ Pressable {
             symbolSize: row.inGroup ? 9 : 10
             framed: !row.inGroup
             tip: "Copy a prompt asking your assistant to read this file"
+            text: "Copy a prompt to read " + (row.file.name || "")
             onClicked: row.access.copyFilePrompt(row.file.row)
         }
         IconButton {
@@ -83,6 +84,7 @@ Pressable {
             symbolSize: row.inGroup ? 9 : 10
             framed: !row.inGroup
             tip: "Stop sharing this file"
+            text: "Stop sharing " + (row.file.name || "")
             onClicked: row.access.removeSharedFile(row.file.row)
         }
     }

@@ -55,6 +55,7 @@ Pressable {
             ink: Vesperin.fg
             fill: Vesperin.onyx
             tip: "Copy a prompt asking your assistant to read this file"
+            text: "Copy a prompt to read " + (cell.file.name || "")
             onClicked: cell.access.copyFilePrompt(cell.file.row)
         }
     }

@@ -626,8 +626,9 @@ TEST_F(AccessibleTreeTest, EveryScreenNamesItsControlsAndTabReachesThem)
 // share link's question, a source's share question, the cloud drive sheet,
 // the picker of several folders, the studio's start chooser, project
 // browser, live page, version history and page-template picker, the archive
-// sheet and the Optimise page of two drives. A chip or
-// row that shows it is chosen reads so.
+// sheet, the Optimise page of two drives, and AI access with a shared
+// folder open, as a list and as a grid, beside the open permissions and
+// usage card. A chip or row that shows it is chosen reads so.
 TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
 {
     // Two external drives for the Optimise page.
@@ -793,6 +794,27 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
              state->bridge()->setChatGPTGuideOpen(true);
          },
          [&] { state->bridge()->setChatGPTGuideOpen(false); }, QAccessible::Button, "Copy mcp server url"},
+        // The shared files: a block of three open, each row and button
+        // saying which file it is; the two switches and the three prompts
+        // to copy, each named for what it is.
+        {"AI access with a shared folder open as a list",
+         [&] {
+             state->shell()->goScreen("access");
+             state->access()->setPermOpen(true);
+             state->access()->shareFolders({home.home() + "/Documents"});
+             settle(300);
+             press(QAccessible::Button, "Documents");
+             press(QAccessible::Button, "How to use Korvane in your assistant");
+         },
+         [] {}, QAccessible::CheckBox, "Discover across your whole library", "List"},
+        {"AI access with a shared folder open as a grid",
+         [&] { state->access()->setAiAccessGrid(true); },
+         [&] {
+             state->access()->setAiAccessGrid(false);
+             state->access()->clearNominations();
+             state->access()->setPermOpen(false);
+         },
+         QAccessible::ButtonMenu, "invoice-0.pdf", "Grid"},
         // Two engines (on-device and an agent tool) bring up the engine
         // chips; the shared files are rows to pick, one picked.
         {"AI Insights with two engines and a picked file",
