@@ -71,7 +71,9 @@ Item {
         fillMode: Image.PreserveAspectFit
     }
 
+    // (Centred where the picture is given more room than the tile, a cell of a grid.)
     V2FileIcon {
+        anchors.centerIn: parent
         visible: thumbView.isDir || (!thumb.hasImage && thumbView.typeIconUrl === "")
         ext: thumbView.ext
         isDir: thumbView.isDir

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineF>
 #include <QPointer>
 #include <QTest>
 
@@ -30,6 +31,20 @@ QQuickItem* visibleItem(QQuickItem* from, const QString& name)
     for (QQuickItem* it : all)
         if (it->objectName() == name)
             return it;
+    return nullptr;
+}
+
+// The first visible item under `from` made from the QML type `type`.
+QQuickItem* shownOfType(QQuickItem* from, const char* type)
+{
+    for (QQuickItem* c : from->childItems()) {
+        if (!c->isVisible())
+            continue;
+        if (QString::fromLatin1(c->metaObject()->className()).startsWith(QLatin1String(type) + QLatin1Char('_')))
+            return c;
+        if (QQuickItem* found = shownOfType(c, type))
+            return found;
+    }
     return nullptr;
 }
 
@@ -208,6 +223,15 @@ TEST_F(AccessScreenTest, SharedBlocksPageBy60AndClearAllLeavesTheEmptyState)
         ASSERT_TRUE(cell);
         EXPECT_GE(cell->width(), 140);
         EXPECT_FALSE(visibleItem(cell, "stopFile:trip notes.md"));
+        // A file with no picture of its own shows its type tile in the
+        // middle of the cell's picture, not in its corner.
+        QQuickItem* tile = shownOfType(cell, "V2FileIcon");
+        ASSERT_TRUE(tile);
+        const QPointF tileMiddle = tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2));
+        QQuickItem* picture = tile->parentItem();
+        const QPointF pictureMiddle = picture->mapToScene(QPointF(picture->width() / 2, picture->height() / 2));
+        EXPECT_LT(QLineF(tileMiddle, pictureMiddle).length(), 1.0);
+        EXPECT_GT(picture->width(), tile->width() * 2);
         still(w, "access-grid-" + scheme);
         click(shown("segList"));
         EXPECT_FALSE(state->access()->aiAccessGrid());
