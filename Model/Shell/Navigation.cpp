@@ -126,7 +126,7 @@ const std::vector<OverlayEntry>& sheets()
 {
     static const std::vector<OverlayEntry> s{
         {QStringLiteral("bundles.packageOpen"), QStringLiteral("PackageSheet"), QStringLiteral("opacity"), QStringLiteral("Package & transfer")},
-        {QStringLiteral("bridge.chatGPTGuideOpen"), QStringLiteral("ChatGPTConnectSheet"), QStringLiteral("opacity"), QStringLiteral("Connect an assistant")},
+        {QStringLiteral("bridge.chatGPTGuideOpen"), QStringLiteral("ChatGPTConnectSheet"), QStringLiteral("opacity"), QStringLiteral("Connect ChatGPT")},
         {QStringLiteral("drives.archiveBrowseOpen"), QStringLiteral("ArchiveBrowseSheet"), QStringLiteral("opacity"), QStringLiteral("Browse archive")},
         {QStringLiteral("vault.unlockVaultPath"), QStringLiteral("VaultUnlockSheet"), QStringLiteral("opacity"), QStringLiteral("Unlock vault")},
     };

@@ -559,6 +559,17 @@ TEST_F(AccessibleTreeTest, SheetsAndPromptsAreNamedDialogs)
     state->compression()->setProperty("compressSheetOpen", false);
     settle(300);
 
+    // Named as its title reads (to a screen reader, which is running).
+    QAccessible::setActive(true);
+    state->bridge()->setChatGPTGuideOpen(true);
+    settle(400);
+    QAccessibleInterface* guide = entry(QAccessible::Dialog, "Connect ChatGPT");
+    ASSERT_TRUE(guide) << describe(tree()).toStdString();
+    EXPECT_TRUE(inside(guide, QAccessible::Button, "Done"));
+    EXPECT_TRUE(inside(guide, QAccessible::Button, "Close"));
+    state->bridge()->setChatGPTGuideOpen(false);
+    settle(300);
+
     Prompt question;
     question.kind = Prompt::Kind::text;
     question.title = "Name the collection";
