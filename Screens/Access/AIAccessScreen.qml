@@ -47,6 +47,47 @@ Item {
         pageSize = {};
     }
 
+    // Stopping the sharing of what the keys were on (a file, a block, or
+    // everything, by `remove`) takes it off the screen: the keys go on to
+    // the control that followed `gone` in Tab order, or to `to` when given,
+    // found by name once the lists are made anew.
+    function removeKeepingKeys(gone: Item, remove, to: string) {
+        let name = to || "";
+        if (!name) {
+            let next = gone.nextItemInFocusChain(true);
+            while (next && within(next, gone))
+                next = next.nextItemInFocusChain(true);
+            name = next && within(next, accessScreen) && next.objectName !== "" ? next.objectName : "addFiles";
+        }
+        const byKeys = ShellKit.lastInputWasKey();
+        remove();
+        if (byKeys)
+            Qt.callLater(() => {
+                const target = shownNamed(accessScreen, name);
+                if (target)
+                    target.forceActiveFocus(Qt.TabFocusReason);
+            });
+    }
+    function within(item: Item, outer: Item): bool {
+        for (let p = item; p; p = p.parent)
+            if (p === outer)
+                return true;
+        return false;
+    }
+    function shownNamed(from: Item, name: string): Item {
+        for (let i = 0; i < from.children.length; ++i) {
+            const c = from.children[i];
+            if (!c.visible)
+                continue;
+            if (c.objectName === name)
+                return c;
+            const found = shownNamed(c, name);
+            if (found)
+                return found;
+        }
+        return null;
+    }
+
     Component.onCompleted: {
         AppState.access.refreshLocalClients();
         access.prepareScreen();

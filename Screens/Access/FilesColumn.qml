@@ -53,7 +53,7 @@ Column {
                 border.width: 1
                 border.color: Vesperin.charBright
             }
-            onClicked: column.screen.clearAll()
+            onClicked: column.screen.removeKeepingKeys(clearAll, () => column.screen.clearAll(), "addFiles")
         }
     }
 
@@ -140,6 +140,7 @@ Column {
                 SharedFileRow {
                     required file
                     width: column.width
+                    screen: column.screen
                     menu: fileMenu
                 }
             }
@@ -193,7 +194,7 @@ Column {
         font.family: Vesperin.sans; font.pixelSize: 12
     }
 
-    SharedFileMenu { id: fileMenu }
+    SharedFileMenu { id: fileMenu; screen: column.screen }
 
     FileDialog {
         id: filesDialog

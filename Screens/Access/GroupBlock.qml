@@ -42,6 +42,7 @@ Rectangle {
             width: parent.width
             height: Math.max(titles.implicitHeight, 24) + 22
             PressArea {
+                objectName: "groupToggle:" + block.groupId
                 Accessible.name: block.label
                 // What a listener cannot see: how many files, where, and
                 // whether the block is open.
@@ -114,7 +115,7 @@ Rectangle {
                     symbol: "xmark"; weight: 2
                     tip: "Stop sharing this whole group"
                     text: "Stop sharing " + block.label
-                    onClicked: block.screen.removeGroup(block.groupId)
+                    onClicked: block.screen.removeKeepingKeys(block, () => block.screen.removeGroup(block.groupId), "")
                 }
             }
         }
@@ -136,6 +137,7 @@ Rectangle {
                 SharedFileRow {
                     required property int index
                     width: block.width - 24
+                    screen: block.screen
                     inGroup: true
                     menu: block.menu
                     file: block.files.get(index)

@@ -13,11 +13,15 @@ BarMenu {
     name: "Actions for " + (menu.file.name ?? "")
     readonly property AccessState access: AppState.access
     property var file: ({})
+    property var screen
+    // The row or cell the keys opened the menu from, null for the pointer.
+    property Item opener: null
     readonly property var assistants: menu.access.sharableAssistants
 
     // At the pointer, or, opened from the keys, under the row or cell `at`.
     function openFor(f, at) {
         menu.file = f;
+        menu.opener = at || null;
         if (at)
             menu.popup(at, 0, at.height);
         else
@@ -55,6 +59,12 @@ BarMenu {
     MenuEntry {
         text: "Stop sharing"
         symbol: "xmark.circle"
-        onTriggered: menu.access.removeSharedFile(menu.file.row)
+        onTriggered: {
+            const row = menu.file.row;
+            if (menu.opener)
+                menu.screen.removeKeepingKeys(menu.opener, () => menu.access.removeSharedFile(row), "");
+            else
+                menu.access.removeSharedFile(row);
+        }
     }
 }

@@ -12,6 +12,7 @@ Pressable {
     readonly property AccessState access: AppState.access
     property var file: ({})
     property bool inGroup: false
+    property var screen
     property var menu: null
     objectName: (inGroup ? "fileRow:" : "looseRow:") + (file.name || "")
 
@@ -85,7 +86,7 @@ Pressable {
             framed: !row.inGroup
             tip: "Stop sharing this file"
             text: "Stop sharing " + (row.file.name || "")
-            onClicked: row.access.removeSharedFile(row.file.row)
+            onClicked: row.screen.removeKeepingKeys(row, () => row.access.removeSharedFile(row.file.row), "")
         }
     }
 }

@@ -973,6 +973,70 @@ TEST_F(KeyboardTest, ASharedFilesMenuOpensFromTheKeysAsARowAndAsACell)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// Stopping the sharing of what the keys are on takes it off AI access: the
+// keys go on, ringed, to the control that came next (the next file, the
+// first file after a block, "Add files" once nothing follows), whether a
+// row's stop button, its menu's "Stop sharing", a block's stop button or
+// "Clear all" did it.
+TEST_F(KeyboardTest, StoppingSharingFromTheKeysLeavesThemOnTheNextControl)
+{
+    QList<ScannedFile> files;
+    for (const char* path : {"/A/alpha.pdf", "/B/beta.pdf", "/C/gamma.pdf", "/D/one.txt", "/D/two.txt"}) {
+        ASSERT_TRUE(writeFile(home.home() + path, "x"));
+        files << fileEntry(home.home() + path, 1);
+    }
+    addFiles(files);
+    QQuickWindow* w = openOnScreen("access", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    g_shellWarnings.clear();
+    w->resize(1600, 1000);
+    QStringList paths;
+    for (const ScannedFile& f : files)
+        paths << f.path;
+    // Three files by themselves, after the block of folder D.
+    state->access()->shareFiles(paths);
+    settle(300);
+
+    struct Case {
+        const char* name;
+        const char* stop;      // the stop Tab goes to
+        bool byMenu;           // its menu's "Stop sharing" rather than a press
+        const char* keysAfter; // where the keys are then
+        int sharedAfter;
+    };
+    const std::vector<Case> cases{
+        {"a row's stop button", "Stop sharing alpha.pdf", false, "beta.pdf", 4},
+        {"a row's menu", "beta.pdf", true, "gamma.pdf", 3},
+        {"a block's stop button", "Stop sharing D", false, "gamma.pdf", 1},
+        {"the last row's stop button", "Stop sharing gamma.pdf", false, "Add files", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(tabTo(c.stop)) << focusedName().toStdString();
+        if (c.byMenu) {
+            key(Qt::Key_Menu);
+            for (int i = 0; i < 6 && focusedName() != "Stop sharing"; ++i)
+                key(Qt::Key_Down);
+            ASSERT_EQ(focusedName(), "Stop sharing");
+        }
+        key(Qt::Key_Return);
+        settle(300);
+        EXPECT_EQ(state->access()->nominatedCount(), c.sharedAfter);
+        EXPECT_EQ(focusedName(), QString(c.keysAfter));
+        EXPECT_TRUE(focused() && ringOn(focused()));
+    }
+
+    // "Clear all", which goes with everything shared.
+    state->access()->shareFiles(paths);
+    settle(300);
+    ASSERT_TRUE(tabTo("Clear all")) << focusedName().toStdString();
+    key(Qt::Key_Space);
+    settle(300);
+    EXPECT_EQ(state->access()->nominatedCount(), 0);
+    EXPECT_EQ(focusedName(), "Add files");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 // The Bin, from its card to "Empty the Bin?" and back out with Cancel or
 // Escape: nothing is deleted, Tab never leaves the prompt, and the focus
 // comes back to the button that asked.
