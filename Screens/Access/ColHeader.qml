@@ -31,13 +31,25 @@ Item {
         color: Vesperin.fg
         font.family: Vesperin.sans; font.pixelSize: 14; font.weight: Font.DemiBold; font.letterSpacing: -0.135
     }
+    // Where the column is narrow (the permissions open beside it in the
+    // narrowest window) the caption's two counts go one under the other
+    // rather than lose their end.
+    TextMetrics {
+        id: oneLine
+        font: trailingText.font
+        text: head.trailing
+    }
     Text {
+        id: trailingText
         objectName: head.trailingName
         visible: head.trailing !== ""
         anchors.left: titleText.right; anchors.leftMargin: 10
         anchors.right: end.left; anchors.rightMargin: 6
         anchors.verticalCenter: parent.verticalCenter
-        text: head.trailing
+        text: oneLine.advanceWidth <= width ? head.trailing : head.trailing.replace(" · ", "\n")
+        wrapMode: Text.WordWrap
+        maximumLineCount: 2
+        lineHeight: 0.9
         elide: Text.ElideRight
         color: Vesperin.fgFaint
         font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium; font.letterSpacing: 0.5

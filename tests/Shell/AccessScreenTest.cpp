@@ -326,6 +326,16 @@ TEST_F(AccessScreenTest, TheLayoutTurnsWideAt980AndTheRailOpensThePermissions)
     EXPECT_FALSE(shown("permCaption"));
     EXPECT_FALSE(shown("permRail"));
 
+    // In the narrowest window, beside the open permissions, the shared
+    // files' counts show whole, one under the other.
+    shareFixture();
+    setWidth(w, 1180);
+    ASSERT_TRUE(shown("filesTrailing"));
+    EXPECT_EQ(textOf("filesTrailing"), "1 GROUPS\n5 FILES");
+    EXPECT_FALSE(shown("filesTrailing")->property("truncated").toBool());
+    EXPECT_EQ(shown("filesTrailing")->property("lineCount").toInt(), 2);
+    EXPECT_TRUE(shown("clearAll"));
+
     // The content block stays 1320 wide and centred in a wider area.
     setWidth(w, 1600);
     QQuickItem* page = item("accessPage");
