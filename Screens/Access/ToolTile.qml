@@ -20,8 +20,10 @@ Rectangle {
     border.width: 1
     border.color: Vesperin.char
 
-    // The tile's button was pressed while it had the keyboard focus, just
-    // before it acts.
+    // The tile's "Connect" or "Re-link" was pressed from the keys, just
+    // before it acts (which makes the tiles anew). A click also gives the
+    // button the focus, but is not from the keys; "Copy config" makes
+    // nothing anew.
     signal pressedFromKeyboard()
     function focusAction() { action.forceActiveFocus(Qt.TabFocusReason); }
 
@@ -120,7 +122,7 @@ Rectangle {
         }
         background: Item {}
         onClicked: {
-            if (action.activeFocus)
+            if (!tile.agent && action.activeFocus && ShellKit.lastInputWasKey())
                 tile.pressedFromKeyboard();
             if (tile.agent)
                 AppState.bridge.copyAgentConfig(tile.client.name || "");

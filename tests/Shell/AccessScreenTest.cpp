@@ -444,6 +444,19 @@ TEST_F(AccessScreenTest, ATilesButtonPressedFromTheKeyboardKeepsTheFocus)
             EXPECT_TRUE(focused && focused->property("visualFocus").toBool()) << "ringed as a keyboard focus";
         }
     }
+
+    // By the pointer, an agent's "Copy config" and then a client's "Connect":
+    // when the clients are looked for again, no tile takes the keys.
+    w->resize(1600, 1600);
+    fixtureTools();
+    click(shown("toolAction:openclaw"));
+    click(shown("toolAction:windsurf"));
+    ASSERT_TRUE(waitUntil([&] { return state->access()->localClients().size() != 5; }));
+    settle(80);
+    QQuickItem* focused = w->activeFocusItem();
+    EXPECT_FALSE(focused && focused->objectName().startsWith("toolAction:"))
+        << focused->objectName().toStdString() << " took the keys";
+    EXPECT_FALSE(focused && focused->property("visualFocus").toBool()) << "a ring after the pointer's clicks";
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
