@@ -28,7 +28,23 @@ FocusScope {
     function activePreviewFile() { return collections.previewFile(activePreviewPath); }
     function moveActivePreview(step) { activePreviewPath = collections.movedPreviewPath(activePreviewPath, step); }
     // Hands the keyboard back to the screen after a click took it elsewhere.
-    function refocus() { Qt.callLater(screen.forceActiveFocus); }
+    // After a key (the screen chosen from the bar's menu, a collection made,
+    // opened or closed from the keyboard) they stay on the control of the
+    // screen they are on, or, when that went (or the screen was just made),
+    // go to its first control, ringed as Tab rings it: never to the screen
+    // itself, which no one can name. A popup over the window keeps them.
+    KeyFocus { id: keyFocus }
+    function refocus() { Qt.callLater(screen.takeKeys); }
+    function takeKeys() {
+        if (!ShellKit.lastInputWasKey()) {
+            keyFocus.give(screen);
+            return;
+        }
+        const at = screen.Window.activeFocusItem;
+        if (at && at !== screen && at.visible && keyFocus.holds(screen))
+            return;
+        keyFocus.give(newCollectionButton);
+    }
 
     function handleKey(event) {
         const alt = (event.modifiers & Qt.AltModifier) !== 0;
@@ -114,6 +130,7 @@ FocusScope {
                 }
             }
             CTA {
+                id: newCollectionButton
                 objectName: "newCollectionButton"
                 title: "New collection"; icon: "plus"; small: true
                 onClicked: screen.collections.promptNewCollection()

@@ -13,6 +13,7 @@
 #include "Model/Bundles/BundlesState.h"
 #include "Model/Cleanup/CleanupState.h"
 #include "Model/Cloud/CloudState.h"
+#include "Model/Collections/CollectionsState.h"
 #include "Model/Collections/PromptHost.h"
 #include "Model/Engines/AgentTools.h"
 #include "Model/FileActions/FileActions.h"
@@ -805,6 +806,57 @@ TEST_F(KeyboardTest, AMenuOpenedByAKeyStartsAtItsFirstEntry)
     settle(100);
     EXPECT_EQ(navMenu->property("currentIndex").toInt(), -1);
     key(Qt::Key_Escape);
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// The collections screen chosen from the bar's menu by the keys starts them
+// on its first control, ringed, not on the screen itself (which no one can
+// name and Tab leaves for the bar). A collection made from there and opened
+// keeps them on a named, ringed control; closed again from its pane's close
+// button, which goes with the pane, they come back to the first control.
+TEST_F(KeyboardTest, CollectionsChosenFromTheMenuStartOnTheFirstControlRinged)
+{
+    QQuickWindow* w = openOnScreen("home", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    w->resize(1180, 800); // narrow enough for the bar's "Menu"
+    settle(200);
+    QObject* navMenu = w->findChild<QObject*>("navMenu");
+    ASSERT_TRUE(navMenu);
+    ASSERT_TRUE(tabTo("Menu")) << focusedName().toStdString();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return navMenu->property("opened").toBool(); }));
+    for (int i = 0; i < 12 && focusedName() != "File Collections"; ++i)
+        key(Qt::Key_Down);
+    ASSERT_EQ(focusedName(), "File Collections");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return state->shell()->screen() == AppScreen::collections; }));
+    settle(300);
+    const auto onNamedRinged = [&](const QString& name) {
+        EXPECT_EQ(focusedName(), name);
+        ASSERT_TRUE(focused());
+        EXPECT_TRUE(ringOn(focused())) << "no ring on \"" << focusedName().toStdString() << "\"";
+    };
+    onNamedRinged("New collection");
+    EXPECT_EQ(stops(1), QStringList{"Search collections"});
+
+    // Made with the keys: the name typed into the prompt, Return.
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return state->prompts()->pending(); }));
+    settle(200);
+    for (const char c : std::string("Holiday"))
+        QTest::keyClick(w, c);
+    key(Qt::Key_Return);
+    CollectionsState& collections = *state->fileCollections();
+    ASSERT_TRUE(waitUntil([&] { return !collections.loading() && collections.selectedCollection().has_value(); }));
+    settle(300);
+    onNamedRinged("New collection");
+
+    ASSERT_TRUE(tabTo("Close collection")) << focusedName().toStdString();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !collections.selectedCollection().has_value(); }));
+    settle(300);
+    onNamedRinged("New collection");
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
