@@ -3,7 +3,9 @@
 // focus in Tab order, shows it with a ring, and acts on a click, on Return,
 // Enter and Space, and on a screen reader's press action alike:
 //     PressArea { anchors.fill: parent; Accessible.name: "Skip tour"; onActivated: … }
-// It reads as a button unless it is given another role.
+// It reads as a button unless it is given another role; one that reads as
+// ticked or not (Accessible.checkable, with Accessible.checked) acts on a
+// screen reader's toggle as on its press.
 import QtQuick
 import Korvane.Shell
 
@@ -19,6 +21,7 @@ MouseArea {
     Accessible.role: Accessible.Button
     Accessible.focusable: true
     Accessible.onPressAction: activated()
+    Accessible.onToggleAction: activated()
 
     Keys.onReturnPressed: event => pressByKey(event)
     Keys.onEnterPressed: event => pressByKey(event)

@@ -394,6 +394,9 @@ Rectangle {
         ToolTip.text: tip
         PressArea {
             Accessible.name: layoutButton.tip
+            // The layout on show reads as the chosen one.
+            Accessible.checkable: true
+            Accessible.checked: layoutButton.on
             id: layoutMouse
             anchors.fill: parent
             hoverEnabled: true

@@ -58,6 +58,7 @@ Pressable {
         spacing: 10
         CollectionTick {
             anchors.verticalCenter: parent.verticalCenter
+            name: row.displayName
             ticked: row.ticked
             available: row.available
             onToggled: {

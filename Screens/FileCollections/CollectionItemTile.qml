@@ -67,6 +67,7 @@ Pressable {
             V2FileIcon { anchors.centerIn: parent; visible: !tile.available; ext: tile.ext; big: true }
             CollectionTick {
                 x: 8; y: 8
+                name: tile.displayName
                 ticked: tile.ticked
                 available: tile.available
                 onToggled: tile.collections.toggleCollectionSelection(tile.path)

@@ -1,4 +1,5 @@
-// The tick box of a linked item; an unavailable item's cannot be pressed.
+// The tick box of a linked item, ticked or not to a screen reader too; an
+// unavailable item's cannot be pressed.
 import QtQuick
 import Korvane.Theme
 import Korvane.Shell
@@ -7,6 +8,8 @@ Rectangle {
     id: tick
     property bool ticked: false
     property bool available: true
+    // The item's name, which a screen reader hears with it.
+    property string name
     signal toggled()
     objectName: "collectionTick"
     readonly property color ink: available ? Vesperin.aurora : Vesperin.fgFaint
@@ -22,8 +25,10 @@ Rectangle {
         color: Vesperin.onAccent
     }
     PressArea {
-        Accessible.name: "Select"
+        Accessible.name: "Select " + tick.name
         Accessible.role: Accessible.CheckBox
+        Accessible.checkable: true
+        Accessible.checked: tick.ticked
         anchors.fill: parent
         anchors.margins: -4
         enabled: tick.available

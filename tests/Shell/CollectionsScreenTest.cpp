@@ -281,3 +281,43 @@ TEST_F(CollectionsScreenTest, KeysActOnTheActiveItemAfterClicksElsewhere)
     click("collectionCard:Taxes");
     EXPECT_EQ(item("collectionsScreen")->property("activePreviewPath").toString(), "");
 }
+
+// A screen reader hears which items are ticked, by their names, in the list
+// and in the grid, and which layout is on show; its toggle ticks a box as a
+// click does.
+TEST_F(CollectionsScreenTest, ScreenReadersHearTheTicksAndTheLayoutOnShow)
+{
+    fillCollections();
+    QQuickWindow* w = openOnScreen("collections", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    loaded();
+    click("collectionCard:Trip");
+    const QString beach = "Select beach.jpg", harbour = "Select harbour at dusk.jpg";
+    ASSERT_TRUE(heard(QAccessible::CheckBox, beach));
+    EXPECT_FALSE(heardTicked(QAccessible::CheckBox, beach));
+    EXPECT_TRUE(heardTicked(QAccessible::Button, "List view"));
+    EXPECT_FALSE(heardTicked(QAccessible::Button, "Grid view"));
+
+    QQuickItem* row = item("collectionRow:beach.jpg");
+    ASSERT_TRUE(row);
+    QQuickItem* tick = row->findChild<QQuickItem*>("collectionTick");
+    ASSERT_TRUE(tick);
+    QTest::mouseClick(w, Qt::LeftButton, {}, tick->mapToScene(QPointF(tick->width() / 2, tick->height() / 2)).toPoint());
+    settle(150);
+    EXPECT_TRUE(heardTicked(QAccessible::CheckBox, beach));
+    QAccessibleInterface* box = heard(QAccessible::CheckBox, harbour);
+    ASSERT_TRUE(box && box->actionInterface());
+    ASSERT_TRUE(box->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    settle(150);
+    EXPECT_EQ(collections().collectionSelectedPaths().size(), 2);
+    EXPECT_TRUE(heardTicked(QAccessible::CheckBox, harbour));
+    EXPECT_FALSE(heardTicked(QAccessible::CheckBox, "Select trip notes.txt"));
+
+    click("layout:grid");
+    EXPECT_TRUE(heardTicked(QAccessible::Button, "Grid view"));
+    EXPECT_FALSE(heardTicked(QAccessible::Button, "List view"));
+    EXPECT_TRUE(heardTicked(QAccessible::CheckBox, beach));
+    EXPECT_FALSE(heardTicked(QAccessible::CheckBox, "Select trip notes.txt"));
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}

@@ -245,6 +245,25 @@ protected:
 
     static void settle(int ms) { settleEvents(ms); }
 
+    // The first shown object of the window's accessibility tree with this
+    // role and name, as a screen reader finds it; null when there is none.
+    QAccessibleInterface* heard(QAccessible::Role role, const QString& name)
+    {
+        QAccessibleInterface* found = nullptr;
+        forEachShownAccessible(QAccessible::queryAccessibleInterface(window()), [&](QAccessibleInterface* iface) {
+            if (!found && iface->role() == role && iface->text(QAccessible::Name) == name)
+                found = iface;
+        });
+        return found;
+    }
+    // Whether that object reads as ticked (or chosen): checkable and
+    // checked; false when it is not there.
+    bool heardTicked(QAccessible::Role role, const QString& name)
+    {
+        QAccessibleInterface* iface = heard(role, name);
+        return iface && iface->state().checkable && iface->state().checked;
+    }
+
     // The control with the keys: its object name ("<none>" without one), and
     // whether it shows with its own focus ring drawn.
     QString keysOn()
