@@ -1,4 +1,6 @@
-// A small outlined capsule button: a symbol and a word in one colour.
+// A small outlined capsule button: a symbol and a word in one colour. A
+// screen reader hears it by its word (or a longer name that starts with it,
+// where buttons of one word sit side by side) and its tooltip as what it does.
 import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
@@ -12,6 +14,7 @@ Item {
     property real padX: 10
     property real padY: 5
     property string help
+    property string name: text
     signal clicked()
 
     implicitWidth: row.implicitWidth + 2 * padX
@@ -40,7 +43,8 @@ Item {
     // opens (a sheet over the button) is not covered by it.
     property bool tipDismissed: false
     PressArea {
-        Accessible.name: button.help
+        Accessible.name: button.name
+        Accessible.description: button.help
         id: mouse
         anchors.fill: parent
         hoverEnabled: true

@@ -166,8 +166,13 @@ OverlayCard {
                         }
                     }
                 }
+                // Everything or the types picked: the one chosen reads as
+                // chosen to a screen reader.
                 PressArea {
                     Accessible.name: "Enrich everything"
+                    Accessible.role: Accessible.RadioButton
+                    Accessible.checkable: true
+                    Accessible.checked: sheet.everything
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
                     onActivated: everythingRow.clicked()
@@ -268,6 +273,9 @@ OverlayCard {
                         }
                         PressArea {
                             Accessible.name: chip.modelData
+                            Accessible.role: Accessible.CheckBox
+                            Accessible.checkable: true
+                            Accessible.checked: chip.ticked
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
                             onActivated: chip.clicked()

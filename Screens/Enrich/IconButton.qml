@@ -1,4 +1,5 @@
-// A small square icon button of a job row; dimmed and deaf when not enabled.
+// A small square icon button of a job row; dimmed and deaf when not enabled,
+// out of Tab order and not offered to a screen reader then either.
 import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
@@ -15,6 +16,7 @@ Pressable {
     Accessible.role: Accessible.Button
     Accessible.name: help
     Accessible.focusable: true
+    acts: enabledNow
     onActivated: if (enabledNow) clicked()
 
     width: 22; height: 22; radius: 6

@@ -122,6 +122,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: ""
                 text: "Enrich"
+                name: "Enrich " + row.title
                 help: "Make all file types in this location searchable"
                 onClicked: row.view.enrichSource(row.location)
             }

@@ -1,5 +1,6 @@
-// One type group in a source's chooser: ticked or not, its file count and,
-// once counted, how much of it is searchable.
+// One type group in a source's chooser: ticked or not (a check box to a
+// screen reader), its file count and, once counted, how much of it is
+// searchable.
 import QtQuick
 import Korvane.Theme
 import Korvane.Shell
@@ -84,6 +85,9 @@ Rectangle {
     }
     PressArea {
         Accessible.name: tile.group
+        Accessible.role: Accessible.CheckBox
+        Accessible.checkable: true
+        Accessible.checked: tile.picked
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
         onActivated: tile.toggled(tile.group)

@@ -31,7 +31,7 @@ TEST(EnrichSheetJourney, EscapeClosesTheMakeSearchableSheet)
     desktop.shot("journey-enrich-sheet-0-screen");
     // The source's "Enrich", as a screen reader finds it; as a person does,
     // the pointer rests on it (its tooltip shows), then clicks.
-    const QString enrich = "^Make all file types in this location searchable$";
+    const QString enrich = "^Enrich Documents$";
     const std::optional<AtspiNode> button = waitForControl("push button", enrich, &why);
     ASSERT_TRUE(button) << why.toStdString();
     desktop.hover(button->box.center());

@@ -951,7 +951,8 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
         {"the package sheet", [&] { state->bundles()->setPackageOpen(true); },
          [&] { state->bundles()->setPackageOpen(false); }, QAccessible::PageTab, "Migrate"},
         {"the enrichment sheet", [&] { state->enrichment()->setEnrichConfigOpen(true); },
-         [&] { state->enrichment()->setEnrichConfigOpen(false); }, QAccessible::Button, "Enrich everything"},
+         [&] { state->enrichment()->setEnrichConfigOpen(false); }, QAccessible::RadioButton, "Enrich everything",
+         "Enrich everything"},
         {"the Bin's prompt",
          [&] {
              state->shell()->goScreen("cleanup");

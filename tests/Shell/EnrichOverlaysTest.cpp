@@ -210,10 +210,18 @@ TEST_F(EnrichOverlaysTest, TheScopeSheetPicksEverythingOrSomeTypes)
             EXPECT_EQ(body->height(), 300) << "the chips scroll between a fixed header and footer";
         shots(w, "scope-sheet-" + scheme);
 
+        // A screen reader hears the choice: everything chosen, no chip ticked.
+        EXPECT_TRUE(heardTicked(QAccessible::RadioButton, "Enrich everything"));
+        for (const QString& g : groups)
+            EXPECT_FALSE(heardTicked(QAccessible::CheckBox, g)) << g.toStdString();
+
         // Chips tick one by one; the everything row unticks them all.
         click(item("typeChip:" + groups[0]));
         EXPECT_TRUE(item("typeChip:" + groups[0])->property("ticked").toBool());
         EXPECT_FALSE(item("everythingRow")->property("selected").toBool());
+        EXPECT_TRUE(heardTicked(QAccessible::CheckBox, groups[0]));
+        EXPECT_FALSE(heardTicked(QAccessible::CheckBox, groups[1]));
+        EXPECT_FALSE(heardTicked(QAccessible::RadioButton, "Enrich everything"));
         EXPECT_EQ(text("groupsSummary"), "1 type selected");
         click(item("typeChip:" + groups[1]));
         EXPECT_EQ(text("groupsSummary"), "2 types selected");

@@ -179,6 +179,68 @@ TEST_F(PrepScreenTest, FixtureLibraryWithItsQueueAndSourceRows)
     }
 }
 
+// A screen reader hears each lever by the word it shows, with its tooltip
+// as what it does, a source's "Enrich" with the source it acts on, the job
+// buttons that cannot act now as out of reach, and a source's file types as
+// check boxes, ticked while picked.
+TEST_F(PrepScreenTest, ScreenReadersHearTheLeversByTheirWordsAndTheTypesAsTicked)
+{
+    fixtureLibrary();
+    QQuickWindow* w = openPrep("light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return state->facts()->rootCounts().value(folder("Documents")) == 5; }));
+    EnrichmentState* e = state->enrichment();
+    e->setEnrichQueue({job("Photos", EnrichJob::Status::running, 1, 2), job("Projects", EnrichJob::Status::queued, 0, 250),
+                       job("Downloads", EnrichJob::Status::queued, 0, 0)});
+    e->publishBackgroundEnrich(true);
+    e->setEnrichRunning(true);
+    settle(200);
+
+    struct Lever {
+        const char* name;
+        const char* does; // its description: the tooltip
+    };
+    for (const Lever& l : {Lever{"Pause", ""}, Lever{"Clear queue", "Cancel all running and queued jobs"},
+                           Lever{"Stop", "Stop making the whole library searchable — clears the all-files job"},
+                           Lever{"Enrich Documents", "Make all file types in this location searchable"},
+                           Lever{"Enrich Photos", "Make all file types in this location searchable"}}) {
+        SCOPED_TRACE(l.name);
+        QAccessibleInterface* lever = heard(QAccessible::Button, QString::fromUtf8(l.name));
+        ASSERT_TRUE(lever) << "no button of that name";
+        EXPECT_EQ(lever->text(QAccessible::Description), QString::fromUtf8(l.does));
+    }
+    // The first waiting job cannot move up, the last not down: those buttons
+    // are out of Tab order and not offered, the others are.
+    const auto offered = [&](const QString& job, const char* button) {
+        QQuickItem* it = findItem(item("jobRow:" + job), button);
+        return it && it->activeFocusOnTab() && QAccessible::queryAccessibleInterface(it)->state().focusable;
+    };
+    EXPECT_FALSE(offered("Projects", "moveUp"));
+    EXPECT_TRUE(offered("Projects", "moveDown"));
+    EXPECT_TRUE(offered("Downloads", "moveUp"));
+    EXPECT_FALSE(offered("Downloads", "moveDown"));
+
+    QQuickItem* photos = item("sourceRow:" + folder("Photos"));
+    ASSERT_TRUE(photos);
+    QMetaObject::invokeMethod(findItem(photos, "expandButton"), "clicked");
+    ASSERT_TRUE(waitUntil([&] { return heard(QAccessible::CheckBox, "Images") != nullptr; }));
+    const QStringList groups = e->enrichableTypeGroups();
+    for (const QString& g : groups)
+        EXPECT_TRUE(heardTicked(QAccessible::CheckBox, g)) << g.toStdString() << ": every type is picked at first";
+    QMetaObject::invokeMethod(findItem(photos, "pickNone"), "clicked");
+    settle(100);
+    for (const QString& g : groups)
+        EXPECT_FALSE(heardTicked(QAccessible::CheckBox, g)) << g.toStdString();
+    QAccessibleInterface* images = heard(QAccessible::CheckBox, "Images");
+    ASSERT_TRUE(images && images->actionInterface());
+    images->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    settle(100);
+    EXPECT_TRUE(heardTicked(QAccessible::CheckBox, "Images"));
+    e->setEnrichRunning(false);
+    e->publishBackgroundEnrich(false);
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(PrepScreenTest, WarmingShowsTheSweepInsteadOfTheBar)
 {
     fixtureLibrary();
