@@ -21,6 +21,11 @@ Item {
 
     function close() { drawer.enrichment.enrichFeedOpen = false; }
 
+    // A dialog to a screen reader, by its heading: the keys land on the
+    // drawer as it opens, and Tab goes on to its close button.
+    Accessible.role: Accessible.Dialog
+    Accessible.name: "Just made searchable"
+
     // The window slides the whole drawer in from the right; the dimming stays
     // put over the window while the panel moves.
     Rectangle {

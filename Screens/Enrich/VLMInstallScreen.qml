@@ -11,6 +11,12 @@ Item {
     objectName: "vlmInstallScreen"
     readonly property EnrichmentState enr: AppState.enrichment
 
+    // A dialog to a screen reader, by its heading and text: the keys land on
+    // the prompt as it comes, and Tab goes on to its buttons.
+    Accessible.role: Accessible.Dialog
+    Accessible.name: title.text
+    Accessible.description: message.text
+
     NumberAnimation on opacity { from: 0; to: 1; duration: 180 }
 
     Rectangle {
@@ -71,6 +77,7 @@ Item {
                         width: header.width - 38 - header.spacing
                         spacing: 5
                         Text {
+                            id: title
                             objectName: "vlmInstallTitle"
                             width: parent.width
                             text: "Image AI is ready to install"
@@ -78,6 +85,7 @@ Item {
                             font.family: Vesperin.sans; font.pixelSize: 17; font.weight: Font.DemiBold
                         }
                         Text {
+                            id: message
                             objectName: "vlmInstallText"
                             width: parent.width
                             text: "The on-device image model finished downloading. Restart Korvane to finish installing it "

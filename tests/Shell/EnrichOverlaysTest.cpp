@@ -117,6 +117,11 @@ TEST_F(EnrichOverlaysTest, TheFeedDrawerListsTheNewestResultsAndGrowsByTen)
         ASSERT_TRUE(drawer) << g_shellWarnings.join("\n").toStdString();
         EXPECT_EQ(e->enrichFeedShown(), 10);
         EXPECT_EQ(visibleRows(drawer, "feedRow:"), 10);
+        // The keys are on the drawer, which a screen reader hears as a
+        // dialog by its heading; Tab goes on to its close button.
+        EXPECT_EQ(keysHeard(), std::make_pair(QAccessible::Dialog, QString("Just made searchable")));
+        pressKey(Qt::Key_Tab);
+        EXPECT_EQ(keysOn(), "feedClose");
         EXPECT_EQ(text("showMore"), "Show more (15 older)");
         EXPECT_EQ(text("feedCaption"), "Showing the most recent 10 of 25.");
         EXPECT_FALSE(shown("livePill"));

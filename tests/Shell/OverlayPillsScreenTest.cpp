@@ -135,6 +135,12 @@ TEST_F(OverlayPillsScreenTest, DownloadPillAndInstallPrompt)
         EXPECT_TRUE(text("vlmInstallText").endsWith(QString::fromUtf8(
             "\u2014 then \u201cDive deeper\u201d and photo descriptions run entirely on this computer.")));
         EXPECT_EQ(item("vlmInstallCard")->width(), 460);
+        // The keys are on the prompt, which a screen reader hears as a
+        // dialog by its title; Tab goes on to "Later", ringed.
+        EXPECT_EQ(keysHeard(), std::make_pair(QAccessible::Dialog, QString("Image AI is ready to install")));
+        pressKey(Qt::Key_Tab);
+        EXPECT_EQ(keysOn(), "vlmInstallLater");
+        EXPECT_TRUE(keysRinged());
         shots(w, "vlm-install-" + scheme);
         click(item("vlmInstallBackdrop"), {20, 20});
         EXPECT_TRUE(enr.vlmInstallReady());

@@ -282,17 +282,22 @@ protected:
     // The name a screen reader says for the control with the keys ("" with
     // none), and Tab pressed, at most `most` times, until the keys are on
     // the control of that name (Shift+Tab with `mods`).
-    QString keysName()
-    {
-        QQuickItem* at = window()->activeFocusItem();
-        QAccessibleInterface* i = at ? QAccessible::queryAccessibleInterface(at) : nullptr;
-        return i ? i->text(QAccessible::Name) : QString();
-    }
+    QString keysName() { return keysHeard().second; }
     bool tabToName(const QString& name, int most = 60, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
         for (int i = 0; i < most && keysName() != name; ++i)
             pressKey(Qt::Key_Tab, mods);
         return keysName() == name;
+    }
+    // The control with the keys as a screen reader hears it: its role and
+    // name (no role and "" when nothing has them).
+    std::pair<QAccessible::Role, QString> keysHeard()
+    {
+        QQuickItem* at = window()->activeFocusItem();
+        QAccessibleInterface* iface = at ? QAccessible::queryAccessibleInterface(at) : nullptr;
+        if (!iface)
+            return {QAccessible::NoRole, QString()};
+        return {iface->role(), iface->text(QAccessible::Name)};
     }
     // A key pressed on the window, and what it set off settled.
     void pressKey(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
