@@ -108,6 +108,8 @@ FocusScope {
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
+        // Out of reach of Tab once the keys are in the file's details over it.
+        enabled: !detailDrawer.keysInside
 
         // The header.
         RowLayout {
@@ -192,6 +194,7 @@ FocusScope {
 
     // The open file's details over the whole screen.
     DetailDrawer {
+        id: detailDrawer
         anchors.fill: parent
         visible: screen.detail.detailFile !== null
     }

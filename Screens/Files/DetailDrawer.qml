@@ -32,6 +32,49 @@ Item {
 
     visible: shown !== null
 
+    // The drawer to a screen reader: a dialog named for the file it shows.
+    Accessible.role: drawer.inline ? Accessible.Pane : Accessible.Dialog
+    Accessible.name: drawer.shown === null ? "" : "Details of " + drawer.shown.name
+
+    // Opened by a key, the drawer takes the keys on its close button,
+    // ringed; opened by the pointer, they stay where they were (a clicked
+    // file's row, whose arrows go on moving the selection). Once they come
+    // into it, the screen beneath is out of reach until it closes (its screen
+    // disables it while keysInside), so Tab goes round the drawer and the
+    // bar. Closing, it gives them back to the control that had them before,
+    // unless a popup holds them.
+    KeyFocus { id: keyFocus }
+    // Where the keys were while the drawer was shut.
+    property Item keysBefore: null
+    readonly property Item keysAt: drawer.Window.activeFocusItem
+    property bool keysInside: false
+    onKeysAtChanged: {
+        if (drawer.inline || !drawer.keysAt)
+            return;
+        if (drawer.detail.detailFile === null)
+            drawer.keysBefore = drawer.keysAt;
+        else if (drawer.visible && keyFocus.holds(drawer))
+            drawer.keysInside = true;
+    }
+    onVisibleChanged: {
+        if (drawer.inline)
+            return;
+        if (!drawer.visible)
+            drawer.keysInside = false;
+        Qt.callLater(drawer.visible ? drawer.takeKeys : drawer.giveKeysBack);
+    }
+    function takeKeys() {
+        if (drawer.visible && ShellKit.lastInputWasKey())
+            keyFocus.give(closeArea);
+    }
+    function giveKeysBack() {
+        const back = drawer.keysBefore;
+        if (drawer.visible || (drawer.keysAt && !keyFocus.holds(drawer)))
+            return;
+        if (back && back.visible && back.enabled)
+            keyFocus.give(back);
+    }
+
     // Return in the drawer's fields is theirs alone: the text fields pass it
     // on once they used it, and the screen under the drawer would open the
     // selected file on it.
@@ -151,6 +194,8 @@ Item {
                             color: Vesperin.fgMuted
                         }
                         PressArea {
+                            id: closeArea
+                            objectName: "detailCloseArea"
                             Accessible.name: "Close"
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor

@@ -167,6 +167,8 @@ FocusScope {
     Rectangle { anchors.fill: parent; color: Vesperin.vesperin }
 
     ColumnLayout {
+        // Out of reach of Tab once the keys are in the file's details over it.
+        enabled: !detailDrawer.keysInside
         anchors.fill: parent
         spacing: 0
 
@@ -280,6 +282,7 @@ FocusScope {
 
     // The open file's details over the whole screen.
     DetailDrawer {
+        id: detailDrawer
         anchors.fill: parent
         visible: screen.detail.detailFile !== null
     }

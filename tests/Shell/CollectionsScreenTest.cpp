@@ -321,3 +321,57 @@ TEST_F(CollectionsScreenTest, ScreenReadersHearTheTicksAndTheLayoutOnShow)
     EXPECT_FALSE(heardTicked(QAccessible::CheckBox, "Select trip notes.txt"));
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
+
+// An item's details drawer, a dialog named for the file, opened from the
+// keyboard takes the keys on its close button, ringed; Tab goes round its
+// controls and the bar's, never to the screen beneath it; Escape closes it
+// and gives the keys back to the details button that opened it, ringed.
+// Opened by the pointer, it leaves them where they were.
+TEST_F(CollectionsScreenTest, TheDetailsDrawerTakesTheKeysAndGivesThemBack)
+{
+    fillCollections();
+    QQuickWindow* w = openOnScreen("collections", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    loaded();
+    click("collectionCard:Trip");
+    const auto within = [](QQuickItem* it, QQuickItem* ancestor) {
+        for (; it; it = it->parentItem())
+            if (it == ancestor)
+                return true;
+        return false;
+    };
+    QQuickItem* beach = item("collectionRow:beach.jpg");
+    ASSERT_TRUE(beach);
+    for (int i = 0; i < 40 && !(keysHeard().second == "File details" && within(w->activeFocusItem(), beach)); ++i)
+        pressKey(Qt::Key_Tab);
+    ASSERT_EQ(keysHeard().second, "File details");
+    QQuickItem* opener = w->activeFocusItem();
+    pressKey(Qt::Key_Return);
+    settle(150);
+    QQuickItem* drawer = item("detailDrawer");
+    ASSERT_TRUE(drawer && drawer->isVisible());
+    EXPECT_TRUE(heard(QAccessible::Dialog, "Details of beach.jpg"));
+    EXPECT_EQ(keysHeard(), std::make_pair(QAccessible::Button, QString("Close")));
+    EXPECT_TRUE(keysRinged());
+    QQuickItem* bar = item("topNav");
+    for (int i = 0; i < 16; ++i) {
+        pressKey(Qt::Key_Tab);
+        EXPECT_TRUE(within(w->activeFocusItem(), drawer) || within(w->activeFocusItem(), bar))
+            << "Tab reached \"" << keysHeard().second.toStdString() << "\" beneath the drawer";
+    }
+    while (!within(w->activeFocusItem(), drawer))
+        pressKey(Qt::Key_Tab);
+    pressKey(Qt::Key_Escape);
+    EXPECT_FALSE(drawer->isVisible());
+    EXPECT_EQ(w->activeFocusItem(), opener);
+    EXPECT_TRUE(keysRinged());
+
+    // By the pointer: the keys stay where they were, off the drawer.
+    QQuickItem* info = item("collectionRow:harbour at dusk.jpg")->findChild<QQuickItem*>("collectionDetails");
+    ASSERT_TRUE(info);
+    QTest::mouseClick(w, Qt::LeftButton, {}, info->mapToScene(QPointF(info->width() / 2, info->height() / 2)).toPoint());
+    settle(200);
+    ASSERT_TRUE(drawer->isVisible());
+    EXPECT_EQ(w->activeFocusItem(), opener);
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}

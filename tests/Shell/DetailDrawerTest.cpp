@@ -134,6 +134,20 @@ TEST_F(DetailDrawerTest, APhotoOpensFromItsResultCardWithEverythingTheIndexKnows
         ASSERT_TRUE(shows("detailDrawer"));
         EXPECT_NEAR(d("detailName")->mapToScene({0, 0}).x(), w->width() - 380 + 22, 1)
             << "a 380-wide column at the trailing edge";
+        // A dialog named for the file. Opened by the pointer, it leaves the
+        // keys on the result; once Tab brings them into the drawer, it goes
+        // round its controls and the bar's, never to the results beneath it.
+        EXPECT_TRUE(heard(QAccessible::Dialog, "Details of eiffel.jpg"));
+        for (int i = 0; i < 40 && keysOn() != "detailCloseArea"; ++i)
+            pressKey(Qt::Key_Tab);
+        EXPECT_EQ(keysOn(), "detailCloseArea");
+        for (int i = 0; i < 20; ++i) {
+            pressKey(Qt::Key_Tab);
+            QQuickItem* at = w->activeFocusItem();
+            while (at && at != item("detailDrawer") && at != item("topNav"))
+                at = at->parentItem();
+            EXPECT_TRUE(at) << "Tab reached \"" << keysHeard().second.toStdString() << "\" beneath the drawer";
+        }
 
         EXPECT_EQ(textOf("detailName"), "eiffel.jpg");
         EXPECT_EQ(fact("Type"), "JPG");
