@@ -137,6 +137,9 @@ Item {
                     objectName: "packageProblem"
                     width: parent.width
                     visible: host.problem !== ""
+                    // An alert to a screen reader, which says it as it shows.
+                    Accessible.role: Accessible.AlertMessage
+                    Accessible.name: text
                     text: host.problem
                     color: Vesperin.solar
                     font.family: Vesperin.sans; font.pixelSize: 12

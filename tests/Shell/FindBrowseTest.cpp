@@ -387,6 +387,8 @@ TEST_F(FindBrowseTest, TickedRowsBringTheBulkBar)
         settle(100);
         EXPECT_TRUE(item("packageProblem")->isVisible());
         EXPECT_EQ(textOf("packageProblem"), "Password must be at least 4 characters (or blank for none).");
+        EXPECT_TRUE(heard(QAccessible::AlertMessage, "Password must be at least 4 characters (or blank for none)."))
+            << "a screen reader is not told why";
         EXPECT_TRUE(state->fileActions()->packagePromptOpen());
         if (scheme == "dark")
             shot(w, "find-package-sheet-dark");
