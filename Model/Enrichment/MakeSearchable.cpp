@@ -414,6 +414,11 @@ void MakeSearchableView::refreshSources()
         r.pickedCount = int(picks.size());
         r.groupCount = int(groups.size());
         r.canEnrichSelected = canEnrichSelected(picks, f.complete);
+        // Files made searchable (or added) while the chooser is open: its
+        // per-type figures are read again, not left at what they were.
+        if (r.expanded && m_typeCountsAt.contains(s.location)
+            && m_typeCountsAt.value(s.location) != std::pair<qint64, qint64>(f.total, f.done))
+            loadTypeCounts(s.location);
         if (r.expanded) {
             TypeChipModel*& chips = m_chips[s.location];
             if (!chips)
@@ -568,6 +573,9 @@ void MakeSearchableView::loadTypeCounts(const QString& location)
     if (!store)
         return;
     const QStringList groups = m_library.enrichableGroups;
+    const MakeSearchable::SourceFigures f = MakeSearchable::sourceFigures(m_library.rootCounts.value(location, 0),
+                                                                          m_library.rootEnriched.value(location, 0));
+    m_typeCountsAt[location] = {f.total, f.done};
     QPointer<MakeSearchableView> self(this);
     // Nothing cancels a load; of two loads of one source the last to finish wins.
     QThreadPool::globalInstance()->start([self, store, location, groups] {

@@ -320,6 +320,9 @@ private:
     QMap<QString, MakeSearchable::Picks> m_picks;
     QMap<QString, QHash<QString, qint64>> m_typeCounts;
     QMap<QString, QHash<QString, qint64>> m_typeEnriched;
+    // The source's files and searchable files when its type counts were
+    // last asked for: an open chooser counts again once they move.
+    QMap<QString, std::pair<qint64, qint64>> m_typeCountsAt;
     QMap<QString, TypeChipModel*> m_chips;
 
     // Derived.

@@ -176,6 +176,38 @@ TEST_F(PrepForAI, TypeChooserCountsLoadOffTheUiThreadAndItsButtonAsksForThePicks
     EXPECT_EQ(role(0, JobRowModel::DetailRole).toString(), "everything in Mixed");
 }
 
+// An open type chooser follows its source: as the source's files are made
+// searchable, each type's figures are read again and reach 100 %, as the
+// source's own row does, instead of staying at what they were when opened.
+TEST_F(PrepForAI, AnOpenTypeChooserCountsAgainAsItsSourceIsMadeSearchable)
+{
+    writeMixedFolder();
+    settings().setBool(SettingsKeys::backgroundEnrich, false);
+    AppState& s = startIndexed();
+    MakeSearchableView view;
+    view.setEnrichment(s.enrichment());
+    view.toggleExpanded(folder());
+    TypeChipModel* chips = row(view, folder())->chips;
+    ASSERT_TRUE(chips);
+    ASSERT_TRUE(waitUntil([&] { return chips->rows().front().loaded; }));
+    const auto searchable = [&] {
+        qint64 n = 0;
+        for (const TypeChip& c : chips->rows())
+            n += c.enriched;
+        return n;
+    };
+    EXPECT_EQ(searchable(), 0);
+
+    view.enrichSource(folder());
+    ASSERT_TRUE(s.enrichment()->enrichConfigOpen());
+    s.enrichment()->confirmEnrich();
+    ASSERT_TRUE(waitUntil([&] { return row(view, folder())->complete; }, 120000));
+    ASSERT_TRUE(waitUntil([&] { return searchable() == 4; }, 10000)) << searchable() << " of 4 counted as searchable";
+    for (const TypeChip& c : chips->rows())
+        if (c.count > 0)
+            EXPECT_EQ(c.percent, 100) << c.group.toStdString();
+}
+
 TEST_F(PrepForAI, TheCardPausesResumesAndStopsAsItReads)
 {
     AppState& s = start();
