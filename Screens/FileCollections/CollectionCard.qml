@@ -28,6 +28,9 @@ Pressable {
     Accessible.selectable: true
     Accessible.selected: selected
     onActivated: collections.selectCollection(collectionID)
+    // Its menu opens from the keyboard too (the Menu key, Shift+F10).
+    hasMenu: true
+    onMenuByKey: card.menuAsked(card, card.width / 2, card.height / 2)
     implicitHeight: Math.max(142, content.implicitHeight + 32)
     radius: 13
     color: selected ? Vesperin.auroraSoft : Vesperin.onyx

@@ -30,6 +30,9 @@ Pressable {
     Accessible.description: available ? path : path + " (unavailable)"
     Accessible.selectable: true
     Accessible.selected: activePath === path
+    // Its menu opens from the keyboard too (the Menu key, Shift+F10).
+    hasMenu: true
+    onMenuByKey: row.menuAsked(row, row.width / 2, row.height / 2)
     height: 52
     radius: 9
     color: Vesperin.onyx

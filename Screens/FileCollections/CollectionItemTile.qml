@@ -29,6 +29,9 @@ Pressable {
     Accessible.description: available ? path : path + " (unavailable)"
     Accessible.selectable: true
     Accessible.selected: activePath === path
+    // Its menu opens from the keyboard too (the Menu key, Shift+F10).
+    hasMenu: true
+    onMenuByKey: tile.menuAsked(tile, tile.width / 2, tile.height / 2)
     radius: 11
     color: Vesperin.onyx
     border.width: 1

@@ -375,3 +375,51 @@ TEST_F(CollectionsScreenTest, TheDetailsDrawerTakesTheKeysAndGivesThemBack)
     EXPECT_EQ(w->activeFocusItem(), opener);
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
+
+// The menus a right click opens come from the keyboard too: on a card, a
+// linked file's row and tile and an unavailable link's row, the Menu key or
+// Shift+F10 opens the same menu at its first entry that can act, and Escape
+// gives the keys back to what opened it.
+TEST_F(CollectionsScreenTest, TheKeysOpenTheMenusOfCardsRowsAndTiles)
+{
+    fillCollections();
+    QQuickWindow* w = openOnScreen("collections", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    loaded();
+    struct Case {
+        const char* control; // its object name
+        const char* opens;   // the menu's
+        const char* first;   // its first entry that can act
+        std::function<void()> before;
+        Qt::KeyboardModifiers mods = Qt::NoModifier;
+    };
+    const std::vector<Case> cases{
+        {"collectionCard:Trip", "collectionCardMenu", "Rename", [] {}},
+        {"collectionRow:beach.jpg", "fileActionsMenu", "Chat with file (no engine)", [&] { click("collectionCard:Trip"); }, Qt::ShiftModifier},
+        {"collectionRow:receipt scan.pdf", "missingItemMenu", "Locate / Relink…", [&] { click("collectionCard:Taxes"); }},
+        {"collectionTile:statement 2025.pdf", "fileActionsMenu", "Preview", [&] { click("layout:grid"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        c.before();
+        for (int i = 0; i < 60 && keysOn() != c.control; ++i)
+            pressKey(Qt::Key_Tab);
+        ASSERT_EQ(keysOn(), c.control);
+        pressKey(c.mods == Qt::ShiftModifier ? Qt::Key_F10 : Qt::Key_Menu, c.mods);
+        settle(150);
+        QObject* menu = find(c.opens);
+        ASSERT_TRUE(menu && menu->property("opened").toBool()) << "no menu";
+        // The keys are on its first entry that can act.
+        const int current = menu->property("currentIndex").toInt();
+        ASSERT_GE(current, 0);
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, current));
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->objectName(), "menuEntry:" + QString::fromUtf8(c.first));
+        pressKey(Qt::Key_Escape);
+        settle(200);
+        EXPECT_FALSE(menu->property("visible").toBool());
+        EXPECT_EQ(keysOn(), c.control);
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
