@@ -12,6 +12,16 @@ Rectangle {
     id: pane
     required property CollectionsState collections
     signal menuAsked(string id, string name, Item item, real x, real y)
+    // A card with the keys on it is about to go: the cards are made afresh
+    // when a collection comes or goes (one deleted from its card's menu).
+    signal keysLeaving()
+    Connections {
+        target: pane.collections.visibleList
+        function onModelAboutToBeReset() {
+            if (grid.activeFocus)
+                pane.keysLeaving();
+        }
+    }
     color: Vesperin.vesperin
 
     ColumnLayout {

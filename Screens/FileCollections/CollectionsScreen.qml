@@ -29,10 +29,11 @@ FocusScope {
     function moveActivePreview(step) { activePreviewPath = collections.movedPreviewPath(activePreviewPath, step); }
     // Hands the keyboard back to the screen after a click took it elsewhere.
     // After a key (the screen chosen from the bar's menu, a collection made,
-    // opened or closed from the keyboard) they stay on the control of the
-    // screen they are on, or, when that went (or the screen was just made),
-    // go to its first control, ringed as Tab rings it: never to the screen
-    // itself, which no one can name. A popup over the window keeps them.
+    // opened, closed or deleted from the keyboard) they stay on the control
+    // of the screen they are on, or, when that went (or the screen was just
+    // made, or a card with them is deleted), go to its first control, ringed
+    // as Tab rings it: never to the screen itself, which no one can name. A
+    // popup over the window keeps them.
     KeyFocus { id: keyFocus }
     function refocus() { Qt.callLater(screen.takeKeys); }
     function takeKeys() {
@@ -159,6 +160,8 @@ FocusScope {
                 SplitView.fillWidth: !split.paneOpen
                 collections: screen.collections
                 onMenuAsked: (id, name, item, x, y) => cardMenu.openFor(id, name, item, x, y)
+                // (Before the card goes: the window would be left holding it.)
+                onKeysLeaving: keyFocus.give(newCollectionButton)
             }
             CollectionDetailPane {
                 objectName: "collectionDetailPane"

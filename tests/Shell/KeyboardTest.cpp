@@ -813,7 +813,8 @@ TEST_F(KeyboardTest, AMenuOpenedByAKeyStartsAtItsFirstEntry)
 // on its first control, ringed, not on the screen itself (which no one can
 // name and Tab leaves for the bar). A collection made from there and opened
 // keeps them on a named, ringed control; closed again from its pane's close
-// button, which goes with the pane, they come back to the first control.
+// button, which goes with the pane, or deleted from its card's menu, they
+// come back to the first control.
 TEST_F(KeyboardTest, CollectionsChosenFromTheMenuStartOnTheFirstControlRinged)
 {
     QQuickWindow* w = openOnScreen("home", "light");
@@ -855,6 +856,21 @@ TEST_F(KeyboardTest, CollectionsChosenFromTheMenuStartOnTheFirstControlRinged)
     ASSERT_TRUE(tabTo("Close collection")) << focusedName().toStdString();
     key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !collections.selectedCollection().has_value(); }));
+    settle(300);
+    onNamedRinged("New collection");
+
+    // Deleted from its card's menu, the card goes with the keys on it.
+    ASSERT_TRUE(tabTo("Holiday")) << focusedName().toStdString();
+    key(Qt::Key_Menu);
+    settle(200);
+    for (int i = 0; i < 3 && focusedName() != "Delete Collection"; ++i)
+        key(Qt::Key_Down);
+    ASSERT_EQ(focusedName(), "Delete Collection");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return state->prompts()->pending(); }));
+    settle(200);
+    state->prompts()->answer(0);
+    ASSERT_TRUE(waitUntil([&] { return !collections.loading() && collections.collections().isEmpty(); }));
     settle(300);
     onNamedRinged("New collection");
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
