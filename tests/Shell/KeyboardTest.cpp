@@ -100,6 +100,18 @@ protected:
         return focusedName().startsWith(name);
     }
 
+    // Down through the open menu to `entry`, then Return on it; false when
+    // the arrows never reach it.
+    bool chooseEntry(const QString& entry, int most = 6)
+    {
+        for (int i = 0; i < most && focusedName() != entry; ++i)
+            key(Qt::Key_Down);
+        if (focusedName() != entry)
+            return false;
+        key(Qt::Key_Return);
+        return true;
+    }
+
     // The names of the next `count` Tab stops (Shift+Tab when `back`).
     QStringList stops(int count, bool back = false)
     {
@@ -826,10 +838,7 @@ TEST_F(KeyboardTest, CollectionsChosenFromTheMenuStartOnTheFirstControlRinged)
     ASSERT_TRUE(tabTo("Menu")) << focusedName().toStdString();
     key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return navMenu->property("opened").toBool(); }));
-    for (int i = 0; i < 12 && focusedName() != "File Collections"; ++i)
-        key(Qt::Key_Down);
-    ASSERT_EQ(focusedName(), "File Collections");
-    key(Qt::Key_Return);
+    ASSERT_TRUE(chooseEntry("File Collections", 12)) << focusedName().toStdString();
     ASSERT_TRUE(waitUntil([&] { return state->shell()->screen() == AppScreen::collections; }));
     settle(300);
     const auto onNamedRinged = [&](const QString& name) {
@@ -863,10 +872,7 @@ TEST_F(KeyboardTest, CollectionsChosenFromTheMenuStartOnTheFirstControlRinged)
     ASSERT_TRUE(tabTo("Holiday")) << focusedName().toStdString();
     key(Qt::Key_Menu);
     settle(200);
-    for (int i = 0; i < 3 && focusedName() != "Delete Collection"; ++i)
-        key(Qt::Key_Down);
-    ASSERT_EQ(focusedName(), "Delete Collection");
-    key(Qt::Key_Return);
+    ASSERT_TRUE(chooseEntry("Delete Collection")) << focusedName().toStdString();
     ASSERT_TRUE(waitUntil([&] { return state->prompts()->pending(); }));
     settle(200);
     state->prompts()->answer(0);
@@ -2044,10 +2050,7 @@ TEST_F(KeyboardTest, EverySheetTakesTheKeysAsItOpensAndEscapePutsItAway)
              ASSERT_TRUE(tabTo("Brand menu")) << focusedName().toStdString();
              key(Qt::Key_Space);
              settle(200);
-             for (int i = 0; i < 4 && focusedName() != "Rename…"; ++i)
-                 key(Qt::Key_Down);
-             ASSERT_EQ(focusedName(), "Rename…");
-             key(Qt::Key_Return);
+             ASSERT_TRUE(chooseEntry("Rename…")) << focusedName().toStdString();
          },
          "Brand menu", [&] { return shownText("studioRenameBrandField"); }, "Brand name"},
         // With saved projects, the studio's greeting: the keys start on its
