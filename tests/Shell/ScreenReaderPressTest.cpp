@@ -59,9 +59,12 @@ Column {
 )";
 
 // Shows the scene `qml` (written under `home`) in `view`, and turns on what a
-// screen reader running turns on: the stock controls say what they are.
+// screen reader running turns on: the stock controls say what they are. The
+// scene is made before listening starts, whatever an earlier test left on.
 void showAsHeard(QQuickView& view, const TempHome& home, const char* qml)
 {
+    QAccessible::setActive(false);
+    settleEvents(10);
     const QString scene = home.root() + "/Scene.qml";
     ASSERT_TRUE(writeFile(scene, qml));
     useKorvaneModules(*view.engine());
