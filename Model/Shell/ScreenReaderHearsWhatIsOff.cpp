@@ -73,6 +73,15 @@ public:
         }
         return s;
     }
+
+    // Qt lists a press its item answers in QML (Accessible.onPressAction)
+    // beside the one its role brings: a screen reader would offer it twice.
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleQuickItem::actionNames();
+        names.removeDuplicates();
+        return names;
+    }
 };
 
 // Asked before Qt Quick's own factory: the stock buttons and the Theme's

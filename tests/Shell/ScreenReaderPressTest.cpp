@@ -256,6 +256,28 @@ TEST(ScreenReaderHearsWhatIsOff, AControlThatCannotActIsHeardAsUnavailable)
     }
 }
 
+// Each control offers a screen reader its press once (Qt lists the press a
+// control answers in QML beside the one its role brings).
+TEST(ScreenReaderHearsWhatIsOff, EachActionIsOfferedOnce)
+{
+    TempHome home;
+    QQuickView view;
+    showAsHeard(view, home, kOffScene);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    for (const char* name : {"stock", "cta", "pressable"}) {
+        SCOPED_TRACE(name);
+        QQuickItem* item = findItem(&view, name);
+        ASSERT_TRUE(item);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
+        ASSERT_TRUE(iface && iface->actionInterface());
+        const QStringList names = iface->actionInterface()->actionNames();
+        EXPECT_EQ(names.count(QAccessibleActionInterface::pressAction()), 1) << names.join(u',').toStdString();
+        QStringList once = names;
+        once.removeDuplicates();
+        EXPECT_EQ(once, names);
+    }
+}
+
 namespace {
 
 // Words said between controls, and a stock button drawn with words of its
