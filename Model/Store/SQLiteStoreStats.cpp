@@ -31,7 +31,14 @@ SQLiteStore::IndexStats SQLiteStore::indexStats(const QStringList& rootPaths, co
             // Files only: a source's own row and its folders are not what it holds.
             st.rootCounts[r] = scopedValue(QStringLiteral("SELECT COUNT(*) FROM file WHERE is_dir=0"), r);
         for (const QString& s : selectedPaths) {
-            st.rootEnriched[s] = scopedValue(QStringLiteral("SELECT COUNT(*) FROM analysis WHERE 1=1"), s);
+            // The source's analysed files: a re-scan keeps the analysis of a
+            // file that left the disk, which is no file of the source's.
+            QStringList args;
+            st.rootEnriched[s] = scalarOnBound(
+                c,
+                QStringLiteral("SELECT COUNT(*) FROM analysis a JOIN file ON file.path = a.path WHERE file.is_dir=0")
+                    + andScope(QStringLiteral("a.path"), s, args),
+                args);
             st.rootBytes[s] =
                 scopedValue(QStringLiteral("SELECT COALESCE(SUM(size),0) FROM file WHERE is_dir=0"), s);
             if (recentSince >= 1)

@@ -39,7 +39,8 @@ TEST_F(StatsTest, IndexStatsScopesEachSourceExactly)
     EXPECT_EQ(st.rootCounts.value(disk), 4);
     EXPECT_EQ(st.rootCounts.value("/Vol"), 6);
     EXPECT_FALSE(st.rootEnriched.contains("/Vol")); // only selected sources get the rest
-    EXPECT_EQ(st.rootEnriched.value(disk), 3);
+    // Its analysed files: not the analysis of a file the index no longer holds.
+    EXPECT_EQ(st.rootEnriched.value(disk), 2);
     EXPECT_EQ(st.rootBytes.value(disk), 607);
     EXPECT_TRUE(st.rootRecentBytes.isEmpty());
 
