@@ -290,6 +290,7 @@ void AppState::readInitialState()
         m_sharedStore->store = m_store;
     }
     m_facts->setIndexDamaged(m_store->damaged());
+    m_indexRepair->watch(m_store, [this] { m_facts->setIndexDamaged(true); });
     if (!setAside.isEmpty())
         m_shell->flashFailure(setAside);
     trace("deviceWatcher");

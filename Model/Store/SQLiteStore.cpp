@@ -411,6 +411,40 @@ void SQLiteStore::leaveMaintenance()
 
 // ---- error recording -----------------------------------------------------------
 
+bool SQLiteStore::checkIntact()
+{
+    if (damaged())
+        return false;
+    // A connection of its own, so no other work waits on it; a file it cannot
+    // open is no sign of damage (a moment's lock, a folder gone).
+    sqlite3* conn = StoreSql::openConnection(m_dbPath, SQLITE_OPEN_READONLY, 5000);
+    if (!conn)
+        return true;
+    sqlite3_stmt* stmt = nullptr;
+    bool sound = true;
+    QString found;
+    int rc = sqlite3_prepare_v2(conn, "PRAGMA quick_check(1);", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            found = StoreSql::columnText(stmt, 0);
+            sound = found == QLatin1String("ok");
+        }
+    }
+    const int primary = (rc == SQLITE_ROW || rc == SQLITE_DONE || rc == SQLITE_OK) ? SQLITE_OK : (rc & 0xff);
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
+        sound = false;
+        found = QString::fromUtf8(sqlite3_errmsg(conn));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close_v2(conn);
+    if (!sound) {
+        m_damaged.store(true, std::memory_order_release);
+        Log::write(QStringLiteral("Korvane: the index is damaged: %1").arg(found));
+    }
+    return sound;
+}
+
 void SQLiteStore::recordSQLiteError(sqlite3* conn, const QString& operation)
 {
     QString message;

@@ -70,8 +70,13 @@ public:
     qint64 releaseCaches() override;
     // The database file is not one SQLite can read (garbage, or damaged in
     // its header or schema): nothing was written to it, and every read finds
-    // nothing. Noted when the store opens.
-    bool damaged() const { return m_damaged; }
+    // nothing. Noted when the store opens, or by checkIntact().
+    bool damaged() const { return m_damaged.load(std::memory_order_acquire); }
+    // Reads every page of the database file on a connection of its own
+    // (SQLite's quick check) and answers whether it is sound; damaged() holds
+    // from a check that found it not. For when SQLite has reported damage in
+    // some file (SQLiteDamage), off the main thread: it takes a while.
+    bool checkIntact();
     // Where a store made with no folder keeps its database.
     static QString defaultPath();
     // Moves a database (and its -wal and -shm files) aside to
@@ -660,7 +665,7 @@ private:
     QString m_dbPath;
 
     sqlite3* db = nullptr;         // read-write: schema and scan writer
-    bool m_damaged = false;
+    std::atomic<bool> m_damaged{false};
     sqlite3* readDB = nullptr;     // read-only: foreground reads
     sqlite3* analysisDB = nullptr; // read-write: the write queue
     sqlite3* bgDB = nullptr;       // read-only: background reads

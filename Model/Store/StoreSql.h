@@ -3,6 +3,7 @@
 // helpers append the value to the argument list and return the placeholder text.
 #pragma once
 
+#include "Model/Store/SQLiteDamage.h"
 #include "Platform/FolderScope.h"
 #include "Platform/SqliteColumn.h"
 
@@ -107,9 +108,11 @@ inline sqlite3* openConnection(const QString& path, int flags, int busyMs)
     // SQLite counts the memory it holds under one process-wide mutex at every
     // allocation, which the enrichment writer and the readers beside it then
     // queue on; nothing here reads those counts. It can be turned off only
-    // before SQLite starts (later the call fails and changes nothing).
+    // before SQLite starts (later the call fails and changes nothing). Its
+    // error log, taken at the same moment, tells of damage met in a file.
     static const bool uncounted = [] {
         sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        SQLiteDamage::install();
         return true;
     }();
     Q_UNUSED(uncounted);

@@ -182,7 +182,10 @@ Item {
                 topPadding: 44
                 bottomPadding: 44
                 horizontalAlignment: Text.AlignHCenter
-                text: "No matches. Try fewer or different words."
+                // Nothing found in an index that can't be read is no answer.
+                text: centre.facts.indexDamaged ? "The index can't be read: its file is damaged, so no file can be found. Rebuild it from Home."
+                                                : "No matches. Try fewer or different words."
+                wrapMode: Text.WordWrap
                 color: Vesperin.fgFaint
                 font.family: Vesperin.sans; font.pixelSize: 14
                 // What is not searched yet: recounted whenever the text shows
@@ -197,7 +200,7 @@ Item {
             // Words inside files are found only once their contents were read.
             Column {
                 objectName: "findContentsWaiting"
-                visible: noMatches.visible && centre.enrichment.contentsWaiting > 0
+                visible: noMatches.visible && centre.enrichment.contentsWaiting > 0 && !centre.facts.indexDamaged
                 width: parent.width
                 spacing: 12
                 bottomPadding: 44

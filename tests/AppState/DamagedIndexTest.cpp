@@ -6,10 +6,25 @@
 #include "Model/Models/SettingsKeys.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace {
 
 class DamagedIndexTest : public AppStateTest {};
+
+// Writes garbage over the page that holds the rows of `table` in the
+// database at `db` (closed): its schema still reads, its rows do not.
+bool damageTable(const QString& db, const QString& table)
+{
+    const qint64 page = SqliteFile::queryText(db, "SELECT rootpage FROM sqlite_master WHERE name='" + table + "'").toLongLong();
+    const qint64 size = SqliteFile::queryText(db, "PRAGMA page_size").toLongLong();
+    if (page < 2 || size < 512)
+        return false;
+    QFile f(db);
+    if (!f.open(QIODevice::ReadWrite) || !f.seek((page - 1) * size))
+        return false;
+    return f.write(QByteArray(int(size), char(0x5a))) == size;
+}
 
 } // namespace
 
@@ -57,4 +72,36 @@ TEST_F(DamagedIndexTest, AGarbageIndexIsSaidAndARebuildKeepsItAsideAndStartsANew
     // A healthy index is never offered a rebuild.
     again.indexRepair()->rebuildIndex();
     EXPECT_FALSE(settings().boolValue(IndexRepair::rebuildIndexKey));
+}
+
+// Damage met while the application runs (a page of the file table no longer
+// reads): the index is checked, found damaged and said to be, as a damaged
+// file at start is, and Find says so instead of finding nothing.
+TEST_F(DamagedIndexTest, DamageMetWhileRunningIsFoundAndSaid)
+{
+    AppState& first = start();
+    first.store().beginScan({}, 1);
+    for (int i = 0; i < 400; ++i)
+        first.store().write(fileEntry(home.root() + "/doc-" + QString::number(i) + ".txt", 1));
+    first.store().finishScan(false);
+    EXPECT_TRUE(first.store().checkIntact()) << "a sound index is found sound";
+    EXPECT_FALSE(first.store().damaged());
+    stop();
+
+    const QString db = SQLiteStore::defaultPath();
+    ASSERT_TRUE(damageTable(db, "file"));
+    AppState& s = start();
+    EXPECT_FALSE(s.store().damaged()) << "its header and schema read";
+    // A read of the damaged rows, as any search makes.
+    s.store().fileRow(home.root() + "/doc-1.txt");
+    ASSERT_TRUE(waitUntil([&] { return s.facts()->indexDamaged(); }));
+    EXPECT_TRUE(s.store().damaged());
+    EXPECT_FALSE(s.store().checkIntact());
+    // The way out is the one Home offers for a damaged file.
+    bool quit = false;
+    s.shell()->startNewInstance = [] { return true; };
+    s.shell()->quitApp = [&] { quit = true; };
+    s.indexRepair()->rebuildIndex();
+    ASSERT_TRUE(waitUntil([&] { return quit; }));
+    EXPECT_TRUE(settings().boolValue(IndexRepair::rebuildIndexKey));
 }

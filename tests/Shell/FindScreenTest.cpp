@@ -305,6 +305,28 @@ TEST_F(FindScreenTest, QueryShowsCardsThatStayInsideTheColumn)
     }
 }
 
+// In an index that can't be read nothing is found, and Find says why rather
+// than suggesting other words.
+TEST_F(FindScreenTest, ASearchInADamagedIndexSaysTheIndexCantBeRead)
+{
+    ASSERT_TRUE(writeFile(SQLiteStore::defaultPath(), QByteArray(20000, 'x')));
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openFind(scheme);
+        ASSERT_TRUE(w);
+        ASSERT_TRUE(state->facts()->indexDamaged());
+        search("harbour");
+        EXPECT_EQ(textOf("findResultCount"), "0 found");
+        ASSERT_TRUE(shown("findNoMatches"));
+        EXPECT_EQ(textOf("findNoMatches"),
+                  "The index can't be read: its file is damaged, so no file can be found. Rebuild it from Home.");
+        EXPECT_FALSE(shown("findContentsWaiting"));
+        shots(w, "find-damaged-index-" + scheme);
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
+
 // On a new index the words inside files are found only once their contents
 // were read: a search that finds nothing says how many files still wait, and
 // "Read them now" reads them without waiting for the computer to be idle.
