@@ -21,6 +21,10 @@ Popup {
     // That control's text is selected as the keys arrive, so that what is
     // typed replaces a proposed name (a text field or input only).
     property bool selectFirst: false
+    // Where the keys go as the sheet closes when what had them before is
+    // gone by then (the sheet's answer took it away, as a new document takes
+    // the empty page's button): none leaves them where Qt puts them.
+    property Item keysAfter: null
 
     focus: true
 
@@ -74,5 +78,18 @@ Popup {
         sheet.keysFrom = null;
         if (from && from.activeFocus)
             from.focusReason = sheet.keysFromReason;
+        Qt.callLater(sheet.landKeysAfter);
+    }
+    // Once what the answer changed is drawn: keys on nothing they can act
+    // on go to keysAfter, ringed.
+    function landKeysAfter() {
+        const to = sheet.keysAfter;
+        if (!to || !to.visible || !to.enabled || sheet.visible)
+            return;
+        const w = sheet.parent ? sheet.parent.Window.window : null;
+        const at = w ? w.activeFocusItem : null;
+        if (at && at.activeFocusOnTab && at.visible)
+            return;
+        to.forceActiveFocus(Qt.TabFocusReason);
     }
 }

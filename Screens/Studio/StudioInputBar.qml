@@ -15,6 +15,8 @@ Item {
     required property StudioState studio
     required property StudioSidebarModel side
     property alias draft: field.text
+    // The field, for the keys to be put on.
+    readonly property Item request: field
     readonly property bool sendDisabled: {
         bar.studio.thinking;
         bar.side.anyEngine;

@@ -12,6 +12,8 @@ import Korvane.StudioModel
 Rectangle {
     id: navigator
     required property StudioScreenController controller
+    // Its "Add a page" button, for the keys to be put on.
+    readonly property Item addPageButton: addPage
 
     color: Vesperin.rail
 

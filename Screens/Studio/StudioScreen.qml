@@ -160,8 +160,16 @@ FocusScope {
         id: newDocSheet
         objectName: "studioNewDocSheet"
         title: "New document"
-        // The keys go to the document's name as it opens.
+        // The keys go to the document's name as it opens. The button that
+        // opened it goes with the empty page once a document is made: the keys
+        // then go to what comes next, the request, or a page to add while no
+        // engine can write.
         firstFocus: newDocContent.item ? (newDocContent.item as StudioNewDocumentSheet).firstInput : null
+        keysAfter: {
+            const side = sidebar.item as StudioSidebar;
+            const request = side ? side.request : null;
+            return request && request.enabled ? request : navigator.addPageButton;
+        }
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true

@@ -15,6 +15,8 @@ Rectangle {
     objectName: "studioSidebar"
     property StudioState studio: AppState.studio
     readonly property alias model: side
+    // The request field (at the bottom), for the keys to be put on.
+    readonly property Item request: inputBar.request
 
     // The least height the conversation keeps when the window is short.
     readonly property real minTranscript: 150
@@ -90,6 +92,7 @@ Rectangle {
             }
             Hairline { width: parent.width; visible: sidebar.studio.pendingShots.length > 0 }
             StudioInputBar {
+                id: inputBar
                 width: parent.width
                 studio: sidebar.studio
                 side: side

@@ -2181,6 +2181,32 @@ TEST_F(KeyboardTest, TheStartChooserKeepsTheKeysAsItTurnsIntoTheBrowserAndBack)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// A document made from the keys: "New document…" goes with the empty page it
+// stood on, so the keys land on what comes next (the request, or with no
+// engine that can write, adding a page, ringed), not on nothing.
+TEST_F(KeyboardTest, ADocumentMadeFromTheKeysLeavesThemOnTheNextStep)
+{
+    QQuickWindow* w = openStudio();
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    ASSERT_TRUE(tabTo(QString::fromUtf8("New document…"))) << focusedName().toStdString();
+    key(Qt::Key_Space);
+    settle(300);
+    ASSERT_EQ(focusedName(), "Name");
+    for (const char c : {'P', 'l', 'a', 'n'})
+        QTest::keyClick(w, c);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !studioController()->showNewDoc(); }, 3000));
+    settle(300);
+    EXPECT_EQ(state->studio()->docName(), "Plan");
+    // The request where an engine can write (an earlier case may have made
+    // one), else a page to add.
+    QQuickItem* request = item("studioDraft");
+    ASSERT_TRUE(request);
+    EXPECT_EQ(focusedName(), request->isEnabled() ? "Request" : "Add a page");
+    EXPECT_TRUE(focused() && (request->isEnabled() || ringOn(focused())));
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 // The studio's project browser from the keyboard: its list of saved projects,
 // longer than it shows, is one stop. Each row the arrows (and Home and End)
 // bring the keys to, from the first to the last, shows whole with its ring
