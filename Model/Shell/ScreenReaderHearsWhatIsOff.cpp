@@ -84,7 +84,8 @@ public:
     }
 };
 
-// Asked before Qt Quick's own factory: the stock buttons and the Theme's
+// Asked before Qt Quick's own factory: the stock controls (buttons, fields,
+// lists of choices, sliders…), the text fields and areas, and the Theme's
 // controls (the items with `acts`) get Qt Quick's interface with the off
 // state; everything else is left to Qt Quick. Like Qt Quick, it makes none
 // for an item without an Accessible object (a later question comes here
@@ -94,7 +95,8 @@ QAccessibleInterface* offFactory(const QString&, QObject* object)
     auto* item = qobject_cast<QQuickItem*>(object);
     if (!item || !QQuickItemPrivate::get(item)->isAccessible)
         return nullptr;
-    if (!item->inherits("QQuickAbstractButton") && item->metaObject()->indexOfProperty("acts") < 0)
+    if (!item->inherits("QQuickControl") && !item->inherits("QQuickTextInput") && !item->inherits("QQuickTextEdit")
+        && item->metaObject()->indexOfProperty("acts") < 0)
         return nullptr;
     return new ItemThatMayBeOff(item);
 }

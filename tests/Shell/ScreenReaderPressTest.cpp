@@ -215,6 +215,8 @@ Column {
     Button { objectName: "stock"; text: "Go" }
     CTA { objectName: "cta"; title: "Encrypt vault" }
     Pressable { objectName: "pressable"; width: 80; height: 24; Accessible.name: "Row" }
+    TextField { objectName: "field"; Accessible.name: "Request" }
+    ComboBox { objectName: "combo"; model: ["A4", "A5"]; Accessible.name: "Page size" }
 }
 )";
 
@@ -222,8 +224,8 @@ Column {
 
 // A control that cannot act is heard as unavailable and out of the keys'
 // way (a screen reader says it is dimmed), and as available again once it
-// can act: a stock button turned off and the Theme's controls that cannot
-// act. (The change is told to listeners as it happens; offscreen, Qt drops
+// can act: stock controls turned off (a button, a field, a list of
+// choices) and the Theme's controls that cannot act. (The change is told to listeners as it happens; offscreen, Qt drops
 // such news, so this reads the state a screen reader asks for.)
 TEST(ScreenReaderHearsWhatIsOff, AControlThatCannotActIsHeardAsUnavailable)
 {
@@ -237,7 +239,8 @@ TEST(ScreenReaderHearsWhatIsOff, AControlThatCannotActIsHeardAsUnavailable)
         bool offValue;
     };
     for (const Case& c : {Case{"stock", "enabled", false}, Case{"cta", "disabled", true},
-                          Case{"pressable", "acts", false}}) {
+                          Case{"pressable", "acts", false}, Case{"field", "enabled", false},
+                          Case{"combo", "enabled", false}}) {
         SCOPED_TRACE(c.name);
         QQuickItem* item = findItem(&view, c.name);
         ASSERT_TRUE(item);
