@@ -37,6 +37,7 @@ int main(int argc, char* argv[])
 {
     SystemMemory::keepFreedHeap();
     SystemMemory::shareThreadHeaps();
+    SystemMemory::holdTextureAtlasSmall();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

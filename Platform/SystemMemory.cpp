@@ -1,5 +1,7 @@
 #include "Platform/SystemMemory.h"
 
+#include <QByteArray>
+
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
@@ -55,6 +57,13 @@ void keepFreedHeap()
 void shareThreadHeaps()
 {
     mallopt(M_ARENA_MAX, kThreadHeaps);
+}
+
+void holdTextureAtlasSmall()
+{
+    for (const char* side : {"QSG_ATLAS_WIDTH", "QSG_ATLAS_HEIGHT"})
+        if (qEnvironmentVariableIsEmpty(side))
+            qputenv(side, QByteArray::number(kTextureAtlasSide));
 }
 
 qint64 residentBytes()

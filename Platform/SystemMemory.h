@@ -29,6 +29,17 @@ constexpr int kThreadHeaps = 8;
 // before it starts any thread (the bound is fixed at the first heap past one).
 void shareThreadHeaps();
 
+// Qt Quick packs a window's small images (symbols, icons) into one texture
+// as large as the window rounded up to powers of two: 2048 x 1024 pixels,
+// 8 MB, for the main window at its default size. With software OpenGL
+// (llvmpipe) that texture is the process's own memory for as long as the
+// window lives. Holds it to kTextureAtlasSide pixels a side (1 MB), what Qt
+// gives a window of up to 512 pixels; an image over half of that gets a
+// texture of its own size instead. Call before the first window shows; a
+// size set in the environment (QSG_ATLAS_WIDTH, QSG_ATLAS_HEIGHT) stays.
+void holdTextureAtlasSmall();
+constexpr int kTextureAtlasSide = 512;
+
 // The process's resident set in bytes; 0 when it cannot be read.
 qint64 residentBytes();
 
