@@ -33,9 +33,12 @@ TrayController::TrayController(AppState& state, QQmlEngine& engine, QUrl panelVi
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
     m_icon = new QSystemTrayIcon(this);
-    // The application's icon; without the resource folder (logged), the
-    // quick-search symbol keeps the item visible.
-    QIcon icon = AppIcon::icon();
+    // The application's icon: the window's own where one is set (its drawn
+    // sizes are read once, and held once, for both); without the resource
+    // folder (logged), the quick-search symbol keeps the item visible.
+    QIcon icon = QGuiApplication::windowIcon();
+    if (icon.isNull())
+        icon = AppIcon::icon();
     if (icon.isNull()) {
         icon = QIcon(QStringLiteral(":/Korvane/symbols/scan-search.svg"));
         icon.setIsMask(true);

@@ -1,6 +1,7 @@
 // The tray's quick-search panel: the staggered reveal of its rows, the
 // pointer highlight, what Return, clicks and "Open in Korvane" do, where the
 // panel goes, and the controller showing and hiding a new panel each time.
+#include "Model/Shell/AppIcon.h"
 #include "Model/Shell/QuickPanel.h"
 #include "Model/Shell/ShellKit.h"
 #include "Model/Shell/TrayController.h"
@@ -14,6 +15,7 @@
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -250,6 +252,23 @@ TEST_F(TrayPanelTest, TheControllerTogglesANewPanelEachTime)
     EXPECT_EQ(activations, 1);
 }
 
+
+// The tray item shows the window's own icon (as the application sets it at
+// start): one set of the icon's drawn sizes, read and held once, not a copy
+// of every size for each.
+TEST_F(TrayPanelTest, TheTrayItemHoldsTheWindowsIconRatherThanACopy)
+{
+    AppState& st = startWithFiles();
+    const QIcon before = QGuiApplication::windowIcon();
+    QGuiApplication::setWindowIcon(AppIcon::icon());
+    QQmlEngine engine;
+    TrayController tray(st, engine, korvaneView("TrayPanel"));
+    auto* item = tray.findChild<QSystemTrayIcon*>();
+    ASSERT_TRUE(item);
+    EXPECT_FALSE(item->icon().isNull());
+    EXPECT_EQ(item->icon().cacheKey(), QGuiApplication::windowIcon().cacheKey());
+    QGuiApplication::setWindowIcon(before);
+}
 
 // The press that closes the panel may take its focus first (the shortcut's
 // key grab, a click on the tray item): the panel closes on losing the focus,
