@@ -4,10 +4,10 @@
 // texture in the process's own memory).
 #include "Platform/SystemMemory.h"
 
+#include "tests/support/TestDisplayChild.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QImage>
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -26,23 +26,10 @@ TEST(TextureAtlas, TheMainWindowsTextureOfSmallImagesHoldsAtMostOneMegabyte)
     const QByteArray display = qgetenv("KORVANE_TEST_DISPLAY");
     if (display.isEmpty())
         GTEST_SKIP() << "KORVANE_TEST_DISPLAY is not set (start an Xvfb and export it)";
-    if (qEnvironmentVariableIsEmpty("KORVANE_TEXTURE_ATLAS_CHILD")) {
-        // The same test in a process on the X display.
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("KORVANE_TEXTURE_ATLAS_CHILD", "1");
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("DISPLAY", QString::fromLocal8Bit(display));
-        env.remove("QSG_ATLAS_WIDTH");
-        env.remove("QSG_ATLAS_HEIGHT");
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_filter=TextureAtlas.TheMainWindowsTextureOfSmallImagesHoldsAtMostOneMegabyte"});
-        ASSERT_TRUE(child.waitForFinished(120000));
-        const QByteArray out = child.readAll();
-        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    if (!isTestDisplayChild("KORVANE_TEXTURE_ATLAS_CHILD")) {
+        runOnTestDisplay(display, "KORVANE_TEXTURE_ATLAS_CHILD",
+                         "TextureAtlas.TheMainWindowsTextureOfSmallImagesHoldsAtMostOneMegabyte",
+                         {"QSG_ATLAS_WIDTH", "QSG_ATLAS_HEIGHT"});
         return;
     }
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");

@@ -3,6 +3,7 @@
 // nothing covers the main window, takes its clicks or hides its dialogs.
 #include "Platform/Web/OffscreenWeb.h"
 
+#include "tests/support/TestDisplayChild.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QProcess>
@@ -64,20 +65,8 @@ TEST(OffscreenWebOnX11, PagesMapNoWindow)
         GTEST_SKIP() << "KORVANE_TEST_DISPLAY is not set (start an Xvfb and export it)";
     if (QStandardPaths::findExecutable("xdotool").isEmpty())
         GTEST_SKIP() << "xdotool is not installed";
-    if (qEnvironmentVariableIsEmpty("KORVANE_OFFSCREEN_X11_CHILD")) {
-        // The same test in a process on the X display.
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("KORVANE_OFFSCREEN_X11_CHILD", "1");
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("DISPLAY", QString::fromLocal8Bit(display));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=OffscreenWebOnX11.PagesMapNoWindow"});
-        ASSERT_TRUE(child.waitForFinished(120000));
-        const QByteArray out = child.readAll();
-        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    if (!isTestDisplayChild("KORVANE_OFFSCREEN_X11_CHILD")) {
+        runOnTestDisplay(display, "KORVANE_OFFSCREEN_X11_CHILD", "OffscreenWebOnX11.PagesMapNoWindow");
         return;
     }
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
