@@ -73,8 +73,11 @@ Sheet {
     onAboutToShow: {
         answered = false;
         chosen = [];
-        chooseAnother();
     }
+    // The folder dialog opens once the card is up: the card takes the keys
+    // as it shows, so a dialog opened before would be left without them,
+    // its list and buttons out of reach of Tab and the arrows.
+    onOpened: chooseAnother()
     onClosed: {
         dialog.close();
         chosen = [];

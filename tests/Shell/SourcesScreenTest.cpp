@@ -211,6 +211,53 @@ TEST_F(SourcesScreenTest, TheOnboardingPickerTakesSeveralFolders)
     }
 }
 
+// Onboarding's "Choose a different folder…" pressed from the keys puts them
+// in the folder dialog that comes up over the folders card, not on the card
+// hidden behind it: Tab reaches the dialog's "Choose", and Space there
+// chooses the folder, which then waits on the card.
+TEST_F(SourcesScreenTest, TheFolderDialogTakesTheKeysAsItComesUp)
+{
+    ASSERT_TRUE(writeFile(folder("Archive/a.txt"), "x"));
+    openStore();
+    QQuickWindow* w = open(false, "light");
+    ASSERT_TRUE(w);
+    state->shell()->setLaunching(false);
+    settle(300);
+    ASSERT_TRUE(tabToName(QString::fromUtf8("Choose a different folder…"))) << keysName().toStdString();
+    pressKey(Qt::Key_Return);
+    settle(200);
+    QObject* picker = item("onboardScreen")->findChild<QObject*>("folderPicker");
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(picker->property("dialogOpen").toBool());
+    QQuickItem* card = shown("folderPickerCard");
+    ASSERT_TRUE(card);
+    // The card's frame, which holds it and takes the keys as the card opens.
+    QQuickItem* frame = card->parentItem();
+    const auto onTheCard = [&] {
+        QQuickItem* at = window()->activeFocusItem();
+        return at == frame || frame->isAncestorOf(at);
+    };
+    EXPECT_FALSE(onTheCard()) << "the keys are on the card behind the dialog, on " << keysName().toStdString();
+    // The dialog's own buttons are called by what they say.
+    const auto keysText = [&] {
+        QQuickItem* at = window()->activeFocusItem();
+        return at ? at->property("text").toString() : QString();
+    };
+    QStringList stops;
+    for (int i = 0; i < 8 && keysText() != "Choose"; ++i) {
+        stops << keysText() + "/" + keysName();
+        pressKey(Qt::Key_Tab);
+    }
+    ASSERT_EQ(keysText(), "Choose") << stops.join(" | ").toStdString();
+    pressKey(Qt::Key_Space);
+    settle(200);
+    EXPECT_FALSE(picker->property("dialogOpen").toBool());
+    EXPECT_EQ(picker->property("chosen").toList().size(), 1);
+    EXPECT_TRUE(onTheCard()) << "the card takes the keys back, not " << keysOn().toStdString();
+    QMetaObject::invokeMethod(picker, "close");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(SourcesScreenTest, IndexButtonWaitsOnlyWhileAFolderIsBeingIndexed)
 {
     ASSERT_TRUE(writeFile(folder("Downloads/setup.txt"), "x"));
