@@ -255,6 +255,10 @@ Column {
                 }
                 Text {
                     objectName: "cloudTestText"
+                    // The test's outcome, said by a screen reader as it shows:
+                    // nothing else reports it.
+                    Accessible.role: Accessible.AlertMessage
+                    Accessible.name: panel.cloud.testPhase === "ok" ? "Connected" : panel.cloud.testMessage
                     visible: panel.cloud.testPhase === "ok" || panel.cloud.testPhase === "failed"
                     width: Math.min(implicitWidth, 320, status.parent.width - buttons.width - 16)
                     text: panel.cloud.testPhase === "ok" ? "\u2713 Connected" : "\u26a0 " + panel.cloud.testMessage

@@ -106,6 +106,9 @@ Column {
         }
         Text {
             objectName: "dataError"
+            // Why the set-up failed, said by a screen reader as it shows.
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
             width: parent.width
             visible: panel.engine.hasPython && panel.engine.setupError !== ""
             text: panel.engine.setupError

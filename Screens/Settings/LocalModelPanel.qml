@@ -80,6 +80,9 @@ Column {
 
         Text {
             objectName: "localModelError"
+            // Why the file was refused, said by a screen reader as it shows.
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
             width: parent.width
             visible: text !== ""
             text: panel.local.error

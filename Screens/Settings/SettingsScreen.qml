@@ -138,6 +138,11 @@ PageScaffold {
                 border.color: Vesperin.auroraGlow
                 Text {
                     id: conflictText
+                    objectName: "hotkeyConflictText"
+                    // What picking Super+Space came to, said by a screen
+                    // reader as it shows (no toast says it).
+                    Accessible.role: Accessible.AlertMessage
+                    Accessible.name: text
                     x: 14; y: 14
                     width: parent.width - 28
                     text: "Your desktop uses Super+Space itself (the input-source switch). Ctrl+Alt+Space opens "
@@ -152,6 +157,10 @@ PageScaffold {
             Text {
                 id: problemLine
                 objectName: "hotkeyProblem"
+                // A shortcut that could not be had is told only here: a
+                // screen reader says it as it shows.
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
                 width: parent.width
                 visible: screen.problem !== ""
                 text: screen.problem

@@ -2,8 +2,12 @@
 // write, the image-description panel leaving in low-memory mode, the
 // truthful "Stay local" line, and pictures of every panel, light and dark,
 // wide and narrow; the on-device model panel with and without a model file.
+#include "Model/GlobalHotKey/HotKeyState.h"
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Models/Vesperin.h"
+#include "Model/Preferences/CloudAIState.h"
+#include "Model/Preferences/DataEngineState.h"
+#include "Model/Preferences/LocalModelState.h"
 #include "tests/AppState/AppStateFixture.h"
 #include "tests/Preferences/MemorySecrets.h"
 #include "tests/support/QmlModule.h"
@@ -297,6 +301,76 @@ TEST_F(SettingsPanels, TheCloudEditorListsModelsByItselfAndOffersThemAsAMenu)
     ASSERT_TRUE(waitUntil([&] { return !menu->property("opened").toBool(); }));
     EXPECT_EQ(findItem(&view, "cloudModel")->property("text").toString(), "o3-mini");
     EXPECT_EQ(settings().text(SettingsKeys::cloudLLMModel), QString("gpt-4o-mini")) << "nothing stored before Save";
+}
+
+// What an action on the page came to, where only the page tells it (the
+// connection test, a model file refused, a Python set-up that failed, a
+// shortcut that could not be had or that the desktop keeps for itself), is
+// an alert that a screen reader says as it shows, in the page's words.
+TEST_F(SettingsPanels, WhatOnlyThePageTellsIsSaidToAScreenReader)
+{
+    AppState& st = startWithSecrets();
+    secrets->items[CloudAIState::keyService + "|" + CloudAIState::keyAccount] = "sk-saved";
+    settings().setText(SettingsKeys::cloudLLMModel, "gpt-4o-mini");
+    QTcpServer gone;
+    gone.listen(QHostAddress::LocalHost, 0);
+    settings().setText(SettingsKeys::cloudLLMBaseURL, QStringLiteral("http://127.0.0.1:%1/v1").arg(gone.serverPort()));
+    gone.close();
+    CloudAIState* cloud = st.preferences()->cloudAI();
+    cloud->reload();
+    DataEngineState* engine = st.preferences()->dataEngine();
+    HotKeyState* hotkeys = st.hotkeys();
+    hotkeys->registerHotkey = [](GlobalHotKey::Choice) { return false; };
+    hotkeys->hotkeysAvailable = [] { return true; };
+    hotkeys->superSpaceTaken = [] { return true; };
+    ASSERT_TRUE(writeFile(home.home() + "/notes.txt", "not a model"));
+    const std::unique_ptr<QQuickView> shown = showKorvaneView("SettingsScreen", &st, QSize(1100, 2600));
+    ASSERT_TRUE(shown);
+    QQuickView& view = *shown;
+    settleEvents(30);
+    press(findItem(&view, "cloudToggle"));
+    press(findItem(&view, "dataToggle"));
+    settleEvents(60);
+    engine->setHasPython(true);
+
+    struct Told {
+        const char* line;
+        std::function<void()> act;
+        std::function<QString()> words;
+    };
+    const Told cases[] = {
+        {"cloudTestText",
+         [&] {
+             press(findItem(&view, "cloudTest"));
+             ASSERT_TRUE(waitUntil([&] { return cloud->testPhase() == "failed"; }));
+         },
+         [&] { return cloud->testMessage(); }},
+        {"localModelError",
+         [&] { st.preferences()->localModel()->choose(QUrl::fromLocalFile(home.home() + "/notes.txt")); },
+         [&] { return st.preferences()->localModel()->error(); }},
+        {"dataError", [&] { engine->setSetupError("python3 -m venv failed: no ensurepip"); },
+         [&] { return engine->setupError(); }},
+        {"hotkeyProblem", [&] { hotkeys->setHotkey(GlobalHotKey::Choice::optionSpace); },
+         [&] { return hotkeys->hotkeyProblem(); }},
+        {"hotkeyConflictText", [&] { hotkeys->setHotkey(GlobalHotKey::Choice::commandSpace); },
+         [&] { return findItem(&view, "hotkeyConflictText")->property("text").toString(); }},
+    };
+    QAccessible::setActive(true);
+    for (const Told& told : cases) {
+        SCOPED_TRACE(told.line);
+        told.act();
+        settleEvents(60);
+        QQuickItem* line = findItem(&view, told.line);
+        ASSERT_TRUE(line);
+        EXPECT_TRUE(line->isVisible());
+        const QString words = told.words();
+        ASSERT_FALSE(words.isEmpty());
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(line);
+        ASSERT_TRUE(iface);
+        EXPECT_EQ(iface->role(), QAccessible::AlertMessage) << "a screen reader is not told";
+        EXPECT_EQ(iface->text(QAccessible::Name), words);
+    }
+    QAccessible::setActive(false);
 }
 
 // The masked fields (the cloud AI's key, the Mapbox token) are called by
