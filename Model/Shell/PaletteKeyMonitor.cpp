@@ -2,8 +2,10 @@
 
 #include "Model/AppState/AppState.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QQuickItem>
 
 PaletteKeyMonitor::PaletteKeyMonitor(QObject* parent) : QObject(parent) {}
 
@@ -39,6 +41,14 @@ void PaletteKeyMonitor::setActive(bool on)
         }
     }
     emit activeChanged();
+}
+
+void PaletteKeyMonitor::follow(QQuickItem* row) const
+{
+    if (!row || !QAccessible::isActive())
+        return;
+    QAccessibleEvent moved(row, QAccessible::Focus);
+    QAccessible::updateAccessibility(&moved);
 }
 
 bool PaletteKeyMonitor::eventFilter(QObject* watched, QEvent* event)

@@ -2,7 +2,9 @@
 // key press of the application, in any of its windows, before the focused
 // item does, and hands it to PaletteState::paletteKey, which consumes Return,
 // Enter, Escape, Up and Down and lets every other key through. The palette
-// view holds one for as long as it is shown.
+// view holds one for as long as it is shown. As the keys stay in the field
+// while the arrows choose a row, it also tells a screen reader which row that
+// is (follow), so that the row is read out as the arrows reach it.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -10,6 +12,7 @@
 #include <QPointer>
 
 class AppState;
+class QQuickItem;
 
 class PaletteKeyMonitor : public QObject {
     Q_OBJECT
@@ -24,6 +27,10 @@ public:
     void setApp(QObject* app);
     bool active() const { return m_active; }
     void setActive(bool on);
+    // Tells a screen reader that its place is now `row`, the row the arrows
+    // (or a refresh) chose, which reads as focused while the field keeps
+    // the keys (Accessible.focused); nothing while no screen reader listens.
+    Q_INVOKABLE void follow(QQuickItem* row) const;
 
 signals:
     void appChanged();

@@ -55,6 +55,7 @@ FocusScope {
     }
 
     PaletteKeyMonitor {
+        id: keys
         app: AppState
         active: true
     }
@@ -148,6 +149,9 @@ FocusScope {
             }
             Text {
                 objectName: "paletteNoMatches"
+                // Said by a screen reader as it shows: no row is there to follow.
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
                 visible: spotlight.rowCount === 0 && spotlight.palette.paletteQuery !== ""
                 Layout.fillWidth: true
                 Layout.leftMargin: 18
@@ -186,9 +190,12 @@ FocusScope {
                             width: rows.width
                             SectionHeader { title: "Top Hit" }
                             PaletteRow {
+                                id: topRow
                                 file: spotlight.topHit
                                 flatIndex: 0
                                 prominent: true
+                                followed: field.activeFocus
+                                onChosen: keys.follow(topRow)
                                 onPointerAt: area => spotlight.pointerOver(area, flatIndex)
                             }
                         }
@@ -209,11 +216,14 @@ FocusScope {
                             Repeater {
                                 model: group.files
                                 PaletteRow {
+                                    id: groupRow
                                     required property var model
                                     required property int index
                                     file: model.file
                                     flatIndex: group.firstRow + index
                                     prominent: false
+                                    followed: field.activeFocus
+                                    onChosen: keys.follow(groupRow)
                                     onPointerAt: area => spotlight.pointerOver(area, flatIndex)
                                 }
                             }
@@ -326,8 +336,21 @@ FocusScope {
         property var file: ({})
         property int flatIndex: 0
         property bool prominent: false
+        // The field has the keys: the selected row is the place a screen
+        // reader follows, read as focused and told as it is chosen (chosen).
+        property bool followed: false
         // The pointer is over the row (it may not have moved).
         signal pointerAt(area: MouseArea)
+        signal chosen()
+        // Told once the results and the selection have both settled: a
+        // refresh may hand this row a new file just before the selection
+        // moves on to another row.
+        function tellIfChosen() {
+            if (selected && followed)
+                chosen();
+        }
+        onSelectedChanged: Qt.callLater(tellIfChosen)
+        onFileChanged: Qt.callLater(tellIfChosen)
         readonly property bool selected: flatIndex === AppState.palette.paletteSelection
         readonly property var runs: AppState.palette.paletteNameRuns(file.name || "")
         readonly property bool isApp: file.ext === "app"
@@ -341,6 +364,7 @@ FocusScope {
         Accessible.description: file.path || ""
         Accessible.selectable: true
         Accessible.selected: selected
+        Accessible.focused: selected && followed
         Accessible.onPressAction: AppState.palette.paletteClick(flatIndex, Qt.NoModifier)
         width: parent ? parent.width : 0
         implicitHeight: content.implicitHeight + (prominent ? 22 : 16)

@@ -12,6 +12,10 @@
 #include "tests/support/QuickItems.h"
 #include "Model/Models/FormatKit.h"
 
+#include <QAccessible>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -24,6 +28,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QWindow>
 
 namespace {
@@ -522,4 +527,79 @@ TEST_F(PaletteViewTest, TypingReplacesTheLastQuery)
     EXPECT_EQ(field->property("selectedText").toString(), "plan");
     QTest::keyClick(v, Qt::Key_R);
     EXPECT_EQ(st.palette()->paletteQuery(), "r");
+}
+
+namespace {
+
+// The rows a screen reader was told to follow (a focus event on each), by
+// name, and whether each read as focused then.
+QList<std::pair<QString, bool>> g_followed;
+void recordFollowed(QAccessibleEvent* event)
+{
+    if (event->type() != QAccessible::Focus)
+        return;
+    QAccessibleInterface* iface = event->accessibleInterface();
+    if (iface && iface->role() == QAccessible::ListItem)
+        g_followed.append({iface->text(QAccessible::Name), iface->state().focused});
+}
+
+} // namespace
+
+// The keys stay in the field while the arrows choose a row, so a screen
+// reader is told of each row they reach (which reads as focused), and of the
+// first row anew when the results change; opening says nothing of the rows
+// (the field is what is heard), and a query with no results is an alert.
+TEST_F(PaletteViewTest, AScreenReaderFollowsTheRowTheArrowsChoose)
+{
+    AppState& st = openPalette();
+    const QString docs = home.home() + "/Documents";
+    st.palette()->setPaletteQuery("plan");
+    showPdfs(st, docs, "plan", 5, 1);
+    // As a screen reader listening makes it: Qt sends its events.
+    QPlatformAccessibility* listening = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    ASSERT_TRUE(listening);
+    listening->setActive(true);
+    g_followed.clear();
+    QAccessible::installUpdateHandler(recordFollowed);
+    const auto restore = qScopeGuard([] {
+        QAccessible::installUpdateHandler(nullptr);
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(false);
+    });
+    QQuickView* v = showPalette("light");
+    ASSERT_TRUE(v);
+    QQuickItem* field = findItem(v, "paletteField");
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }, 2000));
+    settle(200);
+    EXPECT_TRUE(g_followed.isEmpty()) << g_followed.value(0).first.toStdString();
+
+    using Heard = QList<std::pair<QString, bool>>;
+    for (const auto& [key, row] : {std::pair{Qt::Key_Down, "plan-1.pdf"}, {Qt::Key_Down, "plan-2.pdf"},
+                                   {Qt::Key_Up, "plan-1.pdf"}}) {
+        g_followed.clear();
+        press(*v, key);
+        settle(100);
+        EXPECT_EQ(g_followed, (Heard{{row, true}})) << row;
+        EXPECT_TRUE(field->hasActiveFocus()) << "the keys left the field";
+    }
+
+    // New results: the first row, chosen again, is told.
+    g_followed.clear();
+    st.palette()->setPaletteQuery("report");
+    showPdfs(st, docs, "report", 3, 100);
+    settle(200);
+    EXPECT_EQ(g_followed, (Heard{{"report-0.pdf", true}}));
+
+    // Nothing found: no row to follow, and the line that says so is an alert.
+    st.palette()->setPaletteQuery("zz");
+    st.palette()->setPaletteFlat({});
+    st.palette()->setPaletteTopHit(std::nullopt);
+    st.palette()->setPaletteGroups({});
+    settle(200);
+    QQuickItem* none = findItem(v, "paletteNoMatches");
+    ASSERT_TRUE(none && none->isVisible());
+    QAccessibleInterface* said = QAccessible::queryAccessibleInterface(none);
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(said->text(QAccessible::Name), "No matches");
 }
