@@ -38,6 +38,8 @@ Column {
             spacing: 8
             CTA {
                 objectName: "cloudRemove"
+                // Gone once removed: the keys go on to "Set up…".
+                property list<Item> keysGoTo: [cloudToggle]
                 visible: panel.cloud.configured && !panel.expanded
                 small: true; ghost: true
                 title: "Remove"
@@ -45,6 +47,7 @@ Column {
                 onClicked: panel.cloud.removeKey()
             }
             CTA {
+                id: cloudToggle
                 objectName: "cloudToggle"
                 small: true; ghost: true
                 title: panel.expanded ? "Close" : (panel.cloud.configured ? "Edit" : "Set up\u2026")

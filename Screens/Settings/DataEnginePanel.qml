@@ -83,6 +83,7 @@ Column {
             visible: panel.engine.hasPython
             spacing: 10
             CTA {
+                id: setUpButton
                 objectName: "dataSetUp"
                 small: true
                 title: panel.engine.installing ? "Installing\u2026"
@@ -92,6 +93,8 @@ Column {
             }
             CTA {
                 objectName: "dataRemove"
+                // Gone once removed: the keys go on to "Set up Python environment".
+                property list<Item> keysGoTo: [setUpButton]
                 visible: panel.engine.ready && !panel.engine.installing
                 small: true; ghost: true
                 title: "Remove"

@@ -24,6 +24,38 @@ PageScaffold {
     title: "Settings & advanced"
     sub: "Sensible defaults are already on. Open this only when you want to."
 
+    // The keys on a control of the page that hides as it acts (a Remove that
+    // removed, Optimise while the index is optimised) go on, ringed, to the
+    // control that takes its place: the first shown of its `keysGoTo`, else
+    // the control before it, where they were dropped for Tab to start again
+    // at the top bar.
+    readonly property Item keysAt: Window.window ? Window.window.activeFocusItem : null
+    function holds(item: Item): bool {
+        for (let at = item; at; at = at.parent)
+            if (at === screen)
+                return true;
+        return false;
+    }
+    function passKeys() {
+        const at = screen.keysAt;
+        if (!at || at.visible || !screen.holds(at))
+            return;
+        const stops = at.keysGoTo !== undefined ? at.keysGoTo : [];
+        for (let i = 0; i < stops.length; ++i) {
+            if (stops[i].visible) {
+                stops[i].forceActiveFocus(Qt.TabFocusReason);
+                return;
+            }
+        }
+        const before = at.nextItemInFocusChain(false);
+        if (before && screen.holds(before))
+            before.forceActiveFocus(Qt.TabFocusReason);
+    }
+    Connections {
+        target: screen.keysAt
+        function onVisibleChanged() { Qt.callLater(screen.passKeys); }
+    }
+
     Component.onCompleted: prefs.reload()
 
     SettingsRow {

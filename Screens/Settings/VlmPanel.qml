@@ -67,6 +67,8 @@ Column {
             }
             CTA {
                 objectName: "vlmRemove"
+                // Gone once removed: the keys go on to "Download", in its place.
+                property list<Item> keysGoTo: [downloadButton]
                 visible: !panel.busy && panel.downloaded
                 small: true; ghost: true
                 title: "Remove"
@@ -74,6 +76,7 @@ Column {
                 onClicked: panel.enr.removeVLM()
             }
             CTA {
+                id: downloadButton
                 objectName: "vlmDownload"
                 visible: !panel.busy && !panel.downloaded
                 small: true; ghost: true

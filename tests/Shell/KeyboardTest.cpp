@@ -21,6 +21,8 @@
 #include "Model/Guide/HomeState.h"
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Models/TypeGroups.h"
+#include "Model/Preferences/CloudAIState.h"
+#include "Model/Preferences/DataEngineState.h"
 #include "Model/Search/PaletteState.h"
 #include "Model/Search/FindState.h"
 #include "Model/Slack/SlackState.h"
@@ -28,6 +30,7 @@
 #include "Model/Vault/VaultFile.h"
 #include "Model/Vault/VaultState.h"
 #include "Platform/Paths.h"
+#include "tests/Preferences/MemorySecrets.h"
 #include "tests/Slack/SlackSamples.h"
 #include "tests/support/WaitUntil.h"
 
@@ -1108,6 +1111,57 @@ TEST_F(KeyboardTest, StoppingSharingFromTheKeysLeavesThemOnTheNextControl)
     settle(300);
     EXPECT_EQ(state->access()->nominatedCount(), 0);
     EXPECT_EQ(focusedName(), "Add files");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// A Settings button that goes as it acts leaves the keys, ringed, on the
+// control in its place, not dropped for Tab to start again at the top bar:
+// the cloud AI's "Remove" on its "Set up…", the Python environment's
+// "Remove" on "Set up Python environment", the Mapbox token's "Remove" on
+// the token's field.
+TEST_F(KeyboardTest, ASettingsButtonThatGoesLeavesTheKeysOnTheOneInItsPlace)
+{
+    auto secrets = std::make_shared<MemorySecrets>();
+    secrets->items[CloudAIState::keyService + "|" + CloudAIState::keyAccount] = "sk-saved";
+    adjustServices = [secrets](AppServices& s) { s.secrets = secrets; };
+    Settings().setText(SettingsKeys::cloudLLMModel, "gpt-4o-mini");
+    QQuickWindow* w = openOnScreen("settings", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    w->resize(1600, 1000);
+    DataEngineState* engine = state->preferences()->dataEngine();
+    ASSERT_TRUE(engine->saveToken("pk.saved"));
+    state->preferences()->cloudAI()->reload();
+    ASSERT_TRUE(state->preferences()->cloudAI()->configured());
+    settle(200);
+    ASSERT_TRUE(tabTo("Set up data engine")) << focusedName().toStdString();
+    key(Qt::Key_Return);
+    // The editor reads the environment as it opens: one set up, as if made.
+    engine->setHasPython(true);
+    engine->setReady(true);
+    settle(200);
+
+    QQuickItem* tokenBox = item("mapboxToken");
+    ASSERT_TRUE(tokenBox);
+    struct Case {
+        const char* button;
+        std::function<bool()> keysInPlace;
+    };
+    const Case cases[] = {
+        {"Remove cloud AI", [&] { return focusedName() == QString::fromUtf8("Set up cloud AI…"); }},
+        {"Remove Python environment", [&] { return focusedName() == "Set up Python environment"; }},
+        {"Remove Mapbox token", [&] { return focused() == tokenBox->property("field").value<QQuickItem*>(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        ASSERT_TRUE(tabTo(c.button)) << focusedName().toStdString();
+        key(Qt::Key_Return);
+        settle(300);
+        EXPECT_TRUE(c.keysInPlace()) << "the keys are on " << focusedName().toStdString();
+        EXPECT_TRUE(focused() && ringOn(focused()));
+    }
+    EXPECT_FALSE(state->preferences()->cloudAI()->configured());
+    EXPECT_FALSE(engine->ready());
+    EXPECT_FALSE(engine->tokenSaved());
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
