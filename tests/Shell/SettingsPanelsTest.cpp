@@ -31,6 +31,35 @@ struct SettingsPanels : AppStateTest {
         state = std::make_unique<AppState>(s);
         return *state;
     }
+    // A cloud AI with a key saved and gpt-4o-mini stored, its endpoint a
+    // loopback port where nothing listens (every call to it is refused).
+    CloudAIState& startWithCloudNobodyAnswers()
+    {
+        AppState& st = startWithSecrets();
+        secrets->items[CloudAIState::keyService + "|" + CloudAIState::keyAccount] = "sk-saved";
+        settings().setText(SettingsKeys::cloudLLMModel, "gpt-4o-mini");
+        QTcpServer gone;
+        gone.listen(QHostAddress::LocalHost, 0);
+        settings().setText(SettingsKeys::cloudLLMBaseURL,
+                           QStringLiteral("http://127.0.0.1:%1/v1").arg(gone.serverPort()));
+        gone.close();
+        CloudAIState* cloud = st.preferences()->cloudAI();
+        cloud->reload();
+        return *cloud;
+    }
+    // The settings page at `size`, the cloud AI's and the data engine's
+    // editors opened as their buttons open them.
+    std::unique_ptr<QQuickView> showWithEditorsOpen(AppState& st, QSize size)
+    {
+        std::unique_ptr<QQuickView> shown = showKorvaneView("SettingsScreen", &st, size);
+        if (!shown)
+            return shown;
+        settleEvents(30);
+        press(findItem(shown.get(), "cloudToggle"));
+        press(findItem(shown.get(), "dataToggle"));
+        settleEvents(60);
+        return shown;
+    }
     static void press(QQuickItem* item, const char* signal = "clicked")
     {
         ASSERT_TRUE(item);
@@ -245,16 +274,8 @@ TEST_F(SettingsPanels, TheOnDeviceModelPanelShowsTheFileInUseAndWhyNot)
 // ticked and "Refresh list", and a failed listing offers the refresh button.
 TEST_F(SettingsPanels, TheCloudEditorListsModelsByItselfAndOffersThemAsAMenu)
 {
-    AppState& st = startWithSecrets();
-    secrets->items[CloudAIState::keyService + "|" + CloudAIState::keyAccount] = "sk-saved";
-    settings().setText(SettingsKeys::cloudLLMModel, "gpt-4o-mini");
-    QTcpServer gone;
-    gone.listen(QHostAddress::LocalHost, 0);
-    const QString closed = QStringLiteral("http://127.0.0.1:%1/v1").arg(gone.serverPort());
-    gone.close();
-    settings().setText(SettingsKeys::cloudLLMBaseURL, closed);
-    CloudAIState* cloud = st.preferences()->cloudAI();
-    cloud->reload();
+    CloudAIState* cloud = &startWithCloudNobodyAnswers();
+    AppState& st = *state;
     const std::unique_ptr<QQuickView> shown = showKorvaneView("SettingsScreen", &st, QSize(1100, 2300));
     ASSERT_TRUE(shown);
     QQuickView& view = *shown;
@@ -309,28 +330,17 @@ TEST_F(SettingsPanels, TheCloudEditorListsModelsByItselfAndOffersThemAsAMenu)
 // an alert that a screen reader says as it shows, in the page's words.
 TEST_F(SettingsPanels, WhatOnlyThePageTellsIsSaidToAScreenReader)
 {
-    AppState& st = startWithSecrets();
-    secrets->items[CloudAIState::keyService + "|" + CloudAIState::keyAccount] = "sk-saved";
-    settings().setText(SettingsKeys::cloudLLMModel, "gpt-4o-mini");
-    QTcpServer gone;
-    gone.listen(QHostAddress::LocalHost, 0);
-    settings().setText(SettingsKeys::cloudLLMBaseURL, QStringLiteral("http://127.0.0.1:%1/v1").arg(gone.serverPort()));
-    gone.close();
-    CloudAIState* cloud = st.preferences()->cloudAI();
-    cloud->reload();
+    CloudAIState* cloud = &startWithCloudNobodyAnswers();
+    AppState& st = *state;
     DataEngineState* engine = st.preferences()->dataEngine();
     HotKeyState* hotkeys = st.hotkeys();
     hotkeys->registerHotkey = [](GlobalHotKey::Choice) { return false; };
     hotkeys->hotkeysAvailable = [] { return true; };
     hotkeys->superSpaceTaken = [] { return true; };
     ASSERT_TRUE(writeFile(home.home() + "/notes.txt", "not a model"));
-    const std::unique_ptr<QQuickView> shown = showKorvaneView("SettingsScreen", &st, QSize(1100, 2600));
+    const std::unique_ptr<QQuickView> shown = showWithEditorsOpen(st, QSize(1100, 2600));
     ASSERT_TRUE(shown);
     QQuickView& view = *shown;
-    settleEvents(30);
-    press(findItem(&view, "cloudToggle"));
-    press(findItem(&view, "dataToggle"));
-    settleEvents(60);
     engine->setHasPython(true);
 
     struct Told {
@@ -385,13 +395,9 @@ TEST_F(SettingsPanels, TheSecretFieldsAreNamedForAScreenReader)
     st.preferences()->cloudAI()->reload();
     ASSERT_TRUE(st.preferences()->dataEngine()->saveToken("pk.saved"));
     QAccessible::setActive(false);
-    const std::unique_ptr<QQuickView> shown = showKorvaneView("SettingsScreen", &st, QSize(1100, 2300));
+    const std::unique_ptr<QQuickView> shown = showWithEditorsOpen(st, QSize(1100, 2300));
     ASSERT_TRUE(shown);
     QQuickView& view = *shown;
-    settleEvents(30);
-    press(findItem(&view, "cloudToggle"));
-    press(findItem(&view, "dataToggle"));
-    settleEvents(60);
     QAccessible::setActive(true);
     settleEvents(30);
     for (const char* boxName : {"cloudKey", "mapboxToken"}) {
