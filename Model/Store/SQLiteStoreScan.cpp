@@ -48,6 +48,11 @@ constexpr const char* kClearGone = "DELETE FROM temp.scan_gone;";
 constexpr const char* kUnindexGone = "INSERT INTO file_fts(file_fts,rowid,name) SELECT 'delete', f.rowid, f.name "
                                      "FROM temp.scan_gone g JOIN file f ON f.rowid = g.id";
 constexpr const char* kDeleteGone = "DELETE FROM file WHERE rowid IN (SELECT id FROM temp.scan_gone)";
+// A file whose bytes went into a Glacier archive is away from its folder on
+// purpose: its row stays, marked, so that it is still found and can be
+// brought back on its own.
+constexpr const char* kKeepArchived = "DELETE FROM temp.scan_gone WHERE id IN (SELECT f.rowid FROM temp.scan_gone g "
+                                      "JOIN file f ON f.rowid = g.id WHERE f.glacier_path IS NOT NULL)";
 constexpr const char* kDirRow =
     "INSERT OR REPLACE INTO dir_index(path,name,child_count,content,scan_id,listed_whole_at) "
     "VALUES(?1,?2,?3,?4,?5,?6)";
@@ -877,7 +882,14 @@ void SQLiteStore::removeUnseen(sqlite3* conn, const QString& root)
             sqlite3_finalize(insert);
         return ok;
     };
-    if (!firstScanOfRoots && exec(kGoneTable) && exec(kClearGone) && gatherUnseen() && gone > 0) {
+    const auto keepArchived = [&] {
+        if (!exec(kKeepArchived))
+            return false;
+        gone -= sqlite3_changes(conn);
+        return true;
+    };
+    if (!firstScanOfRoots && exec(kGoneTable) && exec(kClearGone) && gatherUnseen() && gone > 0 && keepArchived()
+        && gone > 0) {
         if (ftsUpkeep && !run(QString::fromLatin1(kUnindexGone)))
             stopNameIndexUpkeep(conn, true);
         if (countFileChange(conn, true) && run(QString::fromLatin1(kDeleteGone)))

@@ -180,6 +180,26 @@ TEST_F(ScanWriterTest, VanishedEntriesGoOnlyAfterACompleteWalk)
     }
 }
 
+TEST_F(ScanWriterTest, AnArchivedFileKeepsItsRowWhenTheWalkNoLongerFindsIt)
+{
+    // c.pdf went into a Glacier archive and its folder to the Trash; b.jpg was
+    // deleted. The next complete scans (each compared with the rows it started
+    // from) forget b.jpg and the folder, but c.pdf stays findable and marked.
+    scan({"/src"}, source(), 1);
+    store->markArchived("/src/Vesperin Glacier/sub.tar.zst", {{"/src/sub/c.pdf", "sub/c.pdf"}});
+    const QList<ScannedFile> now = {folderEntry("/src"), entry("/src/a.txt", 10, 1000.2, QString("Documents"))};
+    for (qint64 id : {2, 3}) {
+        SCOPED_TRACE(id);
+        scan({"/src"}, now, id);
+        EXPECT_EQ(paths(), QStringList({"/src", "/src/a.txt", "/src/sub/c.pdf"}));
+        const auto info = store->archivedInfo("/src/sub/c.pdf");
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->archivePath, "/src/Vesperin Glacier/sub.tar.zst");
+        EXPECT_EQ(info->entry, "sub/c.pdf");
+        EXPECT_EQ(store->archivedPaths(QString("/src")), QStringList({"/src/sub/c.pdf"}));
+    }
+}
+
 TEST_F(ScanWriterTest, RootScopeIsCaseSensitiveAndLiteral)
 {
     struct Case {
