@@ -16,6 +16,8 @@ Column {
     readonly property int count: bundles.packageCount
     readonly property int notSearchable: count - bundles.packageEnrichedCount
     signal cancel()
+    // The button that starts a build (the sheet hands the keys back to it).
+    readonly property alias startButton: build
     spacing: 14
 
     component FieldTitle: Text {
@@ -352,7 +354,8 @@ Column {
         font.family: Vesperin.sans
         font.pixelSize: 12
         wrapMode: Text.Wrap
-        Accessible.role: Accessible.StaticText
+        // An alert to a screen reader, which says it as it shows.
+        Accessible.role: Accessible.AlertMessage
         Accessible.name: text
     }
 

@@ -11,6 +11,7 @@ Column {
     objectName: "progressBlock"
     property var bundles
     signal done()
+    readonly property alias doneButton: doneButton
     spacing: 14
 
     readonly property real fraction: bundles.packageCompressing ? bundles.packageCompressFrac

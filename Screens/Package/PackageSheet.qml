@@ -5,6 +5,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import Korvane.Theme
 import Korvane.Models
 import Korvane.Shell
@@ -35,6 +36,43 @@ Rectangle {
     }
 
     function close() { bundles.packageOpen = false; }
+
+    // A build or an export started from its button gives way to the progress
+    // block, and the keys on that button would be left on the sheet's frame:
+    // as the work ends they go on to "Done" beside the new bundle, or back to
+    // the button when no bundle was made (its reason is then said above it),
+    // ringed when the keyboard had brought them to the button.
+    property T.Control keysStarter: null
+    property int keysStarterReason: Qt.OtherFocusReason
+    readonly property Item keysAt: Window.window ? Window.window.activeFocusItem : null
+    onKeysAtChanged: {
+        const at = sheet.keysAt;
+        if (at === config.startButton || at === exportButton) {
+            sheet.keysStarter = at as T.Control;
+            sheet.keysStarterReason = (at as T.Control).focusReason;
+        } else if (at && keyFocus.holds(sheet)) {
+            sheet.keysStarter = null;
+        }
+    }
+    KeyFocus { id: keyFocus }
+    function keysAfterRun() {
+        const from = sheet.keysStarter;
+        const at = sheet.keysAt;
+        // Not when they have gone on meanwhile to another control shown in the sheet.
+        if (!from || sheet.bundles.packaging || (at && at !== from && at.visible && keyFocus.holds(sheet)))
+            return;
+        sheet.keysStarter = null;
+        const to = progress.visible && progress.doneButton.visible ? progress.doneButton : from;
+        if (to.visible && to.enabled)
+            to.forceActiveFocus(sheet.keysStarterReason);
+    }
+    Connections {
+        target: sheet.bundles
+        function onPackagingChanged() {
+            if (!sheet.bundles.packaging)
+                Qt.callLater(sheet.keysAfterRun);
+        }
+    }
     function choose(index) {
         mode = index;
         bundles.packageResultPath = "";
@@ -132,6 +170,7 @@ Rectangle {
         }
 
         PackageProgress {
+            id: progress
             visible: sheet.showsProgress
             width: parent.width
             bundles: sheet.bundles
@@ -142,6 +181,7 @@ Rectangle {
         }
 
         PackageConfig {
+            id: config
             visible: sheet.mode === 0 && !sheet.showsProgress
             width: parent.width
             onCancel: sheet.close()
@@ -172,7 +212,8 @@ Rectangle {
                 font.family: Vesperin.sans
                 font.pixelSize: 12
                 wrapMode: Text.Wrap
-                Accessible.role: Accessible.StaticText
+                // An alert to a screen reader, which says it as it shows.
+                Accessible.role: Accessible.AlertMessage
                 Accessible.name: text
             }
             Item {
@@ -244,7 +285,9 @@ Rectangle {
                 }
                 Text {
                     objectName: "importResult"
-                    Accessible.role: Accessible.StaticText
+                    // An import that failed is an alert, which a screen
+                    // reader says as it shows.
+                    Accessible.role: sheet.bundles.importSucceeded ? Accessible.StaticText : Accessible.AlertMessage
                     Accessible.name: text
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 21

@@ -176,6 +176,8 @@ TEST_F(PackageScreenTest, AFailedBuildExportOrImportSaysSoInTheSheet)
     ASSERT_TRUE(shown("transferBlock")) << "the package shows again";
     EXPECT_EQ(b->packageCount(), 4);
     EXPECT_EQ(shownText("packageError"), QString::fromUtf8("Couldn’t write the bundle to “gone”. Compression failed."));
+    EXPECT_TRUE(heard(QAccessible::AlertMessage, QString::fromUtf8("Couldn’t write the bundle to “gone”. Compression failed.")))
+        << "a screen reader is not told why";
     EXPECT_EQ(b->packageResultPath(), "");
     shot(w, "package-sheet-build-failed-light");
     // A build that ends with a bundle says nothing of the last one.
@@ -198,6 +200,8 @@ TEST_F(PackageScreenTest, AFailedBuildExportOrImportSaysSoInTheSheet)
     ASSERT_TRUE(shown("migrateBlock"));
     EXPECT_EQ(shownText("migrateError"),
               QString::fromUtf8("Couldn’t write the migration bundle to “gone”. Export failed."));
+    EXPECT_TRUE(heard(QAccessible::AlertMessage,
+                      QString::fromUtf8("Couldn’t write the migration bundle to “gone”. Export failed.")));
     press("mode:Transfer");
     EXPECT_FALSE(shown("packageError"));
 
@@ -209,6 +213,7 @@ TEST_F(PackageScreenTest, AFailedBuildExportOrImportSaysSoInTheSheet)
     ASSERT_TRUE(waitUntil([&] { return !b->importing(); }, 60000));
     settle(200);
     EXPECT_EQ(shownText("importResult"), "Could not open the .korvane file.");
+    EXPECT_TRUE(heard(QAccessible::AlertMessage, "Could not open the .korvane file."));
     ASSERT_TRUE(shown("importResultMark"));
     EXPECT_EQ(shown("importResultMark")->property("name").toString(), "exclamationmark.triangle.fill");
     shot(w, "package-sheet-import-failed-light");
@@ -217,5 +222,60 @@ TEST_F(PackageScreenTest, AFailedBuildExportOrImportSaysSoInTheSheet)
     b->setImportResult("Imported 3 files into your index.");
     settle(50);
     EXPECT_EQ(shown("importResultMark")->property("name").toString(), "checkmark.seal.fill");
+    EXPECT_TRUE(heard(QAccessible::StaticText, "Imported 3 files into your index.")) << "a merge is no alert";
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// The keys on the button that starts a build or an export, as its folder's
+// question hands them back: the button gives way to the progress block, and
+// as the work ends the keys go, ringed, to "Done" beside the new bundle, or
+// back to the button when it made none.
+TEST_F(PackageScreenTest, TheKeysOnABuildsButtonGoOnToDoneOrBackToItAsItEnds)
+{
+    PinnedLocale english;
+    makeFiles();
+    QQuickWindow* w = openOnScreen("package", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    BundlesState* b = state->bundles();
+    press("packageCard:0");
+    b->addPackagePaths({docs()});
+    ASSERT_TRUE(waitUntil([&] { return b->packageCount() == 4; }));
+    b->setPackageEnrichFirst(false);
+    const QString gone = home.root() + "/gone";
+    const QString out = home.root() + "/out";
+    QDir().mkpath(out);
+
+    struct Case {
+        const char* name;
+        const char* mode;
+        const char* button;
+        bool intoGone;
+        const char* keysEnd;
+    };
+    const Case cases[] = {
+        {"a bundle built", "mode:Transfer", "Choose destination & build", false, "packageDone"},
+        {"a build that failed", "mode:Transfer", "Choose destination & build", true, "buildPackage"},
+        {"a migration exported", "mode:Migrate", "Export migration…", false, "packageDone"},
+        {"an export that failed", "mode:Migrate", "Export migration…", true, "exportMigration"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        press(c.mode);
+        ASSERT_TRUE(tabToName(QString::fromUtf8(c.button)));
+        const bool started = QString::fromLatin1(c.mode) == "mode:Transfer"
+            ? b->buildPackage(c.intoGone ? gone : out)
+            : b->exportMigration(c.intoGone ? gone : out);
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(waitUntil([&] { return !b->packaging(); }, 60000));
+        settle(300);
+        EXPECT_EQ(keysOn(), c.keysEnd);
+        EXPECT_TRUE(keysRinged());
+        if (!c.intoGone) {
+            pressKey(Qt::Key_Return); // Done
+            EXPECT_FALSE(b->packageOpen());
+            b->setPackageOpen(true);
+            settle(300);
+        }
+    }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
