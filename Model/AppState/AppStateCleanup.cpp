@@ -25,5 +25,8 @@ CleanupState* AppState::makeCleanup()
     connect(m_compression, &CompressState::compressedAway, cleanup, &CleanupState::letCompressedGo);
     // A drive chosen on the Optimise page starts the duplicate card afresh.
     connect(m_drives, &DriveState::optimizeDriveChosen, cleanup, &CleanupState::clearDuplicates);
+    // Copies a Glacier run or a reorganise moved away leave the duplicate sets.
+    connect(m_drives, &DriveState::glacierizeFinished, cleanup, &CleanupState::dropVanishedCopies);
+    connect(m_drives, &DriveState::reorganizeFinished, cleanup, &CleanupState::dropVanishedCopies);
     return cleanup;
 }

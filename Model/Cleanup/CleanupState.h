@@ -247,6 +247,10 @@ public:
     // Empties the sets and their status line (a running scan goes on and
     // still publishes its result).
     void clearDuplicates();
+    // Copies that left their place since the scan (moved into a Glacier
+    // archive, reorganised into type folders) leave their sets, and a set
+    // with one copy left goes: the list shows only copies still there.
+    void dropVanishedCopies();
     // The library scan's minimum size.
     static qint64 exactMinBytesFor(double gigabytes);
     // The Duplicates screen's mode buttons: shows the mode and scans it when

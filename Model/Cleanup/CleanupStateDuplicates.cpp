@@ -10,6 +10,7 @@
 
 #include "Platform/Desktop/Trash.h"
 
+#include <QFileInfo>
 #include <QUuid>
 
 #include <algorithm>
@@ -102,6 +103,44 @@ void CleanupState::clearDuplicates()
 {
     publishDupGroups({});
     setDupStatus(std::nullopt);
+}
+
+void CleanupState::dropVanishedCopies()
+{
+    const QList<DupGroup> sets = m_dupModel->rows();
+    if (sets.isEmpty() || m_dupScanning)
+        return;
+    background(this, executor(), [this, sets]() -> std::function<void()> {
+        QList<DupGroup> kept;
+        bool changed = false;
+        for (const DupGroup& g : sets) {
+            DupGroup left = g;
+            left.paths.clear();
+            left.mtimes.clear();
+            for (qsizetype i = 0; i < g.paths.size(); ++i) {
+                if (!QFileInfo(g.paths[i]).isFile()) {
+                    changed = true;
+                    continue;
+                }
+                left.paths << g.paths[i];
+                if (i < g.mtimes.size())
+                    left.mtimes << g.mtimes[i];
+            }
+            if (left.paths.size() >= 2)
+                kept << left;
+        }
+        return [this, sets, kept, changed] {
+            // Only over the sets it looked at: a new scan's sets stay as they are.
+            const QList<DupGroup> now = m_dupModel->rows();
+            const bool same = now.size() == sets.size()
+                && std::equal(now.cbegin(), now.cend(), sets.cbegin(),
+                              [](const DupGroup& a, const DupGroup& b) { return a.id == b.id && a.paths == b.paths; });
+            if (!changed || !same || m_dupScanning)
+                return;
+            publishDupGroups(kept);
+            restateDuplicates();
+        };
+    });
 }
 
 void CleanupState::cancelDuplicateScan()

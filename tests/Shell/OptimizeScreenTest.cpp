@@ -547,6 +547,63 @@ TEST_F(OptimizeScreenTest, TheEstimateFollowsTheDrivesFiles)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// The duplicate card lists only copies still where the card says: a
+// reorganise, the layout put back and a Glacier run move copies away, and
+// the sets found before them shed those copies (a set left with one goes).
+TEST_F(OptimizeScreenTest, TheDuplicateSetsShedTheCopiesADriveRunMovedAway)
+{
+    PinnedLocale english;
+    fillDrive();
+    volumes = {volume(backup(), "Backup", 2'000'000'000'000, 1'200'000'000'000)};
+    QQuickWindow* w = openOnScreen("optimize", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return drives().optimizeDrive() == backup(); }, 10000));
+    settle(200);
+    const auto confirm = [&] {
+        ASSERT_TRUE(waitUntil([&] { return state->prompts()->pending(); }, 5000));
+        state->prompts()->answer(0);
+    };
+    const auto listedCopiesThere = [&] {
+        for (const DupGroup& g : cleanup().dupGroups())
+            for (const QString& p : g.paths)
+                if (!QFileInfo(p).isFile())
+                    return false;
+        return true;
+    };
+    struct Case {
+        const char* run;
+        std::function<void()> start;
+        bool movesEveryCopy;
+    };
+    const std::vector<Case> cases{
+        {"reorganised by type", [&] { press("reorgStart"); confirm(); }, true},
+        {"the layout put back", [&] { press("reorgUndo"); confirm(); }, true},
+        {"glacierized", [&] { press("glacierStart"); confirm(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.run);
+        // (Each run indexes the drive again; the next waits for that.)
+        ASSERT_TRUE(waitUntil([&] {
+            timers->advance(500);
+            return !state->sources()->scanning();
+        }, 10000));
+        if (state->sources()->indexPopupOpen())
+            pressKey(Qt::Key_Escape);
+        press("dupFind");
+        ASSERT_TRUE(waitUntil([&] { return !cleanup().dupScanning() && cleanup().dupGroups().size() == 2; }, 10000));
+        c.start();
+        ASSERT_TRUE(waitUntil([&] { return !drives().reorganizing() && !drives().glacierizing(); }, 30000));
+        if (c.movesEveryCopy)
+            EXPECT_TRUE(waitUntil([&] { return cleanup().dupGroups().isEmpty(); }, 10000))
+                << cleanup().dupGroups().first().paths.join(", ").toStdString();
+        settle(300);
+        EXPECT_TRUE(listedCopiesThere());
+        if (cleanup().dupGroups().isEmpty())
+            EXPECT_FALSE(shown("dupStatus")) << "the scan's line still counts the sets that went";
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(OptimizeScreenTest, AGlacierRunSaysWhatItLeftOutAndListsItWithTheReasons)
 {
     PinnedLocale english;
