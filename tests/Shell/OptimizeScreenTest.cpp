@@ -119,6 +119,33 @@ protected:
         }
         settle(100);
     }
+    // The page over the one drive fillDrive() fills, open in the light scheme.
+    QQuickWindow* openOnTheDrive()
+    {
+        fillDrive();
+        volumes = {volume(backup(), "Backup", 2'000'000'000'000, 1'200'000'000'000)};
+        QQuickWindow* w = openOnScreen("optimize", "light");
+        EXPECT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        return w;
+    }
+    // A run indexes the drive again and says so in a card over the page: the
+    // next step waits for the indexing, and Escape puts the card away.
+    void afterTheDriveIsIndexed()
+    {
+        ASSERT_TRUE(waitUntil([&] {
+            timers->advance(500);
+            return !state->sources()->scanning();
+        }, 10000));
+        if (state->sources()->indexPopupOpen())
+            pressKey(Qt::Key_Escape);
+        ASSERT_FALSE(state->sources()->indexPopupOpen());
+    }
+    // The question a run asks first, answered with its first button.
+    void confirm()
+    {
+        ASSERT_TRUE(waitUntil([&] { return state->prompts()->pending(); }, 5000));
+        state->prompts()->answer(0);
+    }
     void still(QQuickWindow* w, const QString& name)
     {
         QTest::mouseMove(w, QPoint(w->width() - 5, w->height() - 5));
@@ -369,10 +396,8 @@ TEST_F(OptimizeScreenTest, RunningAndFinishedCardsAndTwoDrives)
 TEST_F(OptimizeScreenTest, TheKeysStayOnTheCardAsItsButtonsGiveWay)
 {
     PinnedLocale english;
-    fillDrive();
-    volumes = {volume(backup(), "Backup", 2'000'000'000'000, 1'200'000'000'000)};
-    QQuickWindow* w = openOnScreen("optimize", "light");
-    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    QQuickWindow* w = openOnTheDrive();
+    ASSERT_TRUE(w);
     ASSERT_TRUE(waitUntil([&] { return drives().optimizeIndexedCount() == 7; }, 10000));
     settle(200);
 
@@ -490,10 +515,6 @@ TEST_F(OptimizeScreenTest, TheEstimateFollowsTheDrivesFiles)
         it->forceActiveFocus(Qt::TabFocusReason);
         pressKey(Qt::Key_Return);
     };
-    const auto confirm = [&] {
-        ASSERT_TRUE(waitUntil([&] { return state->prompts()->pending(); }, 5000));
-        state->prompts()->answer(0);
-    };
     pressOn("glacierEstimateButton");
     const QString before = settledLine();
     ASSERT_EQ(before, fresh());
@@ -525,15 +546,7 @@ TEST_F(OptimizeScreenTest, TheEstimateFollowsTheDrivesFiles)
     for (const auto& [change, make] : changes) {
         SCOPED_TRACE(change);
         make();
-        // (A reorganise indexes the drive again, and says so in a card over
-        // the page; the next job waits for it, and Escape puts the card away.)
-        ASSERT_TRUE(waitUntil([&] {
-            timers->advance(500);
-            return !state->sources()->scanning();
-        }, 10000));
-        if (state->sources()->indexPopupOpen())
-            pressKey(Qt::Key_Escape);
-        ASSERT_FALSE(state->sources()->indexPopupOpen());
+        afterTheDriveIsIndexed();
         const QString now = settledLine();
         EXPECT_EQ(now, fresh());
         EXPECT_NE(now, last) << "the change leaves the figure as it was: the test shows nothing";
@@ -553,16 +566,9 @@ TEST_F(OptimizeScreenTest, TheEstimateFollowsTheDrivesFiles)
 TEST_F(OptimizeScreenTest, TheDuplicateSetsShedTheCopiesADriveRunMovedAway)
 {
     PinnedLocale english;
-    fillDrive();
-    volumes = {volume(backup(), "Backup", 2'000'000'000'000, 1'200'000'000'000)};
-    QQuickWindow* w = openOnScreen("optimize", "light");
-    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    ASSERT_TRUE(openOnTheDrive());
     ASSERT_TRUE(waitUntil([&] { return drives().optimizeDrive() == backup(); }, 10000));
     settle(200);
-    const auto confirm = [&] {
-        ASSERT_TRUE(waitUntil([&] { return state->prompts()->pending(); }, 5000));
-        state->prompts()->answer(0);
-    };
     const auto listedCopiesThere = [&] {
         for (const DupGroup& g : cleanup().dupGroups())
             for (const QString& p : g.paths)
@@ -582,13 +588,7 @@ TEST_F(OptimizeScreenTest, TheDuplicateSetsShedTheCopiesADriveRunMovedAway)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.run);
-        // (Each run indexes the drive again; the next waits for that.)
-        ASSERT_TRUE(waitUntil([&] {
-            timers->advance(500);
-            return !state->sources()->scanning();
-        }, 10000));
-        if (state->sources()->indexPopupOpen())
-            pressKey(Qt::Key_Escape);
+        afterTheDriveIsIndexed();
         press("dupFind");
         ASSERT_TRUE(waitUntil([&] { return !cleanup().dupScanning() && cleanup().dupGroups().size() == 2; }, 10000));
         c.start();

@@ -26,6 +26,23 @@ protected:
             QMetaObject::invokeMethod(it, "clicked");
         settle(80);
     }
+    // The page open in the light scheme, its sheet on Transfer with the
+    // four entries of makeFiles() in the package, to be sent as they are.
+    BundlesState* openWithAPackage()
+    {
+        makeFiles();
+        QQuickWindow* w = openOnScreen("package", "light");
+        EXPECT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        if (!w)
+            return nullptr;
+        BundlesState* b = state->bundles();
+        press("packageCard:0");
+        EXPECT_TRUE(shown("transferBlock"));
+        b->addPackagePaths({docs()});
+        EXPECT_TRUE(waitUntil([&] { return b->packageCount() == 4; }));
+        b->setPackageEnrichFirst(false);
+        return b;
+    }
     QString docs() const { return home.home() + QStringLiteral("/Documents/Harbour bid"); }
 
     void makeFiles()
@@ -158,16 +175,10 @@ TEST_F(PackageScreenTest, CardsOpenTheSheetOnTheirModeAndTheBlocksFollowTheState
 TEST_F(PackageScreenTest, AFailedBuildExportOrImportSaysSoInTheSheet)
 {
     PinnedLocale english;
-    makeFiles();
-    QQuickWindow* w = openOnScreen("package", "light");
-    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
-    BundlesState* b = state->bundles();
-    press("packageCard:0");
-    ASSERT_TRUE(shown("transferBlock"));
+    BundlesState* b = openWithAPackage();
+    ASSERT_TRUE(b && b->packageCount() == 4);
+    QQuickWindow* w = window();
     EXPECT_FALSE(shown("packageError"));
-    b->addPackagePaths({docs()});
-    ASSERT_TRUE(waitUntil([&] { return b->packageCount() == 4; }));
-    b->setPackageEnrichFirst(false);
 
     const QString gone = home.root() + "/gone";
     ASSERT_TRUE(b->buildPackage(gone));
@@ -233,14 +244,8 @@ TEST_F(PackageScreenTest, AFailedBuildExportOrImportSaysSoInTheSheet)
 TEST_F(PackageScreenTest, TheKeysOnABuildsButtonGoOnToDoneOrBackToItAsItEnds)
 {
     PinnedLocale english;
-    makeFiles();
-    QQuickWindow* w = openOnScreen("package", "light");
-    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
-    BundlesState* b = state->bundles();
-    press("packageCard:0");
-    b->addPackagePaths({docs()});
-    ASSERT_TRUE(waitUntil([&] { return b->packageCount() == 4; }));
-    b->setPackageEnrichFirst(false);
+    BundlesState* b = openWithAPackage();
+    ASSERT_TRUE(b && b->packageCount() == 4);
     const QString gone = home.root() + "/gone";
     const QString out = home.root() + "/out";
     QDir().mkpath(out);
