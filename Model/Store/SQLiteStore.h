@@ -711,8 +711,10 @@ private:
     // The text rows of `texts` (each path once), replacing what the paths
     // held, a few statements for them all; inside the caller's transaction.
     bool writeContentTexts(const std::vector<const QueuedSave*>& texts);
-    // Paths a statement of writeContentTexts names at most.
-    static constexpr size_t kContentRowsPerStatement = 64;
+    // Paths a statement of writeContentTexts names at most: a whole batch of
+    // the writer's (at most kMaxQueuedSaves), so that its words make one
+    // segment of the word index, not one per statement.
+    static constexpr size_t kContentRowsPerStatement = kMaxQueuedSaves;
     std::unique_ptr<StatementCache> wqStatements;
     Queue bgq{"korvane.store.bgread"};
     // The folder totals of directoryChildren and the mark of the file rows

@@ -262,7 +262,11 @@ bool SQLiteStore::writeContentTexts(const std::vector<const QueuedSave*>& texts)
     // words it holds in memory to a new segment of its own at every
     // savepoint: a statement per file made a segment per file, merged again
     // and again later. Every old row goes first, then the new ones, so the
-    // batch's words stay in memory until the commit and are written once.
+    // batch's words stay in memory until the commit and are written once;
+    // the new ones go in one statement for the whole batch, since a second
+    // insert's savepoint would write out the first one's words as a segment
+    // of their own (at 64 rows a statement, two for a batch of 128, and
+    // the writer's processor time about 6 % more).
     StatementCache& kept = *wqStatements;
     for (size_t from = 0; from < texts.size(); from += kContentRowsPerStatement) {
         const int n = int(std::min(texts.size() - from, kContentRowsPerStatement));

@@ -184,6 +184,41 @@ TEST_F(ContentText, SavesWrittenTogetherKeepEachFilesWordsAndTheLastSaveOfAFile)
     EXPECT_TRUE(indexInStep());
 }
 
+TEST_F(ContentText, ABatchOfSavesMakesOneSegmentOfTheWordIndex)
+{
+    // More files than one statement once took, fewer than the writer's queue
+    // holds: all of them queued while the writer is held, so they are written
+    // in one transaction after the save that holds it.
+    const int files = 100;
+    QList<ScannedFile> entries{entry("/s/first.txt")};
+    for (int i = 0; i < files; ++i)
+        entries << entry(QStringLiteral("/s/%1.txt").arg(i, 3, 10, QLatin1Char('0')));
+    add(entries);
+    std::unique_lock<std::mutex> hold = StoreTestPeer::holdWriteQueue(*store);
+    bool firstSaved = false;
+    std::thread first([&] { firstSaved = store->saveEnrichment("/s/first.txt", withText("tern colony")); });
+    while (!StoreTestPeer::enrichmentWriterRunning(*store))
+        std::this_thread::yield();
+    std::vector<std::shared_ptr<SQLiteStore::QueuedSave>> queued;
+    for (int i = 0; i < files; ++i)
+        queued.push_back(store->queueEnrichment(QStringLiteral("/s/%1.txt").arg(i, 3, 10, QLatin1Char('0')),
+                                                withPassages({QStringLiteral("gannet %1").arg(i), "skua"})));
+    ASSERT_EQ(StoreTestPeer::queuedSaves(*store), size_t(files));
+    hold.unlock();
+    first.join();
+    ASSERT_TRUE(firstSaved);
+    for (const auto& save : queued)
+        ASSERT_TRUE(store->waitForSave(save));
+
+    // The first save's segment and one for the batch: the batch's words are
+    // written out once, at its commit, not once for every statement.
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT segid) FROM content_fts_idx"), 2);
+    EXPECT_EQ(found({"skua"}).size(), files);
+    EXPECT_EQ(found({"gannet", "42"}), QStringList{"/s/042.txt"});
+    EXPECT_EQ(found({"tern"}), QStringList{"/s/first.txt"});
+    EXPECT_TRUE(indexInStep());
+}
+
 TEST_F(ContentText, PassagesOfAnEarlierDatabaseAreFilledOnce)
 {
     // Passages written as a version without the content search wrote them:
