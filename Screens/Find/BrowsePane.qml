@@ -167,7 +167,25 @@ Item {
     Timer {
         id: revealTimer
         interval: 80
-        onTriggered: if (pane.find.revealedPath !== null) pane.bringIntoView(pane.find.revealedPath)
+        onTriggered: {
+            if (pane.find.revealedPath === null)
+                return;
+            pane.bringIntoView(pane.find.revealedPath);
+            pane.keysToRevealed();
+        }
+    }
+    // A file shown here from elsewhere (the quick search's Ctrl+Return, a
+    // "Reveal in Korvane") is the selected row: the keys come to it, ringed,
+    // as the person asked to see it (unless they are in this pane already).
+    function keysToRevealed() {
+        const w = pane.Window.window;
+        for (let at = w ? w.activeFocusItem : null; at; at = at.parent)
+            if (at === pane)
+                return;
+        const row = pane.selectedRow();
+        const shown = row < 0 ? null : pane.layout === "grid" ? grid.itemAtIndex(row) : pane.listShown ? list.itemAtIndex(row) : null;
+        if (shown && shown.visible)
+            shown.forceActiveFocus(Qt.TabFocusReason);
     }
 
     FileActionsMenu {

@@ -688,6 +688,53 @@ TEST_F(KeyboardTest, TheQuickSearchTakesWhatIsTypedAndGivesTheFocusBack)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// A file the quick search shows in Find (Ctrl+Return) takes the keys with
+// it: they are on its row, ringed, and the arrows go on from there, not
+// back on the control they were on before the quick search (nor on
+// nothing, where that went with its screen).
+TEST_F(KeyboardTest, AFileShownFromTheQuickSearchTakesTheKeysWithIt)
+{
+    QStringList names;
+    for (int i = 0; i < 6; ++i)
+        names << QString("memo-%1.txt").arg(i, 2, 10, QChar('0'));
+    indexSource(names);
+    QQuickWindow* w = openOnScreen("home", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    w->resize(1900, 900);
+    state->find()->chooseLayout("list");
+    settle(200);
+    ASSERT_TRUE(tabTo("Refresh")) << focusedName().toStdString();
+    key(Qt::Key_K, Qt::ControlModifier);
+    settle(300);
+    ASSERT_TRUE(state->palette()->paletteOpen());
+    for (const char c : std::string("memo-03"))
+        QTest::keyClick(w, c);
+    ASSERT_TRUE(waitUntil([&] { return state->facts()->ftsReady(); }));
+    timers->advance(120); // the quiet period after the last edit
+    FindState& find = *state->find();
+    const auto selectedName = [&] { return find.selectedFileObj() ? find.selectedFileObj()->name : QString(); };
+    ASSERT_TRUE(waitUntil([&] {
+        settle(50);
+        const std::optional<ScannedFile>& top = state->palette()->paletteTopHit();
+        return state->palette()->paletteQuery() == "memo-03" && top && top->name == "memo-03.txt";
+    })) << state->palette()->paletteQuery().toStdString() << " | "
+        << (state->palette()->paletteTopHit() ? state->palette()->paletteTopHit()->name.toStdString() : "no top hit");
+    key(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] {
+        settle(50);
+        return state->shell()->screen() == AppScreen::find && selectedName() == "memo-03.txt";
+    }));
+    settle(400);
+    EXPECT_FALSE(state->palette()->paletteOpen());
+    EXPECT_EQ(keysOn(), "browseRow:memo-03.txt") << focusedName().toStdString() << " "
+                                                  << (focused() ? focused()->metaObject()->className() : "none");
+    EXPECT_TRUE(keysRinged());
+    pressKey(Qt::Key_Down);
+    EXPECT_EQ(selectedName(), "memo-04.txt");
+    EXPECT_EQ(keysOn(), "browseRow:memo-04.txt");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 // Return, Enter and Space each press the focused tab, as a click does.
 TEST_F(KeyboardTest, ReturnEnterAndSpacePressTheFocusedControl)
 {
