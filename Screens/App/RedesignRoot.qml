@@ -122,8 +122,31 @@ ApplicationWindow {
         return false;
     }
 
+    // An overlay that takes the keys is over the window or on its way.
+    readonly property bool overlayAsked: {
+        for (let i = 0; i < overlays.count; ++i) {
+            const o = overlays.itemAt(i);
+            if (o && o.takesKeys && (o.item || o.wanted))
+                return true;
+        }
+        return false;
+    }
+
     // Keys handed to the window below stay in a sheet that holds them.
     KeyFocus { id: keyFocus }
+    // The keys on the first control of the screen showing, ringed.
+    function keysToScreen() {
+        const body = screenBody.item as Item;
+        const first = body ? body.nextItemInFocusChain(true) : null;
+        if (first && first !== body && keyFocusInside(first, body))
+            first.forceActiveFocus(Qt.TabFocusReason);
+    }
+    function keyFocusInside(item: Item, container: Item): bool {
+        for (let p = item; p; p = p.parent)
+            if (p === container)
+                return true;
+        return false;
+    }
 
     // 3. The overlays, bottom to top.
     Repeater {
@@ -148,6 +171,8 @@ ApplicationWindow {
             // and gives the focus back to what had it.
             readonly property bool takesKeys: modelData.flag !== ""
             property Item opener: null
+            // Its opener went on to an overlay that came as this one went.
+            property bool handedOn: false
             Keys.onEscapePressed: event => {
                 event.accepted = takesKeys && modelData.transition !== "none";
                 if (event.accepted)
@@ -173,6 +198,7 @@ ApplicationWindow {
                     if (closed && closed !== overlay && !closed.item && closed.opener && keyFocus.holds(closed)) {
                         const was = closed.opener;
                         closed.opener = null;
+                        closed.handedOn = true;
                         return was;
                     }
                 }
@@ -194,14 +220,27 @@ ApplicationWindow {
                     } else {
                         keyFocus.give(item);
                     }
-                } else if (opener) {
+                } else {
                     Qt.callLater(giveFocusBack);
                 }
             }
-            // Once the window below is back within reach.
+            // Once the window below is back within reach. The control that
+            // had the keys may have gone meanwhile, with its screen, or none
+            // had them (the first-run tour over the screen after
+            // onboarding): then they go to the first control of the screen
+            // showing, ringed.
             function giveFocusBack() {
-                if (opener && !item)
+                if (item)
+                    return;
+                const handed = handedOn;
+                handedOn = false;
+                // (The window's own item had them where nothing did. One
+                // hidden meanwhile is left to its screen, which may hand them
+                // on as the control goes.)
+                if (opener && opener !== root.contentItem)
                     keyFocus.give(opener);
+                else if (!handed && !root.overlayAsked && !keyFocus.holds(mainColumn) && !keyFocus.heldByPopup())
+                    root.keysToScreen();
                 opener = null;
             }
             onLoaded: {

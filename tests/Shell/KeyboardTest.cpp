@@ -1417,7 +1417,16 @@ TEST_F(KeyboardTest, TheWalkthroughGoesOnWithTheKeysAndKeepsTheFocus)
         settle(300);
         EXPECT_FALSE(state->shell()->showWalkthrough());
         EXPECT_FALSE(shown("walkthroughOverlay"));
-        // The window below is within reach again.
+        // The keys are on the first control of the screen showing, ringed
+        // (the control they were on as the tour came up went with the
+        // screen it was on), and the window below is within reach again.
+        EXPECT_TRUE(focused() && inside(focused(), item("screenBody"))) << [&] {
+            std::string chain;
+            for (QQuickItem* p = focused(); p; p = p->parentItem())
+                chain += std::string(p->metaObject()->className()) + ":" + p->objectName().toStdString() + " < ";
+            return chain;
+        }();
+        EXPECT_TRUE(focused() && ringOn(focused())) << "no ring on " << focusedName().toStdString();
         EXPECT_TRUE(tabTo("Home", 80)) << focusedName().toStdString();
 
         // Asked for again through the More menu's "Replay walkthrough": the
