@@ -54,9 +54,11 @@ Item {
                 list.positionViewAtEnd();
                 const to = Math.max(list.originY - list.topMargin,
                                     list.originY + list.contentHeight + list.bottomMargin - list.height);
+                // (Laying the last rows out moved the view: a short list
+                // goes back to its start, above the cards at its end.)
+                list.contentY = from;
                 if (Math.abs(to - from) < 1)
                     return;
-                list.contentY = from;
                 scrollAnimation.from = from;
                 scrollAnimation.to = to;
                 scrollAnimation.restart();

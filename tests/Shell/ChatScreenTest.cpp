@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -962,5 +963,68 @@ TEST_F(ChatScreenTest, ANewUserZipsTwoBigPdfsAndUndoesIt)
     // The originals are where they were.
     EXPECT_TRUE(QFileInfo::exists(docs() + "/Reports/annual report.pdf"));
     EXPECT_TRUE(QFileInfo::exists(docs() + "/Reports/budget 2025.pdf"));
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// A confirmed move ends with its receipt in view, Undo on it, below a
+// conversation long enough to scroll; Undo puts every file back as it was.
+TEST_F(ChatScreenTest, AConfirmedMoveShowsItsReceiptInViewAndUndoPutsTheFilesBack)
+{
+    library();
+    agents({QStringLiteral("claude")});
+    QQuickWindow* w = openChat(QStringLiteral("light"));
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    send(QStringLiteral("pdfs over 5 mb"));
+    answered();
+    ASSERT_TRUE(chat().hasResultSet());
+    // Asked in words, as a person would: the preview follows a folder choice.
+    send(QStringLiteral("move these"));
+    answered();
+    const QStringList moved{docs() + "/Reports/annual report.pdf", docs() + "/Reports/budget 2025.pdf",
+                            docs() + "/Reports/scanned contract.pdf"};
+    QMap<QString, QByteArray> before;
+    for (const QString& p : moved) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        before[p] = f.readAll();
+    }
+
+    const QString archive = home.home() + "/Archive";
+    QDir().mkpath(archive);
+    ASSERT_TRUE(state->prompts()->pending());
+    state->prompts()->answer(0, QString(), -1, {QUrl::fromLocalFile(archive)});
+    settle(300);
+    ASSERT_TRUE(showing(QStringLiteral("chatActionPreview")));
+    // From the keys: Shift+Tab from the field reaches Confirm first.
+    QTest::keyClick(window(), Qt::Key_Backtab);
+    settle(150);
+    ASSERT_EQ(window()->activeFocusItem(), item(QStringLiteral("chatPreviewConfirm")));
+    QTest::keyClick(window(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([this] { return !chat().actionBusy(); }, 30000));
+    settle(800);
+    for (const QString& p : moved) {
+        EXPECT_FALSE(QFileInfo::exists(p)) << p.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(archive + "/" + QFileInfo(p).fileName())) << p.toStdString();
+    }
+
+    // The card that can undo it is on screen, not below the list's end (the
+    // messages alone fit: the view once went back to their start).
+    QQuickItem* list = item(QStringLiteral("chatMessages"));
+    QQuickItem* undo = item(QStringLiteral("chatReceiptUndo"));
+    ASSERT_TRUE(list && undo && undo->isVisible());
+    const QRectF at = undo->mapRectToItem(list, QRectF(0, 0, undo->width(), undo->height()));
+    EXPECT_GE(at.top(), 0);
+    EXPECT_LE(at.bottom(), list->height()) << "Undo lies " << at.bottom() - list->height() << " below the list's end";
+    chatShots(w, QStringLiteral("chat-move-receipt-light"));
+
+    click(QStringLiteral("chatReceiptUndo"));
+    ASSERT_TRUE(waitUntil([this] { return !chat().actionBusy(); }, 30000));
+    settle(400);
+    for (const QString& p : moved) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << p.toStdString();
+        EXPECT_EQ(f.readAll(), before[p]) << p.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(archive + "/" + QFileInfo(p).fileName()));
+    }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
