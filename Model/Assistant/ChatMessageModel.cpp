@@ -49,7 +49,37 @@ QHash<int, QByteArray> ChatMessageModel::roleNames() const
     };
 }
 
+namespace {
+
+const ChatMsg* newestAnswer(const QList<ChatMsg>& messages)
+{
+    return !messages.isEmpty() && messages.last().role == ChatMsg::Role::assistant ? &messages.last() : nullptr;
+}
+
+} // namespace
+
+QString ChatMessageModel::newestReplyId() const
+{
+    const ChatMsg* m = newestAnswer(m_messages);
+    return m ? m->id.toString(QUuid::WithoutBraces) : QString();
+}
+
+QString ChatMessageModel::newestReply() const
+{
+    const ChatMsg* m = newestAnswer(m_messages);
+    return m ? m->text : QString();
+}
+
 void ChatMessageModel::setMessages(const QList<ChatMsg>& next)
+{
+    const QString idBefore = newestReplyId();
+    const QString textBefore = newestReply();
+    applyMessages(next);
+    if (newestReplyId() != idBefore || newestReply() != textBefore)
+        Q_EMIT newestReplyChanged();
+}
+
+void ChatMessageModel::applyMessages(const QList<ChatMsg>& next)
 {
     // The shown messages must still be the first ones, by identity.
     bool prefix = next.size() >= m_messages.size();

@@ -16,6 +16,10 @@ class ChatMessageModel : public QAbstractListModel {
     QML_ELEMENT
     QML_UNCREATABLE("A conversation's messages belong to its state object")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // The newest message when it is an answer (the assistant's): its id and
+    // text; empty while the newest is the person's.
+    Q_PROPERTY(QString newestReplyId READ newestReplyId NOTIFY newestReplyChanged)
+    Q_PROPERTY(QString newestReply READ newestReply NOTIFY newestReplyChanged)
 
 public:
     enum Role {
@@ -35,6 +39,8 @@ public:
     QHash<int, QByteArray> roleNames() const override;
     int count() const { return int(m_messages.size()); }
     const QList<ChatMsg>& messages() const { return m_messages; }
+    QString newestReplyId() const;
+    QString newestReply() const;
 
     // Shows `next`: rows added after the messages already shown are inserted,
     // changed rows reported; any other change resets the list.
@@ -42,7 +48,10 @@ public:
 
 Q_SIGNALS:
     void countChanged();
+    void newestReplyChanged();
 
 private:
+    void applyMessages(const QList<ChatMsg>& next);
+
     QList<ChatMsg> m_messages;
 };

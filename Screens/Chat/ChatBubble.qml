@@ -45,13 +45,17 @@ Item {
 
             Text {
                 id: measure
+                Accessible.ignored: true
                 visible: false
                 text: bubble.text
                 textFormat: Text.PlainText
                 font: body.font
             }
+            // A screen reader reads the message as its text.
             TextEdit {
                 id: body
+                Accessible.role: Accessible.StaticText
+                Accessible.name: bubble.text
                 x: 12
                 y: 9
                 width: parent.width - 24

@@ -88,6 +88,41 @@ Item {
         // Clicks inside the panel never reach the backdrop.
         MouseArea { anchors.fill: parent }
 
+        // A new answer, or the outcome of a file action, is said once by a
+        // screen reader as it arrives, and only it (the conversation is not
+        // read again): an alert that shows anew with the newest answer, once
+        // it is complete. What stood there as the chat opened is not said.
+        Item {
+            id: announcement
+            objectName: "chatAnnouncement"
+            property string saidId: ""
+            property string said: ""
+            width: 1
+            height: 1
+            visible: false
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: said
+
+            function sayNewest() {
+                const m = chat.assistant.messages;
+                if (chat.assistant.chatThinking || m.newestReplyId === "" || m.newestReplyId === saidId)
+                    return;
+                saidId = m.newestReplyId;
+                said = m.newestReply;
+                visible = false;
+                visible = true;
+            }
+            Connections {
+                target: chat.assistant.messages
+                function onNewestReplyChanged() { announcement.sayNewest(); }
+            }
+            Connections {
+                target: chat.assistant
+                function onChatThinkingChanged() { announcement.sayNewest(); }
+            }
+            Component.onCompleted: saidId = chat.assistant.messages.newestReplyId
+        }
+
         ColumnLayout {
             anchors.fill: parent
             anchors.margins: 1

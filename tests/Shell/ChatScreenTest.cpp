@@ -1028,3 +1028,39 @@ TEST_F(ChatScreenTest, AConfirmedMoveShowsItsReceiptInViewAndUndoPutsTheFilesBac
     }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
+
+// A screen reader reads every message's text, and is told of each new answer
+// once as it arrives, that answer alone: not the greeting that stood there
+// as the chat opened, nor the conversation again.
+TEST_F(ChatScreenTest, AScreenReaderReadsTheMessagesAndHearsEachNewAnswerOnce)
+{
+    library();
+    agents({QStringLiteral("claude")});
+    QAccessible::setActive(true);
+    QQuickWindow* w = openChat(QStringLiteral("dark"));
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    // A screen reader is told of an alert as it shows: each showing, with
+    // what it says then.
+    QQuickItem* alert = item(QStringLiteral("chatAnnouncement"));
+    ASSERT_TRUE(alert);
+    QStringList shownAlerts;
+    QObject listening;
+    QObject::connect(alert, &QQuickItem::visibleChanged, &listening, [&] {
+        if (alert->isVisible())
+            shownAlerts << QAccessible::queryAccessibleInterface(alert)->text(QAccessible::Name);
+    });
+    QStringList answers;
+    for (const QString& question : {QStringLiteral("pdfs over 5 mb"), QStringLiteral("what do the reports say?")}) {
+        send(question);
+        answered();
+        const ChatMsg& last = chat().chat().messages.last();
+        ASSERT_EQ(last.role, ChatMsg::Role::assistant);
+        answers << last.text;
+        EXPECT_EQ(shownAlerts, answers);
+        EXPECT_TRUE(heard(QAccessible::AlertMessage, last.text));
+    }
+    // Every message, the person's and the answers, reads as its text.
+    for (const ChatMsg& m : chat().chat().messages)
+        EXPECT_TRUE(heard(QAccessible::StaticText, m.text)) << m.text.toStdString();
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
