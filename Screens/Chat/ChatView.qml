@@ -92,6 +92,8 @@ Item {
         // screen reader as it arrives, and only it (the conversation is not
         // read again): an alert that shows anew with the newest answer, once
         // it is complete. What stood there as the chat opened is not said.
+        // So is a preview of a file action as it comes, which the keys do
+        // not go to (they are back in the field).
         Item {
             id: announcement
             objectName: "chatAnnouncement"
@@ -103,14 +105,17 @@ Item {
             Accessible.role: Accessible.AlertMessage
             Accessible.name: said
 
+            function say(text: string) {
+                said = text;
+                visible = false;
+                visible = true;
+            }
             function sayNewest() {
                 const m = chat.assistant.messages;
                 if (chat.assistant.chatThinking || m.newestReplyId === "" || m.newestReplyId === saidId)
                     return;
                 saidId = m.newestReplyId;
-                said = m.newestReply;
-                visible = false;
-                visible = true;
+                say(m.newestReply);
             }
             Connections {
                 target: chat.assistant.messages
@@ -119,6 +124,11 @@ Item {
             Connections {
                 target: chat.assistant
                 function onChatThinkingChanged() { announcement.sayNewest(); }
+                function onActionPlanChanged() {
+                    const plan = chat.assistant.actionPlan;
+                    if (plan)
+                        announcement.say("Review: " + plan.title + " · " + plan.countText);
+                }
             }
             Component.onCompleted: saidId = chat.assistant.messages.newestReplyId
         }

@@ -995,6 +995,9 @@ TEST_F(ChatScreenTest, AConfirmedMoveShowsItsReceiptInViewAndUndoPutsTheFilesBac
     state->prompts()->answer(0, QString(), -1, {QUrl::fromLocalFile(archive)});
     settle(300);
     ASSERT_TRUE(showing(QStringLiteral("chatActionPreview")));
+    // A screen reader is told of the preview, which the keys do not go to.
+    EXPECT_EQ(keysOn(), QStringLiteral("chatInput"));
+    EXPECT_TRUE(heard(QAccessible::AlertMessage, QStringLiteral("Review: Move to folder · 3 items · 19.3 MB")));
     // From the keys: Shift+Tab from the field reaches Confirm first.
     QTest::keyClick(window(), Qt::Key_Backtab);
     settle(150);
