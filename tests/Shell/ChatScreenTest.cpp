@@ -150,6 +150,14 @@ protected:
         return w;
     }
 
+    // The chat open on the library, with an agent tool to answer questions.
+    QQuickWindow* openChatOnTheLibrary(const QString& scheme)
+    {
+        library();
+        agents({QStringLiteral("claude")});
+        return openChat(scheme);
+    }
+
     QList<QQuickItem*> shown(const QString& prefix)
     {
         QList<QQuickItem*> out;
@@ -970,9 +978,7 @@ TEST_F(ChatScreenTest, ANewUserZipsTwoBigPdfsAndUndoesIt)
 // conversation long enough to scroll; Undo puts every file back as it was.
 TEST_F(ChatScreenTest, AConfirmedMoveShowsItsReceiptInViewAndUndoPutsTheFilesBack)
 {
-    library();
-    agents({QStringLiteral("claude")});
-    QQuickWindow* w = openChat(QStringLiteral("light"));
+    QQuickWindow* w = openChatOnTheLibrary(QStringLiteral("light"));
     ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
     send(QStringLiteral("pdfs over 5 mb"));
     answered();
@@ -1037,10 +1043,8 @@ TEST_F(ChatScreenTest, AConfirmedMoveShowsItsReceiptInViewAndUndoPutsTheFilesBac
 // as the chat opened, nor the conversation again.
 TEST_F(ChatScreenTest, AScreenReaderReadsTheMessagesAndHearsEachNewAnswerOnce)
 {
-    library();
-    agents({QStringLiteral("claude")});
     QAccessible::setActive(true);
-    QQuickWindow* w = openChat(QStringLiteral("dark"));
+    QQuickWindow* w = openChatOnTheLibrary(QStringLiteral("dark"));
     ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
     // A screen reader is told of an alert as it shows: each showing, with
     // what it says then.
