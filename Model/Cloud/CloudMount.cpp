@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
@@ -550,6 +551,37 @@ QStringList mountArgs(const QString& name)
             // A cache of its own, so an eject can tell when its uploads are done.
             QStringLiteral("--cache-dir"), connectionCache(name),
             QStringLiteral("--"), mountSource(name), connectionFolder(name)};
+}
+
+std::optional<QString> unreachable(const QString& source, int timeoutMs)
+{
+    const std::optional<QString> rclone = rclonePath();
+    if (!rclone)
+        return rcloneMissing();
+    const RunResult r = runStatus(*rclone,
+                                  {QStringLiteral("lsf"), QStringLiteral("--max-depth"), QStringLiteral("1"),
+                                   QStringLiteral("--retries"), QStringLiteral("1"), QStringLiteral("--low-level-retries"),
+                                   QStringLiteral("1"), QStringLiteral("--"), source},
+                                  {}, timeoutMs);
+    if (r.ok)
+        return std::nullopt;
+    return r.timedOut ? QString() : rcloneReason(r.output);
+}
+
+QString rcloneReason(const QString& output)
+{
+    const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        return {};
+    static const QRegularExpression stamp(QStringLiteral("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\\s+"));
+    QString line = lines.last().trimmed().remove(stamp);
+    static const QString last = QStringLiteral("last error was: ");
+    if (const qsizetype at = line.indexOf(last); at >= 0)
+        line = line.mid(at + last.size());
+    static const QString listing = QStringLiteral("error in ListJSON: ");
+    if (line.startsWith(listing))
+        line = line.mid(listing.size());
+    return line.trimmed();
 }
 
 bool isMountedIn(const QList<MountTable::Mount>& mounts, const QString& name)

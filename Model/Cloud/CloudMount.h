@@ -142,6 +142,15 @@ QString mountSource(const QString& name);
 QString sanitizeUpstreamName(const QString& name);
 // The arguments of the `rclone mount` child for a connection.
 QStringList mountArgs(const QString& name);
+// Reads the top folder of `source` (a connection as `mountSource` gives it)
+// once, as a new mount first would: some backends (WebDAV, S3, …) mount
+// without reaching their server, and only then fail every read. None when
+// it answered; otherwise why not in rclone's own words (empty when rclone
+// gave none or did not end within `timeoutMs`).
+std::optional<QString> unreachable(const QString& source, int timeoutMs);
+// The reason in the last line of rclone's output: the line without its
+// time stamp, and from "last error was: " on only what follows it.
+QString rcloneReason(const QString& output);
 
 // The connection's folder is a mount point (/proc/self/mountinfo). Never
 // for a name isValidName refuses.

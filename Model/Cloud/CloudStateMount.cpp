@@ -22,6 +22,11 @@ namespace {
 // How often the background waits look again.
 constexpr int pollMs = 100;
 
+QString couldNotMount(const QString& name)
+{
+    return QStringLiteral("Couldn't mount “%1” — check the connection details.").arg(name);
+}
+
 // rclone records a closed file a moment after the close returns, so "nothing
 // to upload" counts only once it has held for this long.
 constexpr int settleMs = 500;
@@ -96,19 +101,31 @@ void CloudState::beginMount(const QString& name, bool announce, std::function<vo
         giveUp(QStringLiteral("rclone isn't available."));
         return;
     }
+    const int timeoutMs = m_services.mountTimeoutMs;
     QPointer<CloudState> self(this);
-    (void)QtConcurrent::run([self, name, announce, finished, giveUp] {
+    (void)QtConcurrent::run([self, name, announce, finished, giveUp, timeoutMs] {
         const std::optional<QString> rclone = CloudMount::rclonePath();
         const bool already = CloudMount::isMounted(name);
         QStringList args;
+        // Asked for by the person, the drive is mounted only once its server
+        // answers, so that a folder that would only fail is never offered.
+        std::optional<QString> unreachable;
         if (rclone && !already) {
             args = CloudMount::mountArgs(name);
-            Paths::makePrivateFolder(CloudMount::connectionFolder(name));
-            Paths::makePrivateFolder(CloudMount::connectionCache(name));
+            if (announce)
+                unreachable = CloudMount::unreachable(args.at(args.size() - 2), timeoutMs);
+            if (!unreachable) {
+                Paths::makePrivateFolder(CloudMount::connectionFolder(name));
+                Paths::makePrivateFolder(CloudMount::connectionCache(name));
+            }
         }
         postBack<CloudState>(self, [=](CloudState& s) {
             if (!rclone || s.m_mountProcs.contains(name)) {
                 giveUp(QStringLiteral("rclone isn't available."));
+                return;
+            }
+            if (unreachable) {
+                giveUp(couldNotMount(name) + (unreachable->isEmpty() ? QString() : QStringLiteral(" rclone: ") + *unreachable));
                 return;
             }
             if (already) {
@@ -226,8 +243,7 @@ void CloudState::mountFailed(const QString& name, QPointer<QProcess> child, bool
             postBack<CloudState>(self, [=](CloudState& s) {
                 if (announce) {
                     s.setCloudBusy({});
-                    s.m_context.flashFailure(
-                        QStringLiteral("Couldn't mount “%1” — check the connection details.").arg(name));
+                    s.m_context.flashFailure(couldNotMount(name));
                 }
                 if (finished)
                     finished(false);

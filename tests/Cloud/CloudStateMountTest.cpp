@@ -165,6 +165,44 @@ TEST_F(CloudMountStateTest, AServerThatNeverAnswersTimesOutWithoutHoldingTheMain
     EXPECT_FALSE(QFileInfo::exists(CloudMount::connectionFolder("hung")));
 }
 
+// WebDAV and a folder connection mount without reaching what they point at,
+// and every read through the folder would then fail: such a drive is not
+// mounted, and the toast gives rclone's reason.
+TEST_F(CloudMountStateTest, AConnectionWhoseServerCannotBeReachedIsNotMountedAndSaysWhy)
+{
+    struct Case {
+        const char* name;
+        const char* type;
+        QMap<QString, QString> params;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"refused", "webdav", {{"url", QStringLiteral("http://127.0.0.1:%1/").arg(freeLoopbackPort())}},
+         "connection refused"},
+        {"gone", "alias", {{"remote", home.root() + "/no-such-folder"}}, "directory not found"},
+    };
+    CloudState& s = make();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(CloudMount::createRemote(c.name, c.type, c.params), std::nullopt);
+        s.mountRemote(c.name);
+        const QString toast = nextToast();
+        EXPECT_TRUE(toast.startsWith(QStringLiteral("Couldn't mount “%1” — check the connection details. rclone: ")
+                                         .arg(c.name)))
+            << toast.toStdString();
+        EXPECT_TRUE(toast.contains(c.reason)) << toast.toStdString();
+        EXPECT_FALSE(toast.contains(QRegularExpression("\\d\\d:\\d\\d:\\d\\d"))) << "no time stamp";
+        EXPECT_TRUE(s.cloudBusy().isEmpty());
+        EXPECT_TRUE(s.cloudMounted().isEmpty());
+        EXPECT_TRUE(s.rememberedMounts().isEmpty());
+        EXPECT_TRUE(roots.isEmpty());
+        EXPECT_TRUE(revealed.isEmpty());
+        EXPECT_TRUE(s.mountChildren().isEmpty());
+        EXPECT_FALSE(CloudMount::isMounted(c.name));
+        EXPECT_FALSE(QFileInfo::exists(CloudMount::connectionFolder(c.name)));
+    }
+}
+
 TEST_F(CloudMountStateTest, MountsAtStartMarkOnlyWhatReallyMounted)
 {
     localRemote("loc");
