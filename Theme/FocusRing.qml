@@ -23,12 +23,25 @@ Rectangle {
 
     // The ring is drawn inside the target's edges (its outer edge on them)
     // because the ring outside would be cut. Asked once as the ring comes to
-    // show, not as things move.
+    // show, not as things move; but a target then cut off itself is one Tab
+    // reached before its page scrolled to it, and is asked about again once
+    // the page has brought it into view (a filled button ringed inside would
+    // show no ring at all).
     property bool inside: false
-    function fit() {
+    function place() {
         const outside = ring.gap + ring.border.width;
         if (ring.shown && ring.target)
             ring.inside = outside > 0 && Reach.cutOutside(ring.target, outside);
+    }
+    function fit() {
+        ring.place();
+        if (ring.shown && ring.target && Reach.cutOutside(ring.target, 0))
+            inView.restart();
+    }
+    Timer {
+        id: inView
+        interval: 0
+        onTriggered: ring.place()
     }
     onShownChanged: ring.fit()
     onTargetChanged: ring.fit()

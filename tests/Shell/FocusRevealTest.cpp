@@ -74,20 +74,59 @@ Item {
 }
 )";
 
-} // namespace
+// A page taller than its view, with a filled button below the fold that Tab
+// reaches before the page scrolls to it, and one that fills the page's width.
+const char* const kRingScene = R"(
+import QtQuick
+import Korvane.Theme
+Item {
+    width: 300
+    height: 200
+    Flickable {
+        id: page
+        objectName: "page"
+        anchors.fill: parent
+        clip: true
+        contentHeight: 800
+        CTA {
+            objectName: "wide"
+            width: page.width
+            title: "Wide"
+        }
+        CTA {
+            objectName: "belowTheFold"
+            x: 20
+            y: 600
+            title: "Encrypt"
+        }
+    }
+    FocusReveal {
+        flickable: page
+        room: 8
+    }
+}
+)";
 
-TEST(FocusReveal, AListsFooterAndFirstRowComeIntoViewWithinItsMargins)
+// Shows `qml` (written into `home`) in `view`, as the application's modules load it.
+void showScene(QQuickView& view, const TempHome& home, const char* qml)
 {
-    TempHome home;
-    QQuickView view;
-    const QString scene = home.root() + "/RevealScene.qml";
-    ASSERT_TRUE(writeFile(scene, kRevealScene));
+    const QString scene = home.root() + "/Scene.qml";
+    ASSERT_TRUE(writeFile(scene, qml));
     useKorvaneModules(*view.engine());
     view.setSource(QUrl::fromLocalFile(scene));
     ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     settleEvents(100);
+}
+
+} // namespace
+
+TEST(FocusReveal, AListsFooterAndFirstRowComeIntoViewWithinItsMargins)
+{
+    TempHome home;
+    QQuickView view;
+    ASSERT_NO_FATAL_FAILURE(showScene(view, home, kRevealScene));
     QQuickItem* list = findItem(&view, "list");
     QQuickItem* button = findItem(&view, "footerButton");
     ASSERT_TRUE(list && button);
@@ -122,4 +161,35 @@ TEST(FocusReveal, AListsFooterAndFirstRowComeIntoViewWithinItsMargins)
               list->property("originY").toReal() - list->property("topMargin").toReal());
     EXPECT_EQ(inView(first).top(), 16);
     EXPECT_EQ(scrolls(), 2);
+}
+
+// The ring of a button Tab reaches out of view is drawn outside its edges
+// once the page has brought it into view (drawn inside, on a filled button
+// of the accent's colour, it would not show at all); a button that fills
+// the page's width has it inside, where the page's edges do not cut it.
+TEST(FocusReveal, TheRingOfAControlReachedOutOfViewIsDrawnOutsideIt)
+{
+    TempHome home;
+    QQuickView view;
+    ASSERT_NO_FATAL_FAILURE(showScene(view, home, kRingScene));
+    QQuickItem* page = findItem(&view, "page");
+    ASSERT_TRUE(page);
+    const struct {
+        const char* button;
+        bool inside;
+    } cases[] = {{"belowTheFold", false}, {"wide", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        QQuickItem* button = findItem(&view, c.button);
+        ASSERT_TRUE(button);
+        button->forceActiveFocus(Qt::TabFocusReason);
+        settleEvents(100);
+        QQuickItem* ring = findItem(button, "focusRing");
+        ASSERT_TRUE(ring && ring->isVisible());
+        EXPECT_EQ(ring->property("inside").toBool(), c.inside);
+        const QRectF shown = ring->mapRectToItem(page, QRectF(0, 0, ring->width(), ring->height()));
+        EXPECT_TRUE(QRectF(0, 0, page->width(), page->height()).contains(shown)) << "the ring is cut by the page";
+        if (!c.inside)
+            EXPECT_LT(shown.top(), button->mapRectToItem(page, QRectF(0, 0, 1, 1)).top()) << "the ring is not outside";
+    }
 }
