@@ -166,6 +166,10 @@ Item {
                     objectName: "addError"
                     visible: sheet.cloud.cloudAddError !== ""
                     width: parent.width
+                    // An alert to a screen reader, which says it as it shows:
+                    // the keys stay on the button that was pressed.
+                    Accessible.role: Accessible.AlertMessage
+                    Accessible.name: text
                     text: sheet.cloud.cloudAddError
                     color: Vesperin.signal
                     font.family: Vesperin.sans

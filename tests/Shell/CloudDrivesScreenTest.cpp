@@ -572,6 +572,8 @@ TEST_F(CloudDrivesScreenTest, SheetForACredentialsProviderMasksSecretsAndShowsTh
         EXPECT_FALSE(visible("oauthNote"));
         EXPECT_EQ(shownText("addError"), QString::fromUtf8("A connection called “AmazonS3” already exists."));
         EXPECT_EQ(colorOf(shown("addError")), palette().signal());
+        EXPECT_TRUE(heard(QAccessible::AlertMessage, QString::fromUtf8("A connection called “AmazonS3” already exists.")))
+            << "a screen reader is not told why";
         QQuickItem* submit = shown("addSubmit");
         EXPECT_EQ(submit->property("title").toString(), "Add connection");
         EXPECT_EQ(submit->property("icon").toString(), "checkmark");
