@@ -12,6 +12,10 @@ Rectangle {
     required property bool isDir
     required property var size
     signal remove()
+    // Gives the keys to the row's remove button.
+    function takeKeys() {
+        removeMouse.forceActiveFocus(Qt.TabFocusReason);
+    }
 
     width: parent ? parent.width : 400
     implicitHeight: 28 + 16

@@ -20,6 +20,24 @@ Rectangle {
 
     readonly property color sky: Vesperin.sky
 
+    // Which of the row's buttons `at` is (or is in): "reveal", "trash",
+    // "unlock", or "" for none of them.
+    function placeOf(at: Item): string {
+        const places = [["reveal", revealButton], ["trash", trashButton], ["unlock", unlockButton]];
+        for (let p = at; p; p = p.parent)
+            for (const [place, control] of places)
+                if (p === control)
+                    return place;
+        return "";
+    }
+    // Gives the keys to the button at `place` (an unlock that can't be
+    // pressed now: the trash button beside it).
+    function takeKeys(place: string) {
+        const control = place === "reveal" ? revealButton
+                      : place === "unlock" && !unlockButton.disabled ? unlockButton : trashButton;
+        control.forceActiveFocus(Qt.TabFocusReason);
+    }
+
     width: parent ? parent.width : 400
     implicitHeight: Math.max(34, info.implicitHeight, unlockButton.height) + 26
     height: implicitHeight
@@ -75,6 +93,7 @@ Rectangle {
             }
         }
         IconButton {
+            id: revealButton
             objectName: "vaultReveal"
             icon: "folder"
             help: "Show in Files"
@@ -83,6 +102,7 @@ Rectangle {
             onClicked: row.reveal()
         }
         IconButton {
+            id: trashButton
             objectName: "vaultTrash"
             icon: "trash"
             help: "Move this vault to the Trash"

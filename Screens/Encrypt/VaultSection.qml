@@ -53,6 +53,7 @@ Column {
     Row {
         spacing: 10
         CTA {
+            id: addButton
             objectName: "encAdd"
             title: "Add files or folders…"
             icon: "plus"
@@ -66,7 +67,13 @@ Column {
             icon: "xmark"
             ghost: true
             small: true
-            onClicked: section.vault.clearEncItems()
+            // The button goes with the items: the keys go to "Add files or folders…".
+            onClicked: {
+                const keys = keyFocus.holds(this);
+                section.vault.clearEncItems();
+                if (keys)
+                    keyFocus.give(addButton);
+            }
         }
     }
     // The chosen items have a place of three rows (more scroll inside it),
@@ -103,7 +110,9 @@ Column {
                 width: encItemsView.width
                 spacing: 8
                 Repeater {
+                    id: encItemRows
                     model: section.vault.encItems
+                    onItemRemoved: (index, item) => section.rowGoing(encItemRows, index, item, "")
                     EncItemRow {
                         id: encRow
                         objectName: "encItem:" + encRow.name
@@ -246,6 +255,7 @@ Column {
         Repeater {
             id: vaultRows
             model: section.vault.vaults
+            onItemRemoved: (index, item) => section.rowGoing(vaultRows, index, item, (item as VaultRow).path)
             VaultRow {
                 id: vaultRow
                 objectName: "vault:" + vaultRow.name
@@ -255,5 +265,50 @@ Column {
                 onUnlock: section.vault.openVault(vaultRow.path)
             }
         }
+    }
+
+    // A row that goes with the keys in it (an item removed, a vault moved to
+    // the Trash; the vaults are listed anew after each change) would leave
+    // them nowhere. They go, ringed, to the same place in the same vault
+    // listed again, else in the row now in its place (the next), else in the
+    // last row, else (none left) to "Add files or folders…".
+    KeyFocus {
+        id: keyFocus
+    }
+    property var keysLeft: null
+    function rowGoing(rows: Repeater, index: int, row: Item, path: string) {
+        const at = keyFocus.heldByPopup() ? keyFocus.popupOpener() : keyFocus.keysAt;
+        let p = at;
+        while (p && p !== row)
+            p = p.parent;
+        if (!row || !p)
+            return;
+        section.keysLeft = { rows: rows, index: index, path: path, place: row instanceof VaultRow ? (row as VaultRow).placeOf(at) : "" };
+        keysAfterRows.restart();
+    }
+    // Once the rows are drawn again.
+    Timer {
+        id: keysAfterRows
+        interval: 0
+        onTriggered: section.giveKeysLeft()
+    }
+    function giveKeysLeft() {
+        const left = section.keysLeft;
+        section.keysLeft = null;
+        if (!left || keyFocus.heldByPopup())
+            return;
+        const rows = left.rows as Repeater;
+        let target = null;
+        for (let i = 0; left.path !== "" && i < rows.count && !target; ++i) {
+            const row = rows.itemAt(i) as VaultRow;
+            if (row && row.path === left.path)
+                target = row;
+        }
+        if (!target && rows.count > 0)
+            target = rows.itemAt(Math.min(left.index, rows.count - 1));
+        if (target)
+            target.takeKeys(left.place);
+        else
+            addButton.forceActiveFocus(Qt.TabFocusReason);
     }
 }

@@ -862,3 +862,51 @@ TEST_F(EncryptScreenTest, DecryptHereOpensTheFolderPanelBesideTheVault)
     EXPECT_FALSE(prompts.pending());
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
+
+// A row that goes by the keys takes them nowhere: they go, ringed, to the row
+// now in its place, then to "Add files or folders…" once none is left; a
+// vault moved to the Trash hands them to the same button of the next vault.
+TEST_F(EncryptScreenTest, RemovingARowByKeyHandsTheKeysOn)
+{
+    makeVaults();
+    QQuickWindow* w = openPage("light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return shown("vault:Taxes 2024") != nullptr; }));
+    chooseItems();
+    const struct {
+        const char* start;
+        const char* after;
+    } steps[] = {
+        {"Remove Reports", "Remove empty-notes.txt"},
+        {"Remove empty-notes.txt", "Add files or folders…"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.start);
+        ASSERT_TRUE(tabToName(QString::fromUtf8(step.start)));
+        pressKey(Qt::Key_Space);
+        settle(100);
+        EXPECT_EQ(keysName(), QString::fromUtf8(step.after));
+        EXPECT_TRUE(keysRinged());
+    }
+    EXPECT_EQ(vault().encCount(), 0);
+
+    // "Clear" goes with the items it clears.
+    chooseItems();
+    ASSERT_TRUE(tabToName("Clear", 60, Qt::ShiftModifier));
+    pressKey(Qt::Key_Space);
+    EXPECT_EQ(vault().encCount(), 0);
+    EXPECT_EQ(keysName(), QString::fromUtf8("Add files or folders…"));
+    EXPECT_TRUE(keysRinged());
+
+    ASSERT_TRUE(tabToName("Move Damaged to the Trash"));
+    pressKey(Qt::Key_Space);
+    ASSERT_TRUE(tabToName("Move to Trash", 4));
+    pressKey(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return item("vault:Damaged") == nullptr; }));
+    settle(200);
+    EXPECT_EQ(keysName(), "Move Photos to the Trash");
+    EXPECT_TRUE(keysRinged());
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+    engine.reset();
+    stop();
+}
