@@ -113,20 +113,13 @@ ApplicationWindow {
     }
 
     // A card or panel that a flag brings up is over the window.
-    readonly property bool overlayUp: {
+    readonly property bool overlayUp: root.overlayTakesKeys(false)
+    // Whether an overlay that takes the keys is over the window, or also
+    // (`orAsked`) one on its way.
+    function overlayTakesKeys(orAsked: bool): bool {
         for (let i = 0; i < overlays.count; ++i) {
             const o = overlays.itemAt(i);
-            if (o && o.takesKeys && o.item)
-                return true;
-        }
-        return false;
-    }
-
-    // An overlay that takes the keys is over the window or on its way.
-    readonly property bool overlayAsked: {
-        for (let i = 0; i < overlays.count; ++i) {
-            const o = overlays.itemAt(i);
-            if (o && o.takesKeys && (o.item || o.wanted))
+            if (o && o.takesKeys && (o.item || (orAsked && o.wanted)))
                 return true;
         }
         return false;
@@ -239,7 +232,7 @@ ApplicationWindow {
                 // on as the control goes.)
                 if (opener && opener !== root.contentItem)
                     keyFocus.give(opener);
-                else if (!handed && !root.overlayAsked && !keyFocus.holds(mainColumn) && !keyFocus.heldByPopup())
+                else if (!handed && !root.overlayTakesKeys(true) && !keyFocus.holds(mainColumn) && !keyFocus.heldByPopup())
                     root.keysToScreen();
                 opener = null;
             }

@@ -178,15 +178,15 @@ Item {
     // "Reveal in Korvane") is the selected row: the keys come to it, ringed,
     // as the person asked to see it (unless they are in this pane already).
     function keysToRevealed() {
-        const w = pane.Window.window;
-        for (let at = w ? w.activeFocusItem : null; at; at = at.parent)
-            if (at === pane)
-                return;
+        if (keyFocus.holds(pane))
+            return;
         const row = pane.selectedRow();
         const shown = row < 0 ? null : pane.layout === "grid" ? grid.itemAtIndex(row) : pane.listShown ? list.itemAtIndex(row) : null;
         if (shown && shown.visible)
             shown.forceActiveFocus(Qt.TabFocusReason);
     }
+
+    KeyFocus { id: keyFocus }
 
     FileActionsMenu {
         id: actionsMenu

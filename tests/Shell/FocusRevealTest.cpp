@@ -110,13 +110,7 @@ Item {
 // Shows `qml` (written into `home`) in `view`, as the application's modules load it.
 void showScene(QQuickView& view, const TempHome& home, const char* qml)
 {
-    const QString scene = home.root() + "/Scene.qml";
-    ASSERT_TRUE(writeFile(scene, qml));
-    useKorvaneModules(*view.engine());
-    view.setSource(QUrl::fromLocalFile(scene));
-    ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(showKorvaneScene(view, home.root(), qml));
     settleEvents(100);
 }
 

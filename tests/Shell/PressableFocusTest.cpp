@@ -43,13 +43,7 @@ TEST(PressableFocus, AControlThatStopsActingWithTheKeysKeepsThemQuietlyAndLeaves
 {
     TempHome home;
     QQuickView view;
-    const QString scene = home.root() + "/PressableScene.qml";
-    ASSERT_TRUE(writeFile(scene, kPressableScene));
-    useKorvaneModules(*view.engine());
-    view.setSource(QUrl::fromLocalFile(scene));
-    ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(showKorvaneScene(view, home.root(), kPressableScene));
     QQuickItem* before = findItem(&view, "before");
     QQuickItem* working = findItem(&view, "working");
     QQuickItem* after = findItem(&view, "after");
@@ -111,13 +105,7 @@ TEST(PressableFocus, ACallToActionThatCannotActIsDrawnInTheQuietColours)
     TempHome home;
     Vesperin& scheme = *Vesperin::instance();
     QQuickView view;
-    const QString scene = home.root() + "/CallsToActionScene.qml";
-    ASSERT_TRUE(writeFile(scene, kCallsToActionScene));
-    useKorvaneModules(*view.engine());
-    view.setSource(QUrl::fromLocalFile(scene));
-    ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(showKorvaneScene(view, home.root(), kCallsToActionScene));
     QQuickItem* filled = findItem(&view, "filled");
     QQuickItem* outlined = findItem(&view, "outlined");
     ASSERT_TRUE(filled && outlined);

@@ -65,12 +65,7 @@ void showAsHeard(QQuickView& view, const TempHome& home, const char* qml)
 {
     QAccessible::setActive(false);
     settleEvents(10);
-    const QString scene = home.root() + "/Scene.qml";
-    ASSERT_TRUE(writeFile(scene, qml));
-    useKorvaneModules(*view.engine());
-    view.setSource(QUrl::fromLocalFile(scene));
-    ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
-    view.show();
+    ASSERT_TRUE(showKorvaneScene(view, home.root(), qml));
     settleEvents(50);
     QAccessible::setActive(true);
     settleEvents(50);

@@ -75,13 +75,7 @@ TEST(ToolTipScheme, AToolTipIsDrawnInTheWindowsScheme)
     scheme.setAppearance("dark"); // as the saved setting is applied at start
     TempHome home;
     QQuickView view;
-    const QString scene = home.root() + "/TipScene.qml";
-    ASSERT_TRUE(writeFile(scene, kScene));
-    useKorvaneModules(*view.engine());
-    view.setSource(QUrl::fromLocalFile(scene));
-    ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(showKorvaneScene(view, home.root(), kScene));
     QQuickItem* close = findItem(&view, "close");
     ASSERT_TRUE(close);
 

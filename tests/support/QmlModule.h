@@ -19,6 +19,11 @@ class QQuickView;
 // without the modules (tests/CMakeLists.txt lists the programs that link them).
 void useKorvaneModules(QQmlEngine& engine);
 
+// Writes `qml` into `folder` as Scene.qml and shows it in `view`, its
+// imports found as the application finds them, once the window is on
+// screen; false (and a test failure saying why) when it does not load.
+bool showKorvaneScene(QQuickView& view, const QString& folder, const char* qml);
+
 // The compiled file of the view `name` (qrc:/Korvane/<Module>/<name>.qml),
 // whichever module holds it; empty when none does.
 QUrl korvaneView(const QString& name);
