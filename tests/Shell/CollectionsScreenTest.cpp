@@ -335,10 +335,7 @@ TEST_F(CollectionsScreenTest, TheDetailsDrawerTakesTheKeysAndGivesThemBack)
     loaded();
     click("collectionCard:Trip");
     const auto within = [](QQuickItem* it, QQuickItem* ancestor) {
-        for (; it; it = it->parentItem())
-            if (it == ancestor)
-                return true;
-        return false;
+        return it && ancestor && (it == ancestor || ancestor->isAncestorOf(it));
     };
     QQuickItem* beach = item("collectionRow:beach.jpg");
     ASSERT_TRUE(beach);
