@@ -710,7 +710,7 @@ private:
     std::atomic<int> m_savePagesSinceLook{0};
     // The rows of one file, inside the caller's transaction on the write queue
     // (its statements are kept in wqStatements).
-    bool writeEnrichmentRows(const QueuedSave& save);
+    bool writeEnrichmentRows(QueuedSave& save);
     // The rows of every save of `saves`, then their text rows, inside the caller's transaction.
     bool writeEnrichmentBatch(const std::vector<std::shared_ptr<QueuedSave>>& saves);
     // The text rows of `texts` (each path once), replacing what the paths

@@ -124,7 +124,7 @@ QString placeholders(int rows, int perRow)
 
 } // namespace
 
-bool SQLiteStore::writeEnrichmentRows(const QueuedSave& save)
+bool SQLiteStore::writeEnrichmentRows(QueuedSave& save)
 {
     const QString& path = save.path;
     const EnrichmentRows& rows = save.rows;
@@ -135,6 +135,37 @@ bool SQLiteStore::writeEnrichmentRows(const QueuedSave& save)
         recordSQLiteError(c, QStringLiteral("saveEnrichment"));
         return false;
     };
+    // A file changed on disk since its last analysis is read again: what that
+    // analysis made of the old content goes, also where this save brings
+    // nothing in its place (no vector, no passages, no text, no summary), so
+    // the file is never found by words it no longer holds.
+    sqlite3_stmt* olderProbe = kept.statement(QStringLiteral(
+        "SELECT 1 FROM analysis a CROSS JOIN file f ON f.path = a.path WHERE a.path = ?1 AND a.analyzed_at < f.modified"));
+    if (!olderProbe)
+        return failed();
+    bindText(olderProbe, 1, save.pathText);
+    const int probed = sqlite3_step(olderProbe);
+    sqlite3_reset(olderProbe);
+    sqlite3_clear_bindings(olderProbe);
+    if (probed != SQLITE_ROW && probed != SQLITE_DONE)
+        return failed();
+    const bool replacesOlder = probed == SQLITE_ROW;
+    if (replacesOlder) {
+        const auto drop = [&](const char* sql) {
+            sqlite3_stmt* st = kept.statement(QString::fromLatin1(sql));
+            if (!st)
+                return false;
+            bindText(st, 1, save.pathText);
+            return StoreSql::stepToEnd(st);
+        };
+        if ((!rows.embedding || rows.embedding->empty()) && !drop("DELETE FROM embedding WHERE path=?1"))
+            return failed();
+        if (!rows.chunks && !drop("DELETE FROM chunk WHERE path=?1"))
+            return failed();
+        // Removed with the batch's other text rows (writeContentTexts).
+        if (!save.contentText)
+            save.contentText = QByteArray("");
+    }
     if (rows.embedding && !rows.embedding->empty()) {
         sqlite3_stmt* vec = kept.statement(QStringLiteral("INSERT OR REPLACE INTO embedding(path,dim,vec) VALUES(?1,?2,?3)"));
         if (!vec)
@@ -173,11 +204,12 @@ bool SQLiteStore::writeEnrichmentRows(const QueuedSave& save)
             return failed();
         entities = mergeUnique(entities, own);
     }
-    // A run that made no summary leaves an earlier one in place.
+    // A run that made no summary leaves an earlier one in place, unless that
+    // one is of the file's old content.
     sqlite3_stmt* analysis = kept.statement(QStringLiteral(
         "INSERT INTO analysis(path,summary,entities,method,analyzed_at) "
         "VALUES(?1,?2,?3,?4,?5) ON CONFLICT(path) DO UPDATE SET "
-        "summary=CASE WHEN excluded.summary='' THEN analysis.summary "
+        "summary=CASE WHEN excluded.summary='' AND ?6=0 THEN analysis.summary "
         "ELSE excluded.summary END, entities=excluded.entities, "
         "method=excluded.method, analyzed_at=excluded.analyzed_at"));
     if (!analysis)
@@ -187,6 +219,7 @@ bool SQLiteStore::writeEnrichmentRows(const QueuedSave& save)
     StoreSql::bindText(analysis, 3, entities.join(QLatin1Char('\n')));
     StoreSql::bindText(analysis, 4, rows.method);
     sqlite3_bind_int64(analysis, 5, QDateTime::currentSecsSinceEpoch());
+    sqlite3_bind_int(analysis, 6, replacesOlder ? 1 : 0);
     if (!StoreSql::stepToEnd(analysis))
         return failed();
     if (rows.imageMeta) {

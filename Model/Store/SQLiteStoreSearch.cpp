@@ -296,7 +296,13 @@ SQLiteStore::Clause SQLiteStore::enrichWhere(std::optional<qint64> afterMod, std
                                              const QStringList& terms, const std::optional<QString>& group,
                                              const std::optional<QString>& scope, const QStringList& exts)
 {
-    QString sql = QStringLiteral(" WHERE a.path IS NULL AND file.is_dir = 0");
+    // A file not analysed yet, or changed on disk since its analysis (the
+    // scan wrote a later time than the analysis's own): its words, passages
+    // and vectors are of the old content. A time still ahead of the clock
+    // waits until it is reached, so a file dated in the future is read again
+    // once, not at every pass.
+    QString sql = QStringLiteral(" WHERE (a.path IS NULL OR (a.analyzed_at < file.modified AND file.modified <= "
+                                 "CAST(strftime('%s','now') AS INTEGER))) AND file.is_dir = 0");
     QStringList args;
     if (!exts.isEmpty())
         sql += QStringLiteral(" AND file.ext IN (") + StoreSql::placeholders(exts, args) + QLatin1Char(')');

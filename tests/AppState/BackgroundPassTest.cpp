@@ -43,7 +43,7 @@ protected:
     void analyse(const QString& where, const QString& summary = QString())
     {
         execOnStore("INSERT INTO analysis(path,summary,entities,method,analyzed_at) SELECT path,'" + summary
-                    + "','','text',1 FROM file WHERE " + where);
+                    + "','','text',strftime('%s','now') FROM file WHERE " + where);
     }
 
     qint64 count(const QString& sql) { return dbText(sql).toLongLong(); }

@@ -297,7 +297,7 @@ TEST_F(EnrichQueueState, AFailedBatchQueryFailsTheJobWithAMessage)
 TEST_F(EnrichQueueState, ScopedRequestsCountWhatIsLeft)
 {
     addFiles(filesIn("/lib/done", 12) + filesIn("/lib/one", 1) + filesIn("/lib/part", 10) + filesIn("/lib/pics", 4, "jpg"));
-    execOnStore("INSERT INTO analysis(path,summary,entities,method,analyzed_at) SELECT path,'','','text',1 FROM file "
+    execOnStore("INSERT INTO analysis(path,summary,entities,method,analyzed_at) SELECT path,'','','text',strftime('%s','now') FROM file "
                 "WHERE path LIKE '/lib/done/%' OR path LIKE '/lib/one/%' OR path IN ('/lib/part/f00.txt',"
                 "'/lib/part/f01.txt','/lib/part/f02.txt') OR path = '/lib/pics/f00.jpg'");
     AppState& s = start();

@@ -51,8 +51,13 @@ protected:
         ASSERT_TRUE(writeFile(folder + "/blob.bin", QByteArray(64, '\1')));
         ASSERT_TRUE(writeFile(folder + "/core", QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0\0", 12)));
 
-        // Index the folder as a scan does.
-        store.beginScan({folder}, 1);
+        indexFolder(1);
+    }
+
+    // Indexes the folder as a scan does.
+    void indexFolder(qint64 scanId)
+    {
+        store.beginScan({folder}, scanId);
         for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files, QDir::Name)) {
             ScannedFile f;
             f.path = info.absoluteFilePath();
@@ -160,4 +165,71 @@ TEST_F(EnrichEndToEnd, AppAndMcpEmbedTheSameSentenceIdentically)
     ASSERT_FALSE(results.isEmpty()) << answer.toStdString();
     EXPECT_EQ(results.at(0).toObject().value("path").toString(), path);
     EXPECT_GE(results.at(0).toObject().value("similarity").toDouble(), 0.99999);
+}
+
+// A file edited after it was read is read again, and what its analysis made
+// of the old content (words, passages, vectors, summary) goes; a file dated
+// ahead of the clock waits for its time; and once read, none is taken again.
+TEST_F(EnrichEndToEnd, AFileChangedSinceItsAnalysisIsReadAgainAndLosesItsOldWords)
+{
+    const auto enrich = [&](const std::vector<ScannedFile>& files) {
+        EnrichRun::enrichConcurrently(QList<ScannedFile>(files.begin(), files.end()), store, false, 2,
+                                      EnrichRun::Services::device());
+    };
+    const auto waiting = [&] {
+        QStringList names;
+        for (const ScannedFile& f : store.enrichBatch(std::nullopt, std::nullopt, {}, std::nullopt, folder, {}, 100))
+            names << f.name;
+        names.sort();
+        return names.join(',');
+    };
+    const auto found = [&](const QString& word) {
+        QStringList names;
+        for (const ScannedFile& f : store.searchContent({word}, {}, std::nullopt, folder, 20, "file.path ASC"))
+            names << f.name;
+        names.sort();
+        return names.join(',');
+    };
+    const auto count = [&](const QString& table, const QString& name) {
+        return text("SELECT COUNT(*) FROM " + table + " WHERE path='" + folder + "/" + name + "'");
+    };
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const auto dateAt = [&](const QString& name, qint64 at) {
+        QFile f(folder + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(at), QFileDevice::FileModificationTime));
+    };
+    // Files written twenty minutes ago and read ten minutes ago; one has a summary.
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+        dateAt(name, now - 1200);
+    indexFolder(2);
+    enrich(store.enrichBatch(std::nullopt, std::nullopt, {}, std::nullopt, folder, {}, 100));
+    ASSERT_EQ(waiting(), "");
+    ASSERT_EQ(found("harbour"), "README,notes.txt");
+    const QString notesVector = text("SELECT hex(vec) FROM embedding WHERE path='" + folder + "/notes.txt'");
+    ASSERT_FALSE(notesVector.isEmpty());
+    ASSERT_TRUE(SqliteFile::exec(store.dbPath(), {"UPDATE analysis SET analyzed_at = " + QString::number(now - 600)}));
+    ASSERT_TRUE(SqliteFile::exec(store.dbPath(), {"UPDATE analysis SET summary = 'Ferry times' WHERE path = '" +
+                                                      folder + "/notes.txt'"}));
+    ASSERT_TRUE(writeFile(folder + "/notes.txt", "The mountain railway climbs to the glacier twice a day"));
+    ASSERT_TRUE(writeFile(folder + "/README", "")); // emptied
+    dateAt("notes.txt", now - 60);
+    dateAt("README", now - 60);
+    dateAt("minutes.odt", now + 3600); // unchanged, but dated an hour ahead
+    indexFolder(3);
+    EXPECT_EQ(waiting(), "README,notes.txt");
+    EXPECT_EQ(store.enrichRemaining({}, std::nullopt, folder, {}), 2);
+
+    enrich(store.enrichBatch(std::nullopt, std::nullopt, {}, std::nullopt, folder, {}, 100));
+    EXPECT_EQ(waiting(), "") << "a file read again is taken again";
+    EXPECT_EQ(found("glacier"), "notes.txt");
+    EXPECT_EQ(found("harbour"), "") << "an edited file is still found by its old words";
+    EXPECT_EQ(count("content_text", "README"), "0");
+    EXPECT_EQ(count("chunk", "README"), "0");
+    EXPECT_EQ(count("embedding", "README"), "0");
+    EXPECT_NE(text("SELECT hex(vec) FROM embedding WHERE path='" + folder + "/notes.txt'"), notesVector);
+    EXPECT_EQ(text("SELECT summary FROM analysis WHERE path='" + folder + "/notes.txt'"), "");
+    EXPECT_EQ(text("SELECT analyzed_at >= " + QString::number(now - 60) + " FROM analysis WHERE path='" + folder +
+                   "/notes.txt'"),
+              "1");
 }

@@ -28,7 +28,7 @@ protected:
         addFiles(files);
         for (const QString& name : QStringList{"letter.docx", "notes.txt", "report.pdf"})
             execOnStore("INSERT INTO analysis(path, summary, method, analyzed_at) VALUES ('" + folder("Documents/")
-                        + name + "', '', 'text', 1)");
+                        + name + "', '', 'text', strftime('%s','now'))");
         Settings().setTextList("korvane.selectedRoots", {folder("Documents"), folder("Photos")});
         Settings().setBool("korvane.backgroundEnrich", false);
     }

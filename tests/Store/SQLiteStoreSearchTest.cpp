@@ -273,7 +273,7 @@ TEST_F(SearchTest, EnrichFilterBindsExtensionsAndTerms)
     EXPECT_EQ(run({"txt", "rep"}, {}), QStringList{"/e/report.txt"});
 
     // The cursor needs both values.
-    EXPECT_FALSE(SQLiteStore::enrichWhere(100, std::nullopt, {}, {}, {}, {}).first.contains("modified <"));
+    EXPECT_FALSE(SQLiteStore::enrichWhere(100, std::nullopt, {}, {}, {}, {}).first.contains("file.modified < 100"));
     EXPECT_TRUE(SQLiteStore::enrichWhere(100, 7, {}, {}, {}, {})
                     .first.endsWith(" AND (file.modified < 100 OR (file.modified = 100 AND file.rowid < 7))"));
 }
