@@ -107,7 +107,10 @@ ApplicationWindow {
             height: parent.height - (mainColumn.barShown ? topNav.height + 1 : 0)
             readonly property string viewUrl: ShellKit.screenView(root.screen)
             source: viewUrl !== "" ? viewUrl : Qt.resolvedUrl("PlaceholderScreen.qml")
-            onLoaded: fadeIn.restart()
+            onLoaded: {
+                fadeIn.restart();
+                Qt.callLater(root.keysAfterScreenChange);
+            }
             NumberAnimation { id: fadeIn; target: screenBody.item; property: "opacity"; from: 0; to: 1; duration: 180; easing.type: Easing.OutQuad }
         }
     }
@@ -133,6 +136,25 @@ ApplicationWindow {
         const first = body ? body.nextItemInFocusChain(true) : null;
         if (first && first !== body && keyFocusInside(first, body))
             first.forceActiveFocus(Qt.TabFocusReason);
+    }
+    // Whether the keys were last on a control of the screen showing. A
+    // button that opens another screen ("Set up in Settings") goes with its
+    // screen: the keys it had then go to the first control of the new one,
+    // ringed, unless that screen put them somewhere of its own.
+    property bool keysWereOnScreen: false
+    // The keys on nothing: on the window's own item, or left on the screen's
+    // loader by a control that went with its screen.
+    function keysOnNothing(item: Item): bool {
+        return !item || item === root.contentItem || item === screenBody;
+    }
+    onActiveFocusItemChanged: {
+        const item = root.activeFocusItem;
+        if (!keysOnNothing(item))
+            keysWereOnScreen = !!screenBody.item && keyFocusInside(item, screenBody.item as Item);
+    }
+    function keysAfterScreenChange() {
+        if (keysWereOnScreen && keysOnNothing(root.activeFocusItem) && !root.overlayTakesKeys(true))
+            root.keysToScreen();
     }
     function keyFocusInside(item: Item, container: Item): bool {
         for (let p = item; p; p = p.parent)

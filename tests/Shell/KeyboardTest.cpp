@@ -1212,6 +1212,48 @@ TEST_F(KeyboardTest, ASettingsButtonThatGoesLeavesTheKeysOnTheOneInItsPlace)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// A button that opens another screen goes with its own: the keys it had go
+// to the first control of the screen it opened, ringed, and Tab goes on from
+// there, not from the top of the window.
+TEST_F(KeyboardTest, AButtonThatOpensAnotherScreenLeavesTheKeysOnIt)
+{
+    struct Case {
+        const char* button;
+        AppScreen opens;
+    };
+    // No assistant app either (an earlier test may have found one): the
+    // insights screen offers to set up an engine.
+    AgentTools::setFixedFoldersForTest(QStringList{});
+    AgentTools::clearCacheForTest();
+    const Case cases[] = {
+        {"Set up in Settings", AppScreen::settings},
+        {"Open AI access", AppScreen::access},
+    };
+    QQuickWindow* w = openOnScreen("insights", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    w->resize(1600, 1000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        state->shell()->goScreen("insights");
+        settle(300);
+        ASSERT_TRUE(tabTo(c.button)) << focusedName().toStdString();
+        key(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return state->shell()->screen() == c.opens; }));
+        settle(300);
+        QQuickItem* body = item("screenBody");
+        ASSERT_TRUE(body);
+        ASSERT_TRUE(focused()) << "the keys went with the button";
+        EXPECT_TRUE(body->isAncestorOf(focused())) << "the keys are on " << focusedName().toStdString();
+        EXPECT_TRUE(ringOn(focused())) << "no ring on \"" << focusedName().toStdString() << "\"";
+        EXPECT_FALSE(focusedName().isEmpty());
+        const QString first = focusedName();
+        key(Qt::Key_Tab);
+        EXPECT_TRUE(focused() && body->isAncestorOf(focused()))
+            << "Tab went from \"" << first.toStdString() << "\" to " << focusedName().toStdString();
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 // The Bin, from its card to "Empty the Bin?" and back out with Cancel or
 // Escape: nothing is deleted, Tab never leaves the prompt, and the focus
 // comes back to the button that asked.
