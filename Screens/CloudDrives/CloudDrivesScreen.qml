@@ -68,7 +68,7 @@ Rectangle {
                         CloudRemoteRow {
                             cloud: screen.cloud
                         }
-                        onItemRemoved: (index, item) => screen.rowGoing(index, item as CloudRemoteRow)
+                        onItemRemoved: (index, item) => rowKeys.going(remoteRows, index, item, (item as CloudRemoteRow).placeOf(rowKeys.keysAt))
                     }
                 }
             }
@@ -102,46 +102,14 @@ Rectangle {
     // The keys go, ringed, to the same place in the same connection drawn
     // again, else in the row now in its place (the next), else in the last
     // row, else (no connection left) to the first provider, which adds one.
-    KeyFocus {
-        id: keyFocus
-    }
-    property var keysLeft: null
-    function rowGoing(index: int, row: CloudRemoteRow) {
-        if (!row)
-            return;
-        const at = keyFocus.heldByPopup() ? keyFocus.popupOpener() : keyFocus.keysAt;
-        const place = row.placeOf(at);
-        if (place === "")
-            return;
-        screen.keysLeft = { name: row.name, index: index, place: place };
-        keysAfterRows.restart();
-    }
-    // Once the rows are drawn again (and a menu that went with its row is gone).
-    Timer {
-        id: keysAfterRows
-        interval: 0
-        onTriggered: screen.giveKeysLeft()
-    }
-    function giveKeysLeft() {
-        const left = screen.keysLeft;
-        screen.keysLeft = null;
-        if (!left || keyFocus.heldByPopup())
-            return;
-        let target = null;
-        for (let i = 0; i < remoteRows.count && !target; ++i) {
-            const row = remoteRows.itemAt(i) as CloudRemoteRow;
-            if (row && row.name === left.name)
-                target = row;
+    RowKeys {
+        id: rowKeys
+        onGiveTo: (row, place) => (row as CloudRemoteRow).takeKeys(place)
+        onNoRowLeft: {
+            const first = providerCards.count > 0 ? providerCards.itemAt(0) as CloudProviderCard : null;
+            if (first)
+                first.takeKeys();
         }
-        if (!target && remoteRows.count > 0)
-            target = remoteRows.itemAt(Math.min(left.index, remoteRows.count - 1)) as CloudRemoteRow;
-        if (target) {
-            target.takeKeys(left.place);
-            return;
-        }
-        const first = providerCards.count > 0 ? providerCards.itemAt(0) as CloudProviderCard : null;
-        if (first)
-            first.takeKeys();
     }
 
     Sheet {

@@ -24,6 +24,27 @@ Rectangle {
 
     readonly property color sky: Vesperin.sky
 
+    // Which of the row's buttons `at` is ("" for none), and the keys given
+    // to the button at such a place (see RowKeys).
+    function placeOf(at: Item): string {
+        const places = [["eye", eyeButton], ["copy", copyButton], ["reveal", revealButton], ["more", moreButton],
+                        ["unlock", unlockButton]];
+        for (let p = at; p; p = p.parent)
+            for (const [place, control] of places)
+                if (p === control)
+                    return place;
+        return "";
+    }
+    function takeKeys(place: string) {
+        if (place === "eye")
+            eyeButton.takeKeys();
+        else if (place === "copy")
+            copyButton.takeKeys();
+        else
+            (place === "reveal" ? revealButton : place === "unlock" ? unlockButton : moreButton)
+                .forceActiveFocus(Qt.TabFocusReason);
+    }
+
     width: parent ? parent.width : 400
     implicitHeight: Math.max(32, info.implicitHeight, unlockButton.height) + 26
     height: implicitHeight
@@ -39,6 +60,7 @@ Rectangle {
         // What a screen reader calls it (by default its tooltip).
         property string label: help
         signal clicked()
+        function takeKeys() { plainMouse.forceActiveFocus(Qt.TabFocusReason); }
         objectName: "plainButton"
         Layout.preferredWidth: 24
         Layout.preferredHeight: 24
@@ -137,6 +159,7 @@ Rectangle {
                     font.weight: Font.DemiBold
                 }
                 PlainButton {
+                    id: eyeButton
                     objectName: "protectedEye"
                     icon: row.shown ? "eye.slash" : "eye"
                     help: row.shown ? "Hide" : "Reveal password"
@@ -145,6 +168,7 @@ Rectangle {
                     onClicked: row.toggleShown()
                 }
                 PlainButton {
+                    id: copyButton
                     objectName: "protectedCopy"
                     icon: "doc.on.doc"
                     help: "Copy password"
@@ -154,6 +178,7 @@ Rectangle {
             }
         }
         IconButton {
+            id: revealButton
             objectName: "protectedReveal"
             icon: "folder"
             iconSize: 11

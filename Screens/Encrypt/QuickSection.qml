@@ -92,6 +92,7 @@ Column {
     Row {
         spacing: 10
         CTA {
+            id: lockFilesButton
             objectName: "lockFiles"
             title: "Lock files…"
             icon: "doc.fill"
@@ -223,6 +224,8 @@ Column {
         Repeater {
             id: protectedRows
             model: section.vault.protectedItems
+            onItemRemoved: (index, item) => rowKeys.going(protectedRows, index, item,
+                                                         (item as ProtectedRow).placeOf(rowKeys.keysAt))
             ProtectedRow {
                 id: protectedRow
                 objectName: "protected:" + protectedRow.name
@@ -249,5 +252,15 @@ Column {
                 }
             }
         }
+    }
+
+    // A row removed from its menu, or the list written again after a change,
+    // would leave the keys that were in it nowhere: they go, ringed, to the
+    // same button of the same item, else of the row now in its place, else
+    // of the last row, and with none left to "Lock files…", which adds one.
+    RowKeys {
+        id: rowKeys
+        onGiveTo: (row, place) => (row as ProtectedRow).takeKeys(place)
+        onNoRowLeft: lockFilesButton.forceActiveFocus(Qt.TabFocusReason)
     }
 }

@@ -112,7 +112,7 @@ Column {
                 Repeater {
                     id: encItemRows
                     model: section.vault.encItems
-                    onItemRemoved: (index, item) => section.rowGoing(encItemRows, index, item, "")
+                    onItemRemoved: (index, item) => rowKeys.going(encItemRows, index, item, "")
                     EncItemRow {
                         id: encRow
                         objectName: "encItem:" + encRow.name
@@ -255,7 +255,7 @@ Column {
         Repeater {
             id: vaultRows
             model: section.vault.vaults
-            onItemRemoved: (index, item) => section.rowGoing(vaultRows, index, item, (item as VaultRow).path)
+            onItemRemoved: (index, item) => rowKeys.going(vaultRows, index, item, (item as VaultRow).placeOf(rowKeys.keysAt))
             VaultRow {
                 id: vaultRow
                 objectName: "vault:" + vaultRow.name
@@ -275,40 +275,14 @@ Column {
     KeyFocus {
         id: keyFocus
     }
-    property var keysLeft: null
-    function rowGoing(rows: Repeater, index: int, row: Item, path: string) {
-        const at = keyFocus.heldByPopup() ? keyFocus.popupOpener() : keyFocus.keysAt;
-        let p = at;
-        while (p && p !== row)
-            p = p.parent;
-        if (!row || !p)
-            return;
-        section.keysLeft = { rows: rows, index: index, path: path, place: row instanceof VaultRow ? (row as VaultRow).placeOf(at) : "" };
-        keysAfterRows.restart();
-    }
-    // Once the rows are drawn again.
-    Timer {
-        id: keysAfterRows
-        interval: 0
-        onTriggered: section.giveKeysLeft()
-    }
-    function giveKeysLeft() {
-        const left = section.keysLeft;
-        section.keysLeft = null;
-        if (!left || keyFocus.heldByPopup())
-            return;
-        const rows = left.rows as Repeater;
-        let target = null;
-        for (let i = 0; left.path !== "" && i < rows.count && !target; ++i) {
-            const row = rows.itemAt(i) as VaultRow;
-            if (row && row.path === left.path)
-                target = row;
+    RowKeys {
+        id: rowKeys
+        onGiveTo: (row, place) => {
+            if (row instanceof VaultRow)
+                (row as VaultRow).takeKeys(place);
+            else
+                (row as EncItemRow).takeKeys();
         }
-        if (!target && rows.count > 0)
-            target = rows.itemAt(Math.min(left.index, rows.count - 1));
-        if (target)
-            target.takeKeys(left.place);
-        else
-            addButton.forceActiveFocus(Qt.TabFocusReason);
+        onNoRowLeft: addButton.forceActiveFocus(Qt.TabFocusReason)
     }
 }

@@ -910,3 +910,49 @@ TEST_F(EncryptScreenTest, RemovingARowByKeyHandsTheKeysOn)
     engine.reset();
     stop();
 }
+
+// A protected row removed from its menu by the keys goes with the keys in it:
+// they go on, ringed, to the same button of the row now in its place, or of
+// the last row, and with none left to "Lock files…", which adds one.
+TEST_F(EncryptScreenTest, RemovingAProtectedRowByKeyHandsTheKeysOn)
+{
+    QQuickWindow* w = openPage("light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    click("tabQuick");
+    unlockList();
+    const auto removeFromMenu = [&](const QString& row) {
+        ASSERT_TRUE(tabToName("More for " + row)) << keysName().toStdString();
+        pressKey(Qt::Key_Space);
+        settle(200);
+        for (int i = 0; i < 6 && keysName() != "Remove from list"; ++i)
+            pressKey(Qt::Key_Down);
+        ASSERT_EQ(keysName(), "Remove from list");
+        pressKey(Qt::Key_Return);
+        settle(200);
+    };
+    const QStringList before = [&] {
+        QStringList names;
+        for (const ProtectedItem& r : vault().protectedModel()->rows())
+            names << r.name;
+        return names;
+    }();
+    ASSERT_EQ(before.size(), 3);
+    const struct {
+        QString remove;
+        QString after;
+    } steps[] = {
+        {before[0], "More for " + before[1]}, // the row now in its place
+        {before[2], "More for " + before[1]}, // the last row
+        {before[1], QString::fromUtf8("Lock files…")}, // none left
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.remove.toStdString());
+        removeFromMenu(step.remove);
+        EXPECT_EQ(keysName(), step.after);
+        EXPECT_TRUE(keysRinged());
+    }
+    EXPECT_EQ(vault().protectedModel()->rowCount(), 0);
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+    engine.reset();
+    stop();
+}
