@@ -134,6 +134,12 @@ bool CloudAIState::save(const QString& baseURLDraft, const QString& modelDraft, 
     setBaseURL(base);
     setModel(model);
     setKeySaved(true);
+    if (m_tested != config) {
+        ++m_testRun; // a test still running is of other settings
+        m_tested.reset();
+        setTestPhase(QStringLiteral("idle"));
+        setTestMessage(QString());
+    }
     if (m_services.configChanged)
         m_services.configChanged();
     m_context.flashToast(QStringLiteral("Cloud AI saved \u2014 ") + model + QStringLiteral(" via ") + hostOf(base));
@@ -163,6 +169,7 @@ void CloudAIState::runTest(const QString& baseURLDraft, const QString& modelDraf
     if (!config)
         return;
     const quint64 run = ++m_testRun;
+    m_tested = config;
     if (const QString refusal = endpointRefusal(config->baseURL); !refusal.isEmpty()) {
         setTestPhase(QStringLiteral("failed"));
         setTestMessage(refusal);

@@ -104,6 +104,7 @@ public:
     // The configuration the drafts describe; nothing without a key.
     struct Config {
         QString baseURL, model, apiKey;
+        bool operator==(const Config&) const = default;
     };
     std::optional<Config> draftConfig(const QString& baseURLDraft, const QString& modelDraft,
                                       const QString& keyDraft) const;
@@ -118,6 +119,9 @@ private:
     FeatureContext m_context;
     Services m_services;
     quint64 m_testRun = 0;
+    // What the last connection test ran with: its outcome says nothing of
+    // other settings saved later.
+    std::optional<Config> m_tested;
     // The automatic listing: the drafts' identity it was armed for, and its
     // run (a newer one, or hiding the editor, drops an older run).
     std::optional<QString> m_autoIdentity;

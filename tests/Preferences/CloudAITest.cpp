@@ -263,6 +263,38 @@ TEST_F(CloudAI, ConnectionTestAgainstALoopbackEndpoint)
     EXPECT_TRUE(st->testMessage().startsWith("Couldn't reach the endpoint: ")) << st->testMessage().toStdString();
 }
 
+// A test's outcome is of the settings it ran with: saving others clears it
+// (an old "Couldn't reach the endpoint" stayed under the new settings), saving
+// the same keeps it.
+TEST_F(CloudAI, ASaveOfOtherSettingsClearsTheOutcomeOfAnEarlierTest)
+{
+    FakeChatEndpoint endpoint;
+    auto st = make();
+    QTcpServer gone;
+    gone.listen(QHostAddress::LocalHost, 0);
+    const QString nobody = QStringLiteral("http://127.0.0.1:%1/v1").arg(gone.serverPort());
+    gone.close();
+    st->runTest(nobody, "tiny", "sk-test");
+    ASSERT_TRUE(testEnds(*st));
+    ASSERT_EQ(st->testPhase(), "failed");
+
+    ASSERT_TRUE(st->save(endpoint.base(), "tiny", "sk-test"));
+    EXPECT_EQ(st->testPhase(), "idle");
+    EXPECT_EQ(st->testMessage(), "");
+
+    st->runTest(endpoint.base(), "tiny", "sk-test");
+    ASSERT_TRUE(testEnds(*st));
+    ASSERT_EQ(st->testPhase(), "ok");
+    ASSERT_TRUE(st->save(endpoint.base(), "tiny", "sk-test"));
+    EXPECT_EQ(st->testPhase(), "ok") << "the settings tested are the ones saved";
+
+    // A test still running as other settings are saved ends unheard.
+    st->runTest(nobody, "tiny", "sk-test");
+    ASSERT_TRUE(st->save(endpoint.base(), "small", "sk-test"));
+    QTest::qWait(300);
+    EXPECT_EQ(st->testPhase(), "idle");
+}
+
 // The editor lists the models by itself half a second after its drafts
 // settle: when it opens with a key, after each edit of the endpoint, once the
 // key box stops being empty (not on every keystroke in it); hidden, nothing.
