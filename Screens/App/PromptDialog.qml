@@ -241,9 +241,15 @@ Sheet {
         }
     }
 
+    // Where a file or a folder alone is asked for, choosing it answers the
+    // question: the panel's own button then says what the question's first
+    // button says ("Restore Here", "Copy here"), not Qt's "Open".
+    readonly property string panelAccepts: host.pick !== "filesAndFolders" && host.buttons.length > 0
+                                           ? host.buttons[0] : ""
     FileDialog {
         id: filePanel
         title: dialog.host.title
+        acceptLabel: dialog.panelAccepts
         fileMode: dialog.host.multiple ? FileDialog.OpenFiles : FileDialog.OpenFile
         currentFolder: ShellKit.homeFolder()
         onAccepted: dialog.take(selectedFiles)
@@ -279,6 +285,7 @@ Sheet {
         id: folderPanelKind
         FolderPanel {
             title: dialog.host.title
+            acceptLabel: dialog.panelAccepts
             currentFolder: String(dialog.host.folder) !== "" ? dialog.host.folder : ShellKit.homeFolder()
             onAccepted: dialog.take([selectedFolder])
             onRejected: dialog.panelUp = false

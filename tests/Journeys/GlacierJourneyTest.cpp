@@ -88,7 +88,8 @@ TEST(GlacierJourney, AnEntryRestoredFromTheBrowseSheetAsksAboveItAndComesBack)
     ASSERT_TRUE(clickControl(desktop, "push button", "^Choose Folder", &why)) << why.toStdString();
     ASSERT_TRUE(clickControl(desktop, ".*", "^Restored$", &why))
         << why.toStdString() << printAtspi(readAtspiTree(QStringLiteral("Korvane"), &why).value_or(QList<AtspiNode>{})).toStdString();
-    ASSERT_TRUE(clickControl(desktop, "push button", "^Open$", &why)) << why.toStdString();
+    // The panel's button says the question's: choosing there answers it.
+    ASSERT_TRUE(clickControl(desktop, "push button", "^Restore Here$", &why, {}, 1, -1)) << why.toStdString();
     const QString restored = home + "/Restored/harbour/notes.txt";
     for (QDeadlineTimer deadline(kHangMs); !deadline.hasExpired() && !QFileInfo::exists(restored);)
         QThread::msleep(200);

@@ -137,7 +137,7 @@ TEST(PromptsJourney, TheQuestionsOfATransferShowAboveItsSheetAndTheBundleIsWritt
     ASSERT_TRUE(waitForControl("label", "^Bundles$", &why, kHangMs, -1)) << why.toStdString() << treeNow();
     desktop.shot("journey-package-5-panel");
     desktop.key("Escape");
-    EXPECT_TRUE(waitForNoControl("push button", "^Open$", &why)) << why.toStdString();
+    EXPECT_TRUE(waitForNoControl("label", "^Bundles$", &why)) << why.toStdString();
     EXPECT_TRUE(waitForControl("dialog", buildQuestion, &why)) << why.toStdString();
     EXPECT_TRUE(desktop.waitForText("Build bundle here", kHangMs)) << desktop.screenText().toStdString();
 
@@ -145,7 +145,9 @@ TEST(PromptsJourney, TheQuestionsOfATransferShowAboveItsSheetAndTheBundleIsWritt
     // both files.
     ASSERT_TRUE(pressControl("push button", "^Choose Folder…$", &why)) << why.toStdString();
     ASSERT_TRUE(clickControl(desktop, "label", "^Bundles$", &why, {}, 1, -1)) << why.toStdString() << treeNow();
-    ASSERT_TRUE(clickControl(desktop, "push button", "^Open$", &why)) << why.toStdString();
+    // The panel's button says the question's (the last of that name in the
+    // tree: the panel's rows come after the question).
+    ASSERT_TRUE(clickControl(desktop, "push button", "^Build bundle here$", &why, {}, 1, -1)) << why.toStdString();
     // (Its name holds the minute it was built.)
     QString bundle;
     for (QDeadlineTimer deadline(kHangMs); !deadline.hasExpired() && bundle.isEmpty(); QThread::msleep(200))

@@ -144,3 +144,60 @@ TEST_F(PromptDialogTest, ReturnInTheSavePanelSavesTheTypedName)
     }
     EXPECT_TRUE(qmlProblemsIn(g_shellWarnings).isEmpty()) << qmlProblemsIn(g_shellWarnings).join("\n").toStdString();
 }
+
+// Where a folder alone is asked for, choosing it in the panel answers the
+// question, so the panel's button says the question's first button ("Restore
+// Here"), not Qt's own; so does a panel of files alone. A choice of files and
+// folders keeps the panels' own buttons (choosing there does not answer yet).
+TEST_F(PromptDialogTest, APanelWhoseChoiceAnswersSaysTheQuestionsButton)
+{
+    QQuickWindow* w = openOnScreen("home", "light");
+    ASSERT_TRUE(w);
+    // The panel's buttons as drawn (the panel is a popup of the overlay).
+    const auto panelButtons = [w] {
+        QStringList out;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+            if (!i || !i->isVisible())
+                return;
+            if (i->inherits("QQuickAbstractButton") && i->window())
+                out << i->property("text").toString();
+            for (QQuickItem* c : i->childItems())
+                walk(c);
+        };
+        walk(w->contentItem());
+        return out;
+    };
+    Prompt restore = Prompt::open("Restore", QString::fromUtf8("Where should “notes” be restored to?"),
+                                  Prompt::Pick::folders, false);
+    restore.buttons = QStringList{"Restore Here", "Cancel"};
+    Prompt copy = Prompt::open("Copy 2 selected items", "Choose a folder.", Prompt::Pick::folders, false);
+    copy.buttons = QStringList{"Copy here", "Cancel"};
+    struct Case {
+        Prompt prompt;
+        const char* opener;
+        QString says; // what the panel's button says; empty: the panel's own
+    };
+    const Case cases[] = {
+        {restore, "promptPickFolder", "Restore Here"},
+        {copy, "promptPickFolder", "Copy here"},
+        {Prompt::open("Replace image", "Choose an image.", Prompt::Pick::files, false), "promptPickFiles", "Choose"},
+        {Prompt::open("Add Indexed Files", "Choose files.", Prompt::Pick::filesAndFolders, true), "promptPickFolder",
+         QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prompt.title.toStdString());
+        ask(c.prompt);
+        click(c.opener);
+        settle(400);
+        const QStringList buttons = panelButtons();
+        if (!c.says.isEmpty())
+            EXPECT_TRUE(buttons.contains(c.says)) << buttons.join(" | ").toStdString();
+        else
+            EXPECT_FALSE(buttons.contains(c.prompt.buttons.first())) << buttons.join(" | ").toStdString();
+        QTest::keyClick(w, Qt::Key_Escape); // the panel
+        settle(200);
+        state->prompts()->dismiss();
+        settle(200);
+    }
+    EXPECT_TRUE(qmlProblemsIn(g_shellWarnings).isEmpty()) << qmlProblemsIn(g_shellWarnings).join("\n").toStdString();
+}
