@@ -2,6 +2,9 @@
 
 #include "Platform/LocalFileUrl.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace {
 
 QString kindName(Prompt::Kind kind)
@@ -32,6 +35,15 @@ QString pickName(Prompt::Pick pick)
         return QStringLiteral("filesAndFolders");
     }
     return QStringLiteral("files");
+}
+
+// The chosen file with the extension the save is for, when it has none of
+// them ("Report" saved as a PDF is "Report.pdf").
+QString withExtension(const QString& path, const QStringList& extensions)
+{
+    if (extensions.isEmpty() || extensions.contains(QFileInfo(path).suffix().toLower()))
+        return path;
+    return path + QLatin1Char('.') + extensions.first();
 }
 
 } // namespace
@@ -86,6 +98,26 @@ void PromptHost::answer(int button, const QString& text, int choice, const QList
     if ((done.prompt.kind == Prompt::Kind::open || done.prompt.kind == Prompt::Kind::save) && a.paths.isEmpty())
         a.button = -1;
     setPending(false);
+    if (done.prompt.kind == Prompt::Kind::save && a.confirmed()) {
+        a.paths = {withExtension(a.paths.first(), done.prompt.extensions)};
+        // A file of that name is written over only once the person says so;
+        // "Cancel" asks where to save again.
+        if (const QFileInfo file(a.paths.first()); file.exists() && !file.isDir()) {
+            Prompt replace = Prompt::alert(
+                QStringLiteral("“%1” already exists. Replace it?").arg(file.fileName()),
+                QStringLiteral("A file of that name is already in “%1”. Replacing it writes over it.")
+                    .arg(file.dir().dirName()),
+                {QStringLiteral("Replace"), QStringLiteral("Cancel")}, true);
+            m_waiting.push_front({replace, [this, save = std::move(done), a](const PromptAnswer& r) mutable {
+                                      if (!r.confirmed())
+                                          m_waiting.push_front(std::move(save));
+                                      else if (save.answered)
+                                          save.answered(a);
+                                  }});
+            showFront();
+            return;
+        }
+    }
     if (done.answered)
         done.answered(a);
     // The answer may have asked the next question itself (it then waits

@@ -35,6 +35,9 @@ struct Prompt {
     bool createFolders = false;
     // open: the folder the panel starts in (empty: the home folder).
     QString folder;
+    // save: the extensions the file is for, the first one added to a chosen
+    // name that has none of them (from the proposed name's own, by default).
+    QStringList extensions;
 
     static Prompt alert(QString title, QString message, QStringList buttons, bool warning = false)
     {
@@ -71,6 +74,8 @@ struct Prompt {
         p.kind = Kind::save;
         p.value = std::move(suggestedName);
         p.createFolders = true;
+        if (const qsizetype dot = p.value.lastIndexOf(QLatin1Char('.')); dot > 0 && dot < p.value.size() - 1)
+            p.extensions = {p.value.mid(dot + 1).toLower()};
         return p;
     }
     static Prompt open(QString title, QString message, Pick pick, bool multiple)

@@ -103,8 +103,11 @@ void StudioState::exportHTML()
     if (html().isEmpty() || !m_services.prompter)
         return;
     QPointer<StudioState> self(this);
+    Prompt where = Prompt::save(QStringLiteral("Export HTML"), QString(), QStringLiteral("Document.html"),
+                                QStringLiteral("Export"));
+    where.extensions = {QStringLiteral("html"), QStringLiteral("htm")};
     m_services.prompter->ask(
-        Prompt::save(QStringLiteral("Export HTML"), QString(), QStringLiteral("Document.html"), QStringLiteral("Export")),
+        where,
         [self](const PromptAnswer& answer) {
             if (!self || !answer.confirmed() || answer.paths.isEmpty() || answer.paths.first().isEmpty())
                 return;

@@ -2,7 +2,9 @@
 // their turn, and each answer going back to whoever asked.
 #include "Model/Collections/PromptHost.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <optional>
 
@@ -91,5 +93,66 @@ TEST(PromptHost, ASaveAnswerIsTheFileWhetherPickedOrTyped)
         ASSERT_TRUE(got) << c.url.toString().toStdString();
         EXPECT_EQ(got->paths, c.paths) << c.url.toString().toStdString();
         EXPECT_EQ(got->button, c.button) << c.url.toString().toStdString();
+    }
+}
+
+// Saving where a file of that name is: the person is asked before it is
+// written over (Cancel the safe answer); "Replace" saves there, "Cancel" or
+// Escape asks where to save again. A name typed without the extension the
+// save is for gets it, and it is that file that is looked for.
+TEST(PromptHost, SavingOverAFileAsksFirst)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString taken = dir.filePath("Harbour report.pdf");
+    QFile file(taken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("%PDF-1.4") > 0);
+    file.close();
+    const QString fresh = dir.filePath("Other.pdf");
+    const struct {
+        const char* what;
+        QString typed;
+        int replaceAnswer; // -2: no question expected
+        QStringList saved; // empty: nothing saved yet, the save question is back
+    } cases[] = {
+        {"a new name", fresh, -2, {fresh}},
+        {"the extension added", dir.filePath("Other"), -2, {fresh}},
+        {"an existing file, replaced", taken, 0, {taken}},
+        {"an existing file, without its extension", dir.filePath("Harbour report"), 0, {taken}},
+        {"an existing file, not replaced", taken, 1, {}},
+        {"an existing file, the question dismissed", taken, -1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PromptHost host;
+        QList<PromptAnswer> got;
+        host.ask(Prompt::save("Export PDF", {}, "Harbour report.pdf", "Export"), [&](const PromptAnswer& a) { got << a; });
+        host.answer(0, {}, -1, {QUrl::fromLocalFile(c.typed)});
+        if (c.replaceAnswer != -2) {
+            ASSERT_TRUE(got.isEmpty()) << "saved over the file without asking";
+            ASSERT_TRUE(host.pending());
+            EXPECT_EQ(host.kind(), "alert");
+            EXPECT_EQ(host.title(), "“Harbour report.pdf” already exists. Replace it?");
+            EXPECT_EQ(host.buttons(), (QStringList{"Replace", "Cancel"}));
+            EXPECT_TRUE(host.warning());
+            host.answer(c.replaceAnswer);
+        }
+        if (c.saved.isEmpty()) {
+            EXPECT_TRUE(got.isEmpty());
+            ASSERT_TRUE(host.pending());
+            EXPECT_EQ(host.kind(), "save");
+            EXPECT_EQ(host.value(), "Harbour report.pdf");
+            host.dismiss();
+            ASSERT_EQ(got.size(), 1);
+            EXPECT_FALSE(got[0].confirmed());
+        } else {
+            ASSERT_EQ(got.size(), 1);
+            EXPECT_TRUE(got[0].confirmed());
+            EXPECT_EQ(got[0].paths, c.saved);
+        }
+        EXPECT_FALSE(host.pending());
+        QFile kept(taken);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "%PDF-1.4") << "the host itself writes nothing";
     }
 }

@@ -2,7 +2,8 @@
 // a new document (its orientation and page size read as choices, the chosen
 // ones checked), a cover page from the page templates, its preview, and
 // "Export PDF" through the save dialog, once with a typed file name and once
-// with the proposed one: each writes a PDF whose pages render. The
+// with the proposed one: each writes a PDF whose pages render; a third to
+// that name again asks before it writes over the file. The
 // application shows no window but its main window all along: the studio's
 // hidden pages (layout, page pictures) are never windows on the screen, and
 // the save dialog is drawn in the main window. The web engine is loaded
@@ -13,6 +14,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
@@ -107,6 +109,26 @@ TEST(StudioJourney, ANewDocumentShowsItsPreviewAndNoStrayWindow)
             QFile::remove(desktop.home().root() + QLatin1Char('/') + page);
         desktop.shot(QStringLiteral("journey-studio-7-exported-%1").arg(e.typed ? "typed" : "proposed"));
     }
+    // Once more to the proposed name, which is taken now: the person is
+    // asked first, and the file is written over only on "Replace".
+    const QString taken = home + QStringLiteral("/Harbour report.pdf");
+    {
+        QFile old(taken);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        old.write("old");
+    }
+    ASSERT_TRUE(pressControl("push button", "^Export PDF$", &why)) << why.toStdString();
+    ASSERT_TRUE(pressControl("push button", "^Choose", &why)) << why.toStdString() << treeNow();
+    ASSERT_TRUE(clickControl(desktop, "push button", "^Save$", &why)) << why.toStdString();
+    ASSERT_TRUE(waitForControl("dialog", "already exists", &why)) << why.toStdString() << treeNow();
+    desktop.shot("journey-studio-8-replace");
+    QThread::msleep(500);
+    EXPECT_EQ(QFileInfo(taken).size(), 3) << "written over before the answer";
+    ASSERT_TRUE(pressControl("push button", "^Replace$", &why)) << why.toStdString() << treeNow();
+    QDeadlineTimer replaced(kHangMs);
+    while (!replaced.hasExpired() && QFileInfo(taken).size() <= 3)
+        QThread::msleep(200);
+    EXPECT_GT(QFileInfo(taken).size(), 3) << desktop.screenText().toStdString();
     EXPECT_TRUE(endsClean(desktop, app));
     // Nothing of the engine's own complaints about its set-up: it was loaded
     // after the application yet found what it needs (a shared GL context, the
