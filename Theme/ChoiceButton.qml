@@ -12,6 +12,14 @@ import QtQuick.Templates as T
 T.RadioButton {
     id: choice
     Accessible.checkable: true
+    // A screen reader's press or toggle chooses it as a click does (left to
+    // Qt, it would tick the button without choosing what it stands for).
+    Accessible.onPressAction: choice.chooseByScreenReader()
+    Accessible.onToggleAction: choice.chooseByScreenReader()
+    function chooseByScreenReader() {
+        if (choice.enabled && choice.visible)
+            choice.clicked();
+    }
 
     // The window turns Return into Space only for a button that cannot be
     // checked: a choice takes it here. (A sheet's own Return, its default

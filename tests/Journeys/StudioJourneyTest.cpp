@@ -39,6 +39,15 @@ TEST(StudioJourney, ANewDocumentShowsItsPreviewAndNoStrayWindow)
     // A screen reader hears the sheet's choices as such, the proposed
     // orientation and page size the chosen ones.
     EXPECT_TRUE(waitForChoices({"Portrait", "A4"}, {"Landscape", "A3", "US Letter"}, &why)) << why.toStdString();
+    // A screen reader's press chooses another size as a click does (the
+    // size line under the cards, as heard, follows), and pressed back, A4
+    // again.
+    ASSERT_TRUE(pressControl("radio button", "^A3$", &why)) << why.toStdString() << treeNow();
+    EXPECT_TRUE(waitForControl("label", "^A3 · portrait · 1123 × 1587 px$", &why)) << why.toStdString();
+    EXPECT_TRUE(waitForChoices({"Portrait", "A3"}, {"A4"}, &why)) << why.toStdString();
+    ASSERT_TRUE(pressControl("radio button", "^A4$", &why)) << why.toStdString() << treeNow();
+    EXPECT_TRUE(waitForControl("label", "^A4 · portrait · 794 × 1123 px$", &why)) << why.toStdString();
+    EXPECT_TRUE(waitForChoices({"Portrait", "A4"}, {"A3"}, &why)) << why.toStdString();
     desktop.shot("journey-studio-2-new");
     desktop.type("Harbour report");
     desktop.key("Return");
