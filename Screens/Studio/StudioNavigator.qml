@@ -110,66 +110,77 @@ Rectangle {
             anchors.centerIn: parent
             width: 22; height: 22
         }
-        ListView {
+        // Every page stays made (a list view would unmake those scrolled
+        // away, and Shift+Tab would skip them on the way back up).
+        Flickable {
             id: list
             objectName: "studioPageList"
             visible: navigator.controller.navigatorBody === "pages"
             anchors.fill: parent
             clip: true
-            spacing: 8
-            topMargin: 4
-            bottomMargin: 4
+            contentWidth: width
+            contentHeight: pageColumn.implicitHeight + 8
             boundsBehavior: Flickable.StopAtBounds
-            model: navigator.controller.pages
-            delegate: AbstractButton {
-                id: entry
-                required property int pageId
-                required property string caption
-                required property string help
-                required property real frac
-                required property string image
-                objectName: "studioPage:" + caption
-                Accessible.name: entry.caption
-                Accessible.description: entry.help
+            // A page the keys reach below the fold scrolls into view.
+            FocusReveal { flickable: list }
+            Column {
+                id: pageColumn
+                y: 4
                 width: list.width
-                hoverEnabled: true
-                ToolTip.visible: hovered
-                ToolTip.text: help
-                ToolTip.delay: 500
-                implicitHeight: entryColumn.implicitHeight
-                background: Item {}
-                contentItem: Item {
-                    Column {
-                        id: entryColumn
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        spacing: 3
-                        Rectangle {
-                            width: 108
-                            height: picture.status === Image.Ready && picture.implicitWidth > 0
-                                    ? 108 * picture.implicitHeight / picture.implicitWidth : 140
-                            radius: 4
-                            color: "white"
-                            border.width: 1
-                            border.color: Vesperin.char
-                            Image {
-                                id: picture
-                                anchors.fill: parent
-                                anchors.margins: 1
-                                source: entry.image
-                                fillMode: Image.PreserveAspectFit
-                                smooth: true
-                                asynchronous: true
+                spacing: 8
+                Repeater {
+                    model: navigator.controller.pages
+                    delegate: AbstractButton {
+                        id: entry
+                        required property int pageId
+                        required property string caption
+                        required property string help
+                        required property real frac
+                        required property string image
+                        objectName: "studioPage:" + caption
+                        Accessible.name: entry.caption
+                        Accessible.description: entry.help
+                        width: pageColumn.width
+                        hoverEnabled: true
+                        ToolTip.visible: hovered
+                        ToolTip.text: help
+                        ToolTip.delay: 500
+                        implicitHeight: entryColumn.implicitHeight
+                        background: Item {}
+                        contentItem: Item {
+                            Column {
+                                id: entryColumn
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                spacing: 3
+                                Rectangle {
+                                    width: 108
+                                    height: picture.status === Image.Ready && picture.implicitWidth > 0
+                                            ? 108 * picture.implicitHeight / picture.implicitWidth : 140
+                                    radius: 4
+                                    color: "white"
+                                    border.width: 1
+                                    border.color: Vesperin.char
+                                    Image {
+                                        id: picture
+                                        anchors.fill: parent
+                                        anchors.margins: 1
+                                        source: entry.image
+                                        fillMode: Image.PreserveAspectFit
+                                        smooth: true
+                                        asynchronous: true
+                                    }
+                                }
+                                Text {
+                                    anchors.horizontalCenter: parent.horizontalCenter
+                                    text: entry.caption
+                                    color: Vesperin.fgFaint
+                                    font.family: Vesperin.mono; font.pixelSize: 8; font.weight: Font.Medium
+                                }
                             }
                         }
-                        Text {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            text: entry.caption
-                            color: Vesperin.fgFaint
-                            font.family: Vesperin.mono; font.pixelSize: 8; font.weight: Font.Medium
-                        }
+                        onClicked: navigator.controller.jumpToPage(frac)
                     }
                 }
-                onClicked: navigator.controller.jumpToPage(frac)
             }
         }
     }

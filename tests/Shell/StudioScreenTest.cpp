@@ -254,6 +254,46 @@ TEST_F(StudioScreenTest, DocumentWithVersionsStepsAndListsItsPages)
     }
 }
 
+// A document longer than the navigator: from "Add a page", Tab reaches
+// each page in turn, scrolled into view whole (ringed where it can be
+// seen) down to the last, and Shift+Tab brings each back on the way up.
+TEST_F(StudioScreenTest, TabBringsEachPageOfTheNavigatorIntoView)
+{
+    QQuickWindow* w = openWithDocument("light");
+    ASSERT_TRUE(w);
+    w->resize(1320, 640);
+    StudioScreenController* c = controller();
+    auto* renderer = c->findChild<StudioPageThumbnails*>();
+    ASSERT_TRUE(renderer);
+    ASSERT_TRUE(waitUntil([&] { return !renderer->rendering() && !renderer->pendingHTML(); }, 30000));
+    const QList<StudioPageThumb> three = thumbs();
+    QList<StudioPageThumb> pages;
+    for (int id = 0; id < 9; ++id)
+        pages << StudioPageThumb{id, three.first().image, id / 9.0};
+    c->setPages(pages);
+    settle(300);
+    QQuickItem* list = item("studioPageList");
+    ASSERT_TRUE(list && list->isVisible());
+    const auto inView = [&](QQuickItem* at) {
+        const QRectF box = at->mapRectToItem(list, QRectF(0, 0, at->width(), at->height()));
+        return QRectF(0, 0, list->width(), list->height()).contains(box.adjusted(0.5, 0.5, -0.5, -0.5));
+    };
+    item("studioAddPage")->forceActiveFocus(Qt::TabFocusReason);
+    settle(100);
+    for (int n = 1; n <= 9; ++n) {
+        pressKey(Qt::Key_Tab);
+        ASSERT_EQ(keysOn(), QStringLiteral("studioPage:%1").arg(n));
+        EXPECT_TRUE(inView(window()->activeFocusItem())) << "page " << n << " is out of view";
+    }
+    EXPECT_GT(list->property("contentY").toReal(), 0) << "nothing needed scrolling, the test shows nothing";
+    for (int n = 8; n >= 1; --n) {
+        pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+        ASSERT_EQ(keysOn(), QStringLiteral("studioPage:%1").arg(n));
+        EXPECT_TRUE(inView(window()->activeFocusItem())) << "page " << n << " is out of view on the way back";
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(StudioScreenTest, ManualEditingFreezesTheToolbar)
 {
     for (const QString& scheme : kSchemes) {
