@@ -45,8 +45,22 @@ QVariantList StudioNewDocumentForm::formats()
 QVariantList StudioNewDocumentForm::units()
 {
     QVariantList list;
+    // The unit as a screen reader says it ("in" would be heard as the word).
+    const auto spoken = [](Unit unit) {
+        switch (unit) {
+        case Unit::mm:
+            return QStringLiteral("Millimetres");
+        case Unit::inch:
+            return QStringLiteral("Inches");
+        case Unit::px:
+            return QStringLiteral("Pixels");
+        }
+        return QString();
+    };
     for (Unit unit : allUnits)
-        list << QVariantMap{{QStringLiteral("raw"), rawValue(unit)}, {QStringLiteral("label"), shortLabel(unit)}};
+        list << QVariantMap{{QStringLiteral("raw"), rawValue(unit)},
+                            {QStringLiteral("label"), shortLabel(unit)},
+                            {QStringLiteral("spoken"), spoken(unit)}};
     return list;
 }
 

@@ -64,8 +64,10 @@ Rectangle {
         id: chip
         property string symbol
         property string title
+        // What a screen reader says for it, where the title is an abbreviation.
+        property string spoken: title
         property bool on
-        Accessible.name: chip.title
+        Accessible.name: chip.spoken
         checked: chip.on
         height: 24
         width: chipRow.implicitWidth + 16
@@ -93,6 +95,8 @@ Rectangle {
     component DimensionField: Rectangle {
         id: field
         property string caption
+        // What a screen reader calls the field (the caption is one letter).
+        property string spoken
         property alias text: input.text
         signal edited(string text)
         width: row.implicitWidth + 16
@@ -114,6 +118,7 @@ Rectangle {
             TextField {
                 id: input
                 objectName: "dimension" + field.caption
+                Accessible.name: field.spoken
                 anchors.verticalCenter: parent.verticalCenter
                 width: 52
                 padding: 0
@@ -246,7 +251,10 @@ Rectangle {
                         readonly property bool selected: form.selected === modelData.id
                         readonly property size picture: form.previewSize(modelData.id, form.landscape)
                         objectName: "format:" + modelData.id
-                        Accessible.name: card.modelData.title
+                        // The two presentation sizes are told apart by their ratio.
+                        Accessible.name: card.modelData.slide
+                                         ? card.modelData.title + " " + card.modelData.subtitle.replace(/ /g, "")
+                                         : card.modelData.title
                         Accessible.description: card.modelData.subtitle
                         checked: card.selected
                         Layout.fillWidth: true
@@ -325,6 +333,7 @@ Rectangle {
                 spacing: 8
                 DimensionField {
                     caption: "W"
+                    spoken: "Width"
                     text: form.customW
                     onEdited: text => form.customW = text
                 }
@@ -336,6 +345,7 @@ Rectangle {
                 }
                 DimensionField {
                     caption: "H"
+                    spoken: "Height"
                     text: form.customH
                     onEdited: text => form.customH = text
                 }
@@ -354,6 +364,7 @@ Rectangle {
                                 required property var modelData
                                 objectName: "unit:" + modelData.raw
                                 title: modelData.label
+                                spoken: modelData.spoken
                                 on: form.unit === modelData.raw
                                 onClicked: form.unit = modelData.raw
                             }

@@ -875,6 +875,23 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
          },
          [&] { item("studioScreen")->property("controller").value<QObject*>()->setProperty("showNewDoc", false); },
          QAccessible::RadioButton, "Landscape", "Portrait"},
+        // Its custom size: the width and height fields are named for what
+        // they hold (their captions are a letter each), the units by their
+        // names, and the two presentation sizes by their ratios.
+        {"the studio's new-document sheet with a custom size",
+         [&] {
+             studioController()->setProperty("showNewDoc", true);
+             settle(400);
+             QQuickItem* custom = item("format:custom");
+             ASSERT_TRUE(custom);
+             QTest::mouseClick(w, Qt::LeftButton, {},
+                               custom->mapToScene(QPointF(custom->width() / 2, custom->height() / 2)).toPoint());
+             settle(200);
+             ASSERT_TRUE(entry(QAccessible::EditableText, "Height")) << describe(tree()).toStdString();
+             ASSERT_TRUE(entry(QAccessible::RadioButton, "Presentation 4:3")) << describe(tree()).toStdString();
+         },
+         [&] { studioController()->setProperty("showNewDoc", false); }, QAccessible::EditableText, "Width",
+         "Millimetres"},
         // A workspace with conversations of each kind, a folder and dates to the day.
         {"the Slack channel picker",
          [&] {
