@@ -94,43 +94,20 @@ Item {
         // it is complete. What stood there as the chat opened is not said.
         // So is a preview of a file action as it comes, which the keys do
         // not go to (they are back in the field).
-        Item {
+        Announcement {
             id: announcement
             objectName: "chatAnnouncement"
-            property string saidId: ""
-            property string said: ""
-            width: 1
-            height: 1
-            visible: false
-            Accessible.role: Accessible.AlertMessage
-            Accessible.name: said
-
-            function say(text: string) {
-                said = text;
-                visible = false;
-                visible = true;
-            }
-            function sayNewest() {
-                const m = chat.assistant.messages;
-                if (chat.assistant.chatThinking || m.newestReplyId === "" || m.newestReplyId === saidId)
-                    return;
-                saidId = m.newestReplyId;
-                say(m.newestReply);
-            }
-            Connections {
-                target: chat.assistant.messages
-                function onNewestReplyChanged() { announcement.sayNewest(); }
-            }
+            replyId: chat.assistant.messages.newestReplyId
+            reply: chat.assistant.messages.newestReply
+            busy: chat.assistant.chatThinking
             Connections {
                 target: chat.assistant
-                function onChatThinkingChanged() { announcement.sayNewest(); }
                 function onActionPlanChanged() {
                     const plan = chat.assistant.actionPlan;
                     if (plan)
                         announcement.say("Review: " + plan.title + " · " + plan.countText);
                 }
             }
-            Component.onCompleted: saidId = chat.assistant.messages.newestReplyId
         }
 
         ColumnLayout {

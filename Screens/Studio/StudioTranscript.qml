@@ -1,11 +1,14 @@
 // The conversation with the writing model: a hint while it is empty, one
 // bubble per message, and while a turn runs the live block (the approach
 // ticked off step by step, the turn's activity, the working line naming the
-// engine and the stage). Only a change in the number of messages scrolls it,
-// gliding to the last message (its bottom at the bottom of the view).
+// engine and the stage). Each reply (a document built, a question, a
+// failure) is said once by a screen reader as it arrives. Only a change in
+// the number of messages scrolls it, gliding to the last message (its bottom
+// at the bottom of the view).
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Korvane.Theme
 import Korvane.Shell
 import Korvane.StudioModel
 
@@ -16,6 +19,13 @@ Item {
     required property StudioSidebarModel side
 
     implicitHeight: 120
+
+    Announcement {
+        objectName: "studioAnnouncement"
+        replyId: transcript.studio.messages.newestReplyId
+        reply: transcript.studio.messages.newestReply
+        busy: transcript.studio.thinking
+    }
 
     Flickable {
         id: flick

@@ -341,6 +341,57 @@ TEST_F(StudioSidebarScreenTest, ABrandRowAndItsMenuByScreenReaderAndKeyboard)
     EXPECT_TRUE(problems().isEmpty()) << problems().join("\n").toStdString();
 }
 
+// A screen reader is told of each reply of the writing model once, as the
+// turn that wrote it ends: not the reply that stood there as the studio
+// opened, nor a reply still being written, nor the conversation again.
+TEST_F(StudioSidebarScreenTest, AScreenReaderHearsEachReplyOnceAsItsTurnEnds)
+{
+    start();
+    const auto message = [](ChatMsg::Role role, const QString& text) {
+        ChatMsg m;
+        m.role = role;
+        m.text = text;
+        return m;
+    };
+    QList<ChatMsg> messages{message(ChatMsg::Role::user, "A one-page brief"),
+                            message(ChatMsg::Role::assistant, "First version ready (v1).")};
+    studio().setMessageList(messages);
+    QAccessible::setActive(true);
+    ASSERT_TRUE(show("light"));
+    QQuickItem* alert = item("studioAnnouncement");
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(alert)->role(), QAccessible::AlertMessage);
+    QStringList said;
+    QObject listening;
+    QObject::connect(alert, &QQuickItem::visibleChanged, &listening, [&] {
+        if (alert->isVisible())
+            said << QAccessible::queryAccessibleInterface(alert)->text(QAccessible::Name);
+    });
+
+    // A turn: the request, a reply written while it runs, then its end.
+    studio().setThinking(true);
+    messages << message(ChatMsg::Role::user, "Two columns");
+    studio().setMessageList(messages);
+    messages << message(ChatMsg::Role::assistant, "Two columns now (v2).");
+    studio().setMessageList(messages);
+    settle(50);
+    EXPECT_TRUE(said.isEmpty()) << said.join(" | ").toStdString();
+    studio().setThinking(false);
+    settle(50);
+    EXPECT_EQ(said, QStringList{"Two columns now (v2)."});
+
+    // A turn that fails says why; the person's own message is not said.
+    studio().setThinking(true);
+    messages << message(ChatMsg::Role::user, "Add a map") << message(ChatMsg::Role::assistant, "The engine stopped.");
+    studio().setMessageList(messages);
+    studio().setThinking(false);
+    settle(50);
+    EXPECT_EQ(said, (QStringList{"Two columns now (v2).", "The engine stopped."}));
+    EXPECT_TRUE(problems().isEmpty()) << problems().join("\n").toStdString();
+    view.reset();
+    stop();
+}
+
 TEST_F(StudioSidebarScreenTest, AnEmptyStudioWithNoEngine)
 {
     for (const QString& scheme : kSchemes) {
