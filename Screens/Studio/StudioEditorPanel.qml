@@ -165,6 +165,18 @@ Item {
                 TextArea {
                     id: editor
                     objectName: "studioEditorSource"
+                    Accessible.name: "HTML source"
+                    // Tab and Shift+Tab go on to the next control and back,
+                    // as from a field: a tab typed into the source would
+                    // change the document, and the keys could not leave.
+                    Keys.onTabPressed: event => editor.tabOut(event, (event.modifiers & Qt.ShiftModifier) === 0)
+                    Keys.onBacktabPressed: event => editor.tabOut(event, false)
+                    function tabOut(event: KeyEvent, forward: bool) {
+                        event.accepted = true;
+                        const next = editor.nextItemInFocusChain(forward);
+                        if (next)
+                            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason);
+                    }
                     text: panel.studio ? panel.studio.htmlDraft : ""
                     onTextChanged: {
                         if (panel.studio && panel.studio.htmlDraft !== text)

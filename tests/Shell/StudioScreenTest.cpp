@@ -415,6 +415,19 @@ TEST_F(StudioScreenTest, ManualEditorAppliesTheSourceDraftOrDiscards)
         EXPECT_TRUE(studio().htmlDraft().endsWith("<!-- checked -->"));
         EXPECT_FALSE(item("studioEditorApply")->property("disabled").toBool());
         const QString typed = studio().htmlDraft();
+        // Tab leaves the source for the next control and Shift+Tab comes
+        // back, the source as it was; a screen reader hears it by its name.
+        pressKey(Qt::Key_Tab);
+        EXPECT_NE(keysOn(), "studioEditorSource");
+        EXPECT_EQ(studio().htmlDraft(), typed) << "Tab was typed into the source";
+        pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_EQ(keysOn(), "studioEditorSource");
+        pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_EQ(keysOn(), "studioEditorApply");
+        EXPECT_EQ(studio().htmlDraft(), typed);
+        EXPECT_EQ(keysHeard(), std::make_pair(QAccessible::Role::Button, QStringLiteral("Apply")));
+        source->forceActiveFocus();
+        EXPECT_EQ(keysHeard().second, "HTML source");
         studio().setHtmlDraft(QStringLiteral("  \n "));
         settle(50);
         EXPECT_TRUE(item("studioEditorApply")->property("disabled").toBool());
