@@ -15,6 +15,15 @@ FocusScope {
 
     Rectangle { anchors.fill: parent; color: Vesperin.vesperin }
 
+    // Each answer is said once by a screen reader as it is complete, while
+    // the keys stay in the question field.
+    Announcement {
+        objectName: "insightsAnnouncement"
+        replyId: screen.insights.insightsMessages.newestReplyId
+        reply: screen.insights.insightsMessages.newestReply
+        busy: screen.insights.insightsThinking
+    }
+
     InsightsSidebar {
         id: sidebar
         height: parent.height

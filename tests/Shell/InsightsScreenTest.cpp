@@ -8,6 +8,7 @@
 #include "Model/Assistant/InsightsBriefing.h"
 #include "Model/Assistant/InsightsState.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -215,3 +216,52 @@ TEST_F(InsightsScreenTest, AScopeTheWelcomeAndABriefing)
 }
 
 } // namespace
+
+// A screen reader hears each answer once, as it is complete: not the one that
+// stood there as the screen opened, not while it is being written, not the
+// question, and not again when the conversation is shown anew.
+TEST_F(InsightsScreenTest, AScreenReaderHearsEachAnswerOnceAsItIsComplete)
+{
+    llm->isAvailable = true;
+    const auto message = [](ChatMsg::Role role, const QString& text) {
+        ChatMsg m;
+        m.role = role;
+        m.text = text;
+        return m;
+    };
+    QList<ChatMsg> messages{message(ChatMsg::Role::user, "What changed in the budget?"),
+                            message(ChatMsg::Role::assistant, "Travel came in 8% over plan.")};
+    QAccessible::setActive(true);
+    QQuickWindow* w = open(true, "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    state->shell()->setLaunching(false);
+    state->shell()->setShowWalkthrough(false);
+    InsightsState& insights = *state->insights();
+    InsightsStateTestPeer::show(insights, messages);
+    state->shell()->goScreen("insights");
+    settle(500);
+    QQuickItem* alert = item("insightsAnnouncement");
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(alert)->role(), QAccessible::AlertMessage);
+    QStringList said;
+    QObject listening;
+    QObject::connect(alert, &QQuickItem::visibleChanged, &listening, [&] {
+        if (alert->isVisible())
+            said << QAccessible::queryAccessibleInterface(alert)->text(QAccessible::Name);
+    });
+
+    messages << message(ChatMsg::Role::user, "Which files mention the ferry?");
+    InsightsStateTestPeer::show(insights, messages, true, {"Searched 6 files for “ferry”"});
+    messages << message(ChatMsg::Role::assistant, "Two: the trip notes");
+    InsightsStateTestPeer::show(insights, messages, true);
+    settle(50);
+    EXPECT_TRUE(said.isEmpty()) << said.join(" | ").toStdString();
+    messages.last().text = "Two: the trip notes and the harbour photo.";
+    InsightsStateTestPeer::show(insights, messages, false);
+    settle(50);
+    EXPECT_EQ(said, QStringList{"Two: the trip notes and the harbour photo."});
+    InsightsStateTestPeer::show(insights, messages, false);
+    settle(50);
+    EXPECT_EQ(said.size(), 1) << said.join(" | ").toStdString();
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
