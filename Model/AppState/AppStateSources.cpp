@@ -36,7 +36,14 @@ void AppState::wireSources()
             },
             [this](const ScanFacts& facts) {
                 m_facts->setHasEmbeddings(facts.hasEmbeddings);
+                const bool sharesMoved = facts.shared != m_access->nominated();
                 m_access->setNominated(facts.shared);
+                // The open AI access screen lists what assistants may read
+                // now: a walk shares what appeared in a shared folder and
+                // takes away what left the disk, and the count above the list
+                // has just followed.
+                if (sharesMoved && m_shell->screen() == AppScreen::access)
+                    m_access->refreshSharedGroups();
                 m_facts->setAnalyzedIds(facts.analyzed);
             });
     };

@@ -96,3 +96,39 @@ TEST_F(FolderShareTest, AFolderSharedFromFindSharesItsFilesAndThoseAddedLater)
     EXPECT_EQ(readByAssistant({docs + "/Reports/a.txt", docs + "/Reports/b.txt", docs + "/Reports/c.txt"}),
               (QStringList{"first report", "Denied: not nominated.", "Denied: not nominated."}));
 }
+
+// The AI access screen on display lists what assistants may read as the index
+// moves under it: a file that appears in the shared folder (and is shared with
+// it by the next walk) shows up, one that left the disk goes, and the list
+// agrees with the count above it.
+TEST_F(FolderShareTest, TheOpenAccessScreenListsWhatAWalkSharedOrTookAway)
+{
+    const QString docs = home.root() + "/Docs";
+    ASSERT_TRUE(writeFile(docs + "/Reports/a.txt", "first report"));
+    ASSERT_TRUE(writeFile(docs + "/Reports/b.txt", "second report"));
+    AppState& s = startWith({docs});
+    refreshToItsEnd();
+    s.shell()->goScreen(AppScreen::access);
+    s.access()->shareDirWithAI(docs + "/Reports");
+    ASSERT_EQ(s.access()->nominatedCount(), 2);
+
+    const auto listed = [&] {
+        QStringList paths;
+        for (const AppStateTypes::SharedDisplayGroup& g : s.access()->sharedGroupsCache())
+            for (const ScannedFile& f : g.files)
+                paths << f.path;
+        for (const ScannedFile& f : s.access()->looseSharedFiles())
+            paths << f.path;
+        paths.sort();
+        return paths;
+    };
+    ASSERT_EQ(listed(), (QStringList{docs + "/Reports/a.txt", docs + "/Reports/b.txt"}));
+
+    ASSERT_TRUE(writeFile(docs + "/Reports/c.txt", "third report"));
+    ASSERT_TRUE(QFile::remove(docs + "/Reports/a.txt"));
+    refreshToItsEnd();
+    const QStringList now{docs + "/Reports/b.txt", docs + "/Reports/c.txt"};
+    EXPECT_TRUE(waitUntil([&] { return listed() == now; })) << listed().join(", ").toStdString();
+    EXPECT_EQ(s.access()->nominatedCount(), 2);
+    EXPECT_EQ(readByAssistant({docs + "/Reports/c.txt"}), QStringList{"third report"});
+}
