@@ -217,6 +217,13 @@ std::pair<QList<AccessState::SharedDisplayGroup>, AccessState::Files> AccessStat
 void AccessState::refreshSharedGroups()
 {
     const auto [groups, loose] = computeSharedGroups();
+    SQLiteStore* s = store();
+    const IdSet namesOnly = s ? s->namesOnlyShareIds() : IdSet();
+    if (namesOnly != m_namesOnly) {
+        m_namesOnly = namesOnly;
+        ++m_namesOnlyRevision;
+        Q_EMIT namesOnlyChanged();
+    }
     m_groupsModel->setGroups(groups);
     m_looseModel->setFiles(loose);
 }

@@ -145,6 +145,9 @@ public:
     // The screen's permissions column is open in the wide layout (else the
     // rail shows); kept in the settings as "korvane.aiAccess.permOpen".
     Q_PROPERTY(bool permOpen READ permOpen WRITE setPermOpen NOTIFY permOpenChanged)
+    // Moves whenever the set of shared files whose content stays private
+    // (names, sizes and dates only) may have changed; isNamesOnly tells them.
+    Q_PROPERTY(int namesOnlyRevision READ namesOnlyRevision NOTIFY namesOnlyChanged)
 
     const QList<ShareGroup>& shareGroups() const { return m_shareGroups; }
     QVariantList shareGroupRows() const;
@@ -158,6 +161,12 @@ public:
     QVariantList sharableAssistantRows() const;
     bool permOpen() const;
     void setPermOpen(bool open);
+    int namesOnlyRevision() const { return m_namesOnlyRevision; }
+    // Whether the shared file with row id `fileId` is shared for its name,
+    // size and dates only: korvane-mcp gives nothing of its content (a
+    // transfer can bring such shares in, and undoing an assistant's share
+    // leaves one). Read again with the lists.
+    Q_INVOKABLE bool isNamesOnly(qint64 fileId) const { return m_namesOnly.contains(fileId); }
 
     // ---- What the screen and the connector sheet show (AccessPresentation)
     Q_INVOKABLE bool isWide(double width) const;
@@ -232,6 +241,7 @@ Q_SIGNALS:
     void aiAccessGridChanged();
     void clientsChanged();
     void permOpenChanged();
+    void namesOnlyChanged();
 
 private:
     void ensureLoaded();
@@ -255,6 +265,8 @@ private:
     bool m_aiAccessGrid = false;
     SharedGroupModel* m_groupsModel = nullptr;
     FileRowModel* m_looseModel = nullptr;
+    IdSet m_namesOnly;
+    int m_namesOnlyRevision = 0;
     QThreadPool* m_exposureWrites = nullptr;
     // Counts detection runs: only the newest one publishes.
     quint64 m_clientsRun = 0;

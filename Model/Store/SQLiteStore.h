@@ -544,6 +544,8 @@ public:
     // The ids of the index rows whose path is shared; of those, the folders.
     QSet<qint64> sharedRowIds();
     QSet<qint64> sharedFolderIds();
+    // The shared rows whose content may not leave (allow_content 0).
+    QSet<qint64> namesOnlyShareIds();
     // Unshares the path's own row only; rows below it stay as they are.
     void removeExposureRow(const QString& path);
     // Shares every index row at or below the folder with content allowed,

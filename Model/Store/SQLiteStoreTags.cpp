@@ -101,6 +101,12 @@ QSet<qint64> SQLiteStore::sharedFolderIds()
     return ids(QStringLiteral("SELECT f.rowid FROM mcp_exposure m JOIN file f ON f.path = m.path WHERE f.is_dir = 1"));
 }
 
+QSet<qint64> SQLiteStore::namesOnlyShareIds()
+{
+    return ids(
+        QStringLiteral("SELECT f.rowid FROM mcp_exposure m JOIN file f ON f.path = m.path WHERE m.allow_content = 0"));
+}
+
 std::optional<bool> SQLiteStore::exposure(const QString& path)
 {
     return onForeground([&](sqlite3* conn) -> std::optional<bool> {

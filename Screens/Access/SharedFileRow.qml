@@ -15,10 +15,13 @@ Pressable {
     property var screen
     property var menu: null
     objectName: (inGroup ? "fileRow:" : "looseRow:") + (file.name || "")
+    // Shared for its name, size and dates only: assistants get none of its content.
+    readonly property bool namesOnly: access.namesOnlyRevision >= 0 && access.isNamesOnly(file.id || 0)
+    readonly property string where: Format.abbreviated(access.folderOf(file.path || ""))
 
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: file.name || ""
-    Accessible.description: Format.abbreviated(row.access.folderOf(row.file.path || ""))
+    Accessible.description: where + (namesOnly ? " · names only, content not shared" : "")
     hasMenu: true
     onActivated: if (row.menu) row.menu.openFor(row.file, row)
     onMenuByKey: if (row.menu) row.menu.openFor(row.file, row)
@@ -56,10 +59,19 @@ Pressable {
         }
         Text {
             width: parent.width
-            text: Format.abbreviated(row.access.folderOf(row.file.path || ""))
+            text: row.where
             elide: Text.ElideMiddle
             color: Vesperin.fgFaint
             font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
+        }
+        Text {
+            objectName: "namesOnly:" + (row.file.name || "")
+            visible: row.namesOnly
+            width: parent.width
+            text: "Names only — content not shared"
+            elide: Text.ElideRight
+            color: Vesperin.solar
+            font.family: Vesperin.sans; font.pixelSize: 11; font.weight: Font.Medium
         }
     }
     Row {

@@ -13,10 +13,13 @@ Pressable {
     property var file: ({})
     property var menu: null
     objectName: "gridCell:" + (file.name || "")
+    // Shared for its name, size and dates only: assistants get none of its content.
+    readonly property bool namesOnly: access.namesOnlyRevision >= 0 && access.isNamesOnly(file.id || 0)
 
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: file.name || ""
     Accessible.description: Format.abbreviated(cell.access.folderOf(cell.file.path || ""))
+                            + (namesOnly ? " · names only, content not shared" : "")
     hasMenu: true
     onActivated: if (cell.menu) cell.menu.openFor(cell.file, cell)
     onMenuByKey: if (cell.menu) cell.menu.openFor(cell.file, cell)
@@ -44,6 +47,25 @@ Pressable {
             anchors.fill: parent
             file: cell.file
             big: true
+        }
+        Rectangle {
+            objectName: "namesOnly:" + (cell.file.name || "")
+            visible: cell.namesOnly
+            anchors.left: parent.left; anchors.leftMargin: 4
+            anchors.bottom: parent.bottom; anchors.bottomMargin: 4
+            width: namesOnlyText.implicitWidth + 12
+            height: namesOnlyText.implicitHeight + 6
+            radius: height / 2
+            color: Vesperin.onyx
+            border.width: 1
+            border.color: Vesperin.solar
+            Text {
+                id: namesOnlyText
+                anchors.centerIn: parent
+                text: "Names only"
+                color: Vesperin.solar
+                font.family: Vesperin.sans; font.pixelSize: 10; font.weight: Font.DemiBold
+            }
         }
         IconButton {
             anchors.right: parent.right; anchors.rightMargin: 4

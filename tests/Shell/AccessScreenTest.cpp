@@ -13,6 +13,7 @@
 #include "Platform/Paths.h"
 #include "tests/support/PinnedLocale.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
@@ -669,5 +670,58 @@ TEST_F(AccessScreenTest, AddAFolderSharesSeveralFoldersAtOnce)
     ASSERT_TRUE(waitUntil([&] { return state->access()->nominatedCount() == 4; }))
         << "three reports and the trip notes: " << state->access()->nominatedCount();
     EXPECT_FALSE(picker->property("visible").toBool());
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// A file shared for its name only (a transfer brought the share in so, or an
+// assistant's share was undone) says so on its row and its grid cell, to the
+// eye and to a screen reader; the files shared with their content say nothing.
+TEST_F(AccessScreenTest, AFileSharedForItsNameOnlySaysSo)
+{
+    fillLibrary(3);
+    const QString contract = docs() + "/supplier contract.pdf";
+    const QString section = projects() + "/section 002.pdf";
+    const auto description = [&](const QString& name) {
+        QQuickItem* it = shown(name);
+        QAccessibleInterface* iface = it ? QAccessible::queryAccessibleInterface(it) : nullptr;
+        return iface ? iface->text(QAccessible::Description) : QStringLiteral("<none>");
+    };
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openOnScreen("access", scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        state->access()->clearNominations();
+        state->access()->setAiAccessGrid(false);
+        shareFixture();
+        state->store().setExposure(contract, false);
+        state->store().setExposure(section, false);
+        state->access()->prepareScreen();
+        settle(50);
+
+        EXPECT_TRUE(shown("namesOnly:supplier contract.pdf"));
+        EXPECT_EQ(textOf("namesOnly:supplier contract.pdf"), "Names only — content not shared");
+        EXPECT_FALSE(shown("namesOnly:trip notes.md"));
+        EXPECT_EQ(description("looseRow:supplier contract.pdf"), "~/Documents · names only, content not shared");
+        EXPECT_EQ(description("looseRow:trip notes.md"), "~/Notes");
+        click(shown("groupHeader:dir:" + projects()));
+        EXPECT_TRUE(shown("namesOnly:section 002.pdf"));
+        EXPECT_FALSE(shown("namesOnly:section 001.pdf"));
+        shot(w, "access-names-only-" + scheme);
+
+        state->access()->setAiAccessGrid(true);
+        settle(50);
+        EXPECT_TRUE(shown("namesOnly:supplier contract.pdf"));
+        EXPECT_FALSE(shown("namesOnly:trip notes.md"));
+        EXPECT_EQ(description("gridCell:supplier contract.pdf"), "~/Documents · names only, content not shared");
+        EXPECT_TRUE(shown("namesOnly:section 002.pdf"));
+        shot(w, "access-names-only-grid-" + scheme);
+
+        // Shared again with its content, it says nothing more.
+        state->access()->shareFiles({contract});
+        settle(50);
+        EXPECT_FALSE(shown("namesOnly:supplier contract.pdf"));
+        state->access()->setAiAccessGrid(false);
+        state->access()->clearNominations();
+        engine.reset();
+    }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
