@@ -163,6 +163,9 @@ void IncomingLinks::handleIncomingURL(const QUrl& url)
 void IncomingLinks::finishLinkShare(const QStringList& paths, const QString& provider)
 {
     const qint64 count = linkActions.nominate ? linkActions.nominate(paths) : m_services.access->nominatePaths(paths);
+    // The AI access screen, open or about to open, lists what was just shared.
+    if (!linkActions.nominate)
+        m_services.access->refreshSharedGroups();
     emit activateRequested();
     m_services.shell->go(FlowStep::connect);
     QString line = QStringLiteral("Added ") + groupedNumber(count) + QStringLiteral(" file");

@@ -132,3 +132,28 @@ TEST_F(FolderShareTest, TheOpenAccessScreenListsWhatAWalkSharedOrTookAway)
     EXPECT_EQ(s.access()->nominatedCount(), 2);
     EXPECT_EQ(readByAssistant({docs + "/Reports/c.txt"}), QStringList{"third report"});
 }
+
+// A share link the user says yes to while the AI access screen is shown: the
+// list shows what it shared (a folder's files and a file) under the count.
+TEST_F(FolderShareTest, ALinkShareAcceptedOnTheAccessScreenIsListed)
+{
+    const QString docs = home.root() + "/Docs";
+    ASSERT_TRUE(writeFile(docs + "/Reports/a.txt", "first report"));
+    ASSERT_TRUE(writeFile(docs + "/memo.txt", "a memo"));
+    AppState& s = startWith({docs});
+    refreshToItsEnd();
+    s.shell()->goScreen(AppScreen::access);
+    s.links()->handleIncomingLink("korvane://share?path=" + QUrl::toPercentEncoding(docs + "/Reports")
+                                  + "&path=" + QUrl::toPercentEncoding(docs + "/memo.txt"));
+    s.linkShare()->confirmLinkShare();
+    ASSERT_EQ(s.access()->nominatedCount(), 2);
+    QStringList listed;
+    for (const AppStateTypes::SharedDisplayGroup& g : s.access()->sharedGroupsCache())
+        for (const ScannedFile& f : g.files)
+            listed << f.path;
+    for (const ScannedFile& f : s.access()->looseSharedFiles())
+        listed << f.path;
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{docs + "/Reports/a.txt", docs + "/memo.txt"}));
+    EXPECT_EQ(readByAssistant({docs + "/Reports/a.txt", docs + "/memo.txt"}), (QStringList{"first report", "a memo"}));
+}
