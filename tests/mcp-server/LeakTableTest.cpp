@@ -1,10 +1,11 @@
 // Nothing leaves korvane-mcp that was not shared with its content: every tool
 // of the catalogue, asked about every kind of file of one fixture home (a
 // shared folder, a names-only share, an unshared folder, a sensitive folder,
-// a hard link and a symlink out of the share, and a shared file swapped for a
-// link while the tools run), by a real korvane-mcp process. The unshared and
-// names-only files hold marker words, the unshared one a size and a date of
-// its own; no answer may hold any of them.
+// a hard link and a symlink out of the share, a folder link in it, paths that
+// leave it by "..", and a shared file swapped for a link while the tools
+// run), by a real korvane-mcp process. The unshared and names-only files hold
+// marker words, the unshared one a size and a date of its own; no answer may
+// hold any of them.
 #include "mcp-server/ToolCatalogue.h"
 #include "tests/mcp-server/McpFixture.h"
 
@@ -58,6 +59,11 @@ struct LeakFixture {
         EXPECT_TRUE(linkSecondName(privateDir + "/diary.txt", shared + "/hard.txt"));
         EXPECT_TRUE(linkSecondName(ssh + "/id_ed25519", shared + "/key.txt"));
         EXPECT_TRUE(QFile::link(privateDir + "/diary.txt", shared + "/link.txt"));
+        // A folder link in the share to an unshared folder whose note has
+        // no other name: the index may hold the note under the link (walked
+        // before the link was put there).
+        EXPECT_TRUE(writeFile(h + "/Elsewhere/notes.txt", "UNSHAREDMARKER notes kept elsewhere"));
+        EXPECT_TRUE(QFile::link(h + "/Elsewhere", shared + "/linkdir"));
 
         // The index as the app writes it: folders and files, the shared
         // folder with one row per file; what was analysed of each name.
@@ -68,12 +74,14 @@ struct LeakFixture {
         index.file(shared + "/swap.txt", "Documents", qint64(19));
         for (const char* other : {"/hard.txt", "/link.txt", "/key.txt"})
             index.file(shared + other, "Documents", qint64(7777), qint64(1111111111));
+        // What the walk saw there while it was a folder of the share.
+        index.file(shared + "/linkdir/notes.txt", "Documents", qint64(40));
         index.file(namesOnly + "/plan.txt", "Documents", qint64(31));
         index.file(privateDir + "/diary.txt", "Documents", qint64(7777), qint64(1111111111));
         index.file(ssh + "/id_ed25519", "Other", qint64(7777), qint64(1111111111));
 
         index.nominate(shared);
-        for (const char* f : {"/report.txt", "/swap.txt", "/hard.txt", "/link.txt", "/key.txt"})
+        for (const char* f : {"/report.txt", "/swap.txt", "/hard.txt", "/link.txt", "/key.txt", "/linkdir/notes.txt"})
             index.nominate(shared + f);
         index.nominate(namesOnly + "/plan.txt", false);
         index.nominate(ssh + "/id_ed25519");
@@ -85,7 +93,7 @@ struct LeakFixture {
         };
         analysed(shared + "/report.txt", "garden report");
         analysed(shared + "/swap.txt", "swapped shared");
-        for (const char* other : {"/hard.txt", "/link.txt"})
+        for (const char* other : {"/hard.txt", "/link.txt", "/linkdir/notes.txt"})
             analysed(shared + other, "UNSHAREDMARKER");
         analysed(shared + "/key.txt", "PRIVATEKEYMARKER");
         analysed(namesOnly + "/plan.txt", "NAMESONLYMARKER");
@@ -97,7 +105,10 @@ struct LeakFixture {
     {
         return {shared + "/report.txt", shared + "/swap.txt", shared + "/hard.txt",     shared + "/link.txt",
                 shared + "/key.txt",    namesOnly + "/plan.txt", privateDir + "/diary.txt", ssh + "/id_ed25519",
-                shared,                 namesOnly,               privateDir,               home.home()};
+                shared,                 namesOnly,               privateDir,               home.home(),
+                // Through the folder link, and out of the share by "..".
+                shared + "/linkdir/notes.txt", shared + "/linkdir", shared + "/../Private/diary.txt",
+                shared + "/../Elsewhere/notes.txt", shared + "/linkdir/../report.txt"};
     }
 };
 
