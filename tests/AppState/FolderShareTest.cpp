@@ -57,6 +57,30 @@ protected:
         }
         return texts;
     }
+    // The source Docs with `files` (its paths below Docs, and their texts),
+    // walked, and the AI access screen shown.
+    AppState& startOnAccessScreen(const QList<std::pair<QString, QByteArray>>& files)
+    {
+        for (const auto& [path, text] : files)
+            EXPECT_TRUE(writeFile(docs() + path, text));
+        AppState& s = startWith({docs()});
+        refreshToItsEnd();
+        s.shell()->goScreen(AppScreen::access);
+        return s;
+    }
+    QString docs() const { return home.root() + "/Docs"; }
+    // The paths the AI access screen lists: in its blocks and one by one.
+    QStringList listedOnAccessScreen() const
+    {
+        QStringList paths;
+        for (const AppStateTypes::SharedDisplayGroup& g : state->access()->sharedGroupsCache())
+            for (const ScannedFile& f : g.files)
+                paths << f.path;
+        for (const ScannedFile& f : state->access()->looseSharedFiles())
+            paths << f.path;
+        paths.sort();
+        return paths;
+    }
 };
 
 } // namespace
@@ -103,32 +127,19 @@ TEST_F(FolderShareTest, AFolderSharedFromFindSharesItsFilesAndThoseAddedLater)
 // agrees with the count above it.
 TEST_F(FolderShareTest, TheOpenAccessScreenListsWhatAWalkSharedOrTookAway)
 {
-    const QString docs = home.root() + "/Docs";
-    ASSERT_TRUE(writeFile(docs + "/Reports/a.txt", "first report"));
-    ASSERT_TRUE(writeFile(docs + "/Reports/b.txt", "second report"));
-    AppState& s = startWith({docs});
-    refreshToItsEnd();
-    s.shell()->goScreen(AppScreen::access);
+    AppState& s = startOnAccessScreen({{"/Reports/a.txt", "first report"}, {"/Reports/b.txt", "second report"}});
+    const QString docs = this->docs();
     s.access()->shareDirWithAI(docs + "/Reports");
     ASSERT_EQ(s.access()->nominatedCount(), 2);
 
-    const auto listed = [&] {
-        QStringList paths;
-        for (const AppStateTypes::SharedDisplayGroup& g : s.access()->sharedGroupsCache())
-            for (const ScannedFile& f : g.files)
-                paths << f.path;
-        for (const ScannedFile& f : s.access()->looseSharedFiles())
-            paths << f.path;
-        paths.sort();
-        return paths;
-    };
-    ASSERT_EQ(listed(), (QStringList{docs + "/Reports/a.txt", docs + "/Reports/b.txt"}));
+    ASSERT_EQ(listedOnAccessScreen(), (QStringList{docs + "/Reports/a.txt", docs + "/Reports/b.txt"}));
 
     ASSERT_TRUE(writeFile(docs + "/Reports/c.txt", "third report"));
     ASSERT_TRUE(QFile::remove(docs + "/Reports/a.txt"));
     refreshToItsEnd();
     const QStringList now{docs + "/Reports/b.txt", docs + "/Reports/c.txt"};
-    EXPECT_TRUE(waitUntil([&] { return listed() == now; })) << listed().join(", ").toStdString();
+    EXPECT_TRUE(waitUntil([&] { return listedOnAccessScreen() == now; }))
+        << listedOnAccessScreen().join(", ").toStdString();
     EXPECT_EQ(s.access()->nominatedCount(), 2);
     EXPECT_EQ(readByAssistant({docs + "/Reports/c.txt"}), QStringList{"third report"});
 }
@@ -137,23 +148,12 @@ TEST_F(FolderShareTest, TheOpenAccessScreenListsWhatAWalkSharedOrTookAway)
 // list shows what it shared (a folder's files and a file) under the count.
 TEST_F(FolderShareTest, ALinkShareAcceptedOnTheAccessScreenIsListed)
 {
-    const QString docs = home.root() + "/Docs";
-    ASSERT_TRUE(writeFile(docs + "/Reports/a.txt", "first report"));
-    ASSERT_TRUE(writeFile(docs + "/memo.txt", "a memo"));
-    AppState& s = startWith({docs});
-    refreshToItsEnd();
-    s.shell()->goScreen(AppScreen::access);
+    AppState& s = startOnAccessScreen({{"/Reports/a.txt", "first report"}, {"/memo.txt", "a memo"}});
+    const QString docs = this->docs();
     s.links()->handleIncomingLink("korvane://share?path=" + QUrl::toPercentEncoding(docs + "/Reports")
                                   + "&path=" + QUrl::toPercentEncoding(docs + "/memo.txt"));
     s.linkShare()->confirmLinkShare();
     ASSERT_EQ(s.access()->nominatedCount(), 2);
-    QStringList listed;
-    for (const AppStateTypes::SharedDisplayGroup& g : s.access()->sharedGroupsCache())
-        for (const ScannedFile& f : g.files)
-            listed << f.path;
-    for (const ScannedFile& f : s.access()->looseSharedFiles())
-        listed << f.path;
-    listed.sort();
-    EXPECT_EQ(listed, (QStringList{docs + "/Reports/a.txt", docs + "/memo.txt"}));
+    EXPECT_EQ(listedOnAccessScreen(), (QStringList{docs + "/Reports/a.txt", docs + "/memo.txt"}));
     EXPECT_EQ(readByAssistant({docs + "/Reports/a.txt", docs + "/memo.txt"}), (QStringList{"first report", "a memo"}));
 }
