@@ -68,8 +68,10 @@ void AppState::wireSources()
         followOnCleanup();
         followOnFind();
     });
-    connect(s, &SourcesState::sourceDataRemoved, this, [this] {
+    connect(s, &SourcesState::sourceDataRemoved, this, [this, reloadScanFacts] {
         m_statistics->refreshIndexStats();
+        // The rows taken away took their shares and analyses with them.
+        reloadScanFacts();
         m_find->refreshResults();
     });
     connect(s, &SourcesState::fullScanStarting, this, [this, reloadScanFacts] {

@@ -157,3 +157,23 @@ TEST_F(FolderShareTest, ALinkShareAcceptedOnTheAccessScreenIsListed)
     EXPECT_EQ(listedOnAccessScreen(), (QStringList{docs + "/Reports/a.txt", docs + "/memo.txt"}));
     EXPECT_EQ(readByAssistant({docs + "/Reports/a.txt", docs + "/memo.txt"}), (QStringList{"first report", "a memo"}));
 }
+
+// A source taken off with its index data, or an optimisation that drops the
+// rows of folders no longer indexed, takes their shares with them: the count
+// the screens show follows, rather than counting files nothing can read.
+TEST_F(FolderShareTest, RemovingASourceWithItsDataTakesItsSharesOffTheCount)
+{
+    const QString other = home.root() + "/Other";
+    ASSERT_TRUE(writeFile(other + "/notes.txt", "other notes"));
+    ASSERT_TRUE(writeFile(docs() + "/Reports/a.txt", "first report"));
+    AppState& s = startWith({docs(), other});
+    refreshToItsEnd();
+    s.shell()->goScreen(AppScreen::access);
+    s.access()->shareFiles({docs() + "/Reports/a.txt", other + "/notes.txt"});
+    ASSERT_EQ(s.access()->nominatedCount(), 2);
+
+    s.sources()->sourceRemove(other, true);
+    ASSERT_TRUE(waitUntil([&] { return dbText("SELECT COUNT(*) FROM mcp_exposure") == "1"; }));
+    EXPECT_TRUE(waitUntil([&] { return s.access()->nominatedCount() == 1; })) << s.access()->nominatedCount();
+    EXPECT_EQ(listedOnAccessScreen(), QStringList{docs() + "/Reports/a.txt"});
+}
