@@ -167,6 +167,11 @@ public:
     // transfer can bring such shares in, and undoing an assistant's share
     // leaves one). Read again with the lists.
     Q_INVOKABLE bool isNamesOnly(qint64 fileId) const { return m_namesOnly.contains(fileId); }
+    // What a shared file's row says of it beside its place: nothing for a
+    // file assistants may read; for a link (korvane-mcp never follows one in
+    // a share) or a file shared by name only, that none of its content
+    // leaves. `brief`: the word or two of a grid cell's badge.
+    Q_INVOKABLE QString shareNote(qint64 fileId, const QString& path, bool brief = false) const;
 
     // ---- What the screen and the connector sheet show (AccessPresentation)
     Q_INVOKABLE bool isWide(double width) const;

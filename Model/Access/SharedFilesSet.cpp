@@ -13,14 +13,26 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 bool AccessState::isSensitivePath(const QString& path) const { return SensitivePaths::isSensitive(path); }
+
+QString AccessState::shareNote(qint64 fileId, const QString& path, bool brief) const
+{
+    struct stat st {};
+    if (!path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode))
+        return brief ? QStringLiteral("Link") : QStringLiteral("A link — never followed, nothing of it is shared");
+    if (isNamesOnly(fileId))
+        return brief ? QStringLiteral("Names only") : QStringLiteral("Names only — content not shared");
+    return {};
+}
 
 AccessState::IdSet AccessState::sharedIds() const
 {

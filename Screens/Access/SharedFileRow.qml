@@ -15,13 +15,13 @@ Pressable {
     property var screen
     property var menu: null
     objectName: (inGroup ? "fileRow:" : "looseRow:") + (file.name || "")
-    // Shared for its name, size and dates only: assistants get none of its content.
-    readonly property bool namesOnly: access.namesOnlyRevision >= 0 && access.isNamesOnly(file.id || 0)
+    // A link, or a file shared for its name only: assistants get none of its content.
+    readonly property string note: access.namesOnlyRevision >= 0 ? access.shareNote(file.id || 0, file.path || "") : ""
     readonly property string where: Format.abbreviated(access.folderOf(file.path || ""))
 
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: file.name || ""
-    Accessible.description: where + (namesOnly ? " · names only, content not shared" : "")
+    Accessible.description: where + (note !== "" ? " · " + note : "")
     hasMenu: true
     onActivated: if (row.menu) row.menu.openFor(row.file, row)
     onMenuByKey: if (row.menu) row.menu.openFor(row.file, row)
@@ -65,10 +65,10 @@ Pressable {
             font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
         }
         Text {
-            objectName: "namesOnly:" + (row.file.name || "")
-            visible: row.namesOnly
+            objectName: "shareNote:" + (row.file.name || "")
+            visible: row.note !== ""
             width: parent.width
-            text: "Names only — content not shared"
+            text: row.note
             elide: Text.ElideRight
             color: Vesperin.solar
             font.family: Vesperin.sans; font.pixelSize: 11; font.weight: Font.Medium

@@ -13,13 +13,13 @@ Pressable {
     property var file: ({})
     property var menu: null
     objectName: "gridCell:" + (file.name || "")
-    // Shared for its name, size and dates only: assistants get none of its content.
-    readonly property bool namesOnly: access.namesOnlyRevision >= 0 && access.isNamesOnly(file.id || 0)
+    // A link, or a file shared for its name only: assistants get none of its content.
+    readonly property string note: access.namesOnlyRevision >= 0 ? access.shareNote(file.id || 0, file.path || "") : ""
 
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: file.name || ""
     Accessible.description: Format.abbreviated(cell.access.folderOf(cell.file.path || ""))
-                            + (namesOnly ? " · names only, content not shared" : "")
+                            + (note !== "" ? " · " + note : "")
     hasMenu: true
     onActivated: if (cell.menu) cell.menu.openFor(cell.file, cell)
     onMenuByKey: if (cell.menu) cell.menu.openFor(cell.file, cell)
@@ -49,20 +49,20 @@ Pressable {
             big: true
         }
         Rectangle {
-            objectName: "namesOnly:" + (cell.file.name || "")
-            visible: cell.namesOnly
+            objectName: "shareNote:" + (cell.file.name || "")
+            visible: cell.note !== ""
             anchors.left: parent.left; anchors.leftMargin: 4
             anchors.bottom: parent.bottom; anchors.bottomMargin: 4
-            width: namesOnlyText.implicitWidth + 12
-            height: namesOnlyText.implicitHeight + 6
+            width: noteText.implicitWidth + 12
+            height: noteText.implicitHeight + 6
             radius: height / 2
             color: Vesperin.onyx
             border.width: 1
             border.color: Vesperin.solar
             Text {
-                id: namesOnlyText
+                id: noteText
                 anchors.centerIn: parent
-                text: "Names only"
+                text: cell.note !== "" ? cell.access.shareNote(cell.file.id || 0, cell.file.path || "", true) : ""
                 color: Vesperin.solar
                 font.family: Vesperin.sans; font.pixelSize: 10; font.weight: Font.DemiBold
             }

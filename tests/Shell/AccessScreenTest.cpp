@@ -674,13 +674,19 @@ TEST_F(AccessScreenTest, AddAFolderSharesSeveralFoldersAtOnce)
 }
 
 // A file shared for its name only (a transfer brought the share in so, or an
-// assistant's share was undone) says so on its row and its grid cell, to the
-// eye and to a screen reader; the files shared with their content say nothing.
-TEST_F(AccessScreenTest, AFileSharedForItsNameOnlySaysSo)
+// assistant's share was undone) and a link (never followed) say that nothing
+// of them leaves, on their rows and grid cells, to the eye and to a screen
+// reader; the files shared with their content say nothing.
+TEST_F(AccessScreenTest, ANamesOnlyShareAndALinkSayNothingOfThemLeaves)
 {
     fillLibrary(3);
     const QString contract = docs() + "/supplier contract.pdf";
     const QString section = projects() + "/section 002.pdf";
+    const QString link = home.home() + "/Links/diary link.md";
+    QDir().mkpath(home.home() + "/Links");
+    ASSERT_TRUE(writeFile(home.home() + "/Private/diary.md", "private"));
+    ASSERT_TRUE(QFile::link(home.home() + "/Private/diary.md", link));
+    addFiles({fileEntry(link, 7)});
     const auto description = [&](const QString& name) {
         QQuickItem* it = shown(name);
         QAccessibleInterface* iface = it ? QAccessible::queryAccessibleInterface(it) : nullptr;
@@ -692,33 +698,38 @@ TEST_F(AccessScreenTest, AFileSharedForItsNameOnlySaysSo)
         state->access()->clearNominations();
         state->access()->setAiAccessGrid(false);
         shareFixture();
+        state->access()->shareFiles({link});
         state->store().setExposure(contract, false);
         state->store().setExposure(section, false);
         state->access()->prepareScreen();
         settle(50);
 
-        EXPECT_TRUE(shown("namesOnly:supplier contract.pdf"));
-        EXPECT_EQ(textOf("namesOnly:supplier contract.pdf"), "Names only — content not shared");
-        EXPECT_FALSE(shown("namesOnly:trip notes.md"));
-        EXPECT_EQ(description("looseRow:supplier contract.pdf"), "~/Documents · names only, content not shared");
+        EXPECT_TRUE(shown("shareNote:supplier contract.pdf"));
+        EXPECT_EQ(textOf("shareNote:supplier contract.pdf"), "Names only — content not shared");
+        EXPECT_FALSE(shown("shareNote:trip notes.md"));
+        EXPECT_EQ(description("looseRow:supplier contract.pdf"), "~/Documents · Names only — content not shared");
         EXPECT_EQ(description("looseRow:trip notes.md"), "~/Notes");
+        EXPECT_EQ(textOf("shareNote:diary link.md"), "A link — never followed, nothing of it is shared");
+        EXPECT_EQ(description("looseRow:diary link.md"), "~/Links · A link — never followed, nothing of it is shared");
         click(shown("groupHeader:dir:" + projects()));
-        EXPECT_TRUE(shown("namesOnly:section 002.pdf"));
-        EXPECT_FALSE(shown("namesOnly:section 001.pdf"));
+        EXPECT_TRUE(shown("shareNote:section 002.pdf"));
+        EXPECT_FALSE(shown("shareNote:section 001.pdf"));
         shot(w, "access-names-only-" + scheme);
 
         state->access()->setAiAccessGrid(true);
         settle(50);
-        EXPECT_TRUE(shown("namesOnly:supplier contract.pdf"));
-        EXPECT_FALSE(shown("namesOnly:trip notes.md"));
-        EXPECT_EQ(description("gridCell:supplier contract.pdf"), "~/Documents · names only, content not shared");
-        EXPECT_TRUE(shown("namesOnly:section 002.pdf"));
+        EXPECT_TRUE(shown("shareNote:supplier contract.pdf"));
+        EXPECT_FALSE(shown("shareNote:trip notes.md"));
+        EXPECT_EQ(description("gridCell:supplier contract.pdf"), "~/Documents · Names only — content not shared");
+        ASSERT_TRUE(shown("shareNote:diary link.md"));
+        EXPECT_EQ(shown("shareNote:diary link.md")->childItems().at(0)->property("text").toString(), "Link");
+        EXPECT_TRUE(shown("shareNote:section 002.pdf"));
         shot(w, "access-names-only-grid-" + scheme);
 
         // Shared again with its content, it says nothing more.
         state->access()->shareFiles({contract});
         settle(50);
-        EXPECT_FALSE(shown("namesOnly:supplier contract.pdf"));
+        EXPECT_FALSE(shown("shareNote:supplier contract.pdf"));
         state->access()->setAiAccessGrid(false);
         state->access()->clearNominations();
         engine.reset();
