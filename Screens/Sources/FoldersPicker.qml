@@ -198,6 +198,7 @@ Sheet {
         }
 
         CTA {
+            id: chooseAnotherButton
             objectName: "chooseAnotherFolder"
             title: picker.chosen.length === 0 ? "Choose Folder…" : "Choose Another Folder…"
             icon: "folder.badge.plus"
@@ -224,6 +225,7 @@ Sheet {
                     onClicked: picker.cancel()
                 }
                 CTA {
+                    id: acceptButton
                     objectName: "folderPickerAccept"
                     title: picker.acceptLabel
                     small: true
@@ -240,8 +242,19 @@ Sheet {
         title: picker.title
         acceptLabel: "Choose"
         options: picker.createFolders ? 0 : FolderDialog.ReadOnly
-        onAccepted: picker.add(selectedFolder)
+        // The dialog gives the keys back to nothing it knows of: a folder
+        // chosen leaves them on the card's answer, one more not chosen on
+        // "Choose Another Folder…", ringed.
+        onAccepted: {
+            picker.add(selectedFolder);
+            Qt.callLater(() => acceptButton.forceActiveFocus(Qt.TabFocusReason));
+        }
         // Closed before anything was chosen: the whole choice is cancelled.
-        onRejected: if (picker.chosen.length === 0) picker.cancel()
+        onRejected: {
+            if (picker.chosen.length === 0)
+                picker.cancel();
+            else
+                Qt.callLater(() => chooseAnotherButton.forceActiveFocus(Qt.TabFocusReason));
+        }
     }
 }

@@ -176,6 +176,14 @@ TEST_F(SourcesScreenTest, TheOnboardingPickerTakesSeveralFolders)
             settle(100);
         };
         choose("Projects");
+        // The card's answer has the keys once a folder is chosen, and "Choose
+        // Another Folder…" once another is not.
+        EXPECT_EQ(w->activeFocusItem(), shown("folderPickerAccept"));
+        QMetaObject::invokeMethod(shown("chooseAnotherFolder"), "clicked");
+        settle(100);
+        QMetaObject::invokeMethod(dialog, "reject");
+        settle(100);
+        EXPECT_EQ(w->activeFocusItem(), shown("chooseAnotherFolder"));
         for (const QString name : {"Photos 2024", "Old", "Taxes"}) {
             QMetaObject::invokeMethod(shown("chooseAnotherFolder"), "clicked");
             settle(100);
