@@ -55,8 +55,15 @@ Rectangle {
             ToolTip.delay: 500
             onTextEdited: bar.controller.titleDraft = text
             onActiveFocusChanged: bar.controller.titleFocused = activeFocus
-            // Return only gives the focus away; losing it commits the name.
-            onAccepted: bar.forceActiveFocus()
+            // Return commits the name by giving the keys on, ringed, to the
+            // control after the field, as Tab would (losing them commits it).
+            onAccepted: {
+                const next = title.nextItemInFocusChain(true);
+                if (next && next !== title)
+                    next.forceActiveFocus(Qt.TabFocusReason);
+                else
+                    bar.forceActiveFocus();
+            }
         }
         Text {
             objectName: "studioHeaderLine"

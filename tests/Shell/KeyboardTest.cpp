@@ -1212,6 +1212,33 @@ TEST_F(KeyboardTest, ASettingsButtonThatGoesLeavesTheKeysOnTheOneInItsPlace)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// Return in the document's title commits it and gives the keys on, ringed,
+// to the control after the field, as Tab would: they went to nothing, and the
+// next Tab started again at the top of the window.
+TEST_F(KeyboardTest, ReturnInTheDocumentTitleCommitsItAndGoesOn)
+{
+    QQuickWindow* w = openOnScreen("studio", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    w->resize(1900, 900);
+    openADocumentWithTwoVersions();
+    settle(300);
+    ASSERT_TRUE(tabTo("Document title")) << focusedName().toStdString();
+    QQuickItem* field = focused();
+    key(Qt::Key_Tab);
+    const QString after = focusedName();
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(focused(), field);
+    field->setProperty("text", QString());
+    for (const char c : std::string("Harbour brief"))
+        QTest::keyClick(w, c);
+    key(Qt::Key_Return);
+    settle(200);
+    EXPECT_EQ(focusedName(), after);
+    EXPECT_TRUE(focused() && ringOn(focused())) << "no ring on " << focusedName().toStdString();
+    EXPECT_EQ(state->studio()->docName(), "Harbour brief");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 // A button that opens another screen goes with its own: the keys it had go
 // to the first control of the screen it opened, ringed, and Tab goes on from
 // there, not from the top of the window.
