@@ -4,7 +4,9 @@
 // Times, idle and with one busy thread per core running beside it:
 //
 // - `SQLiteStore::searchFTS` as Find calls it (kept names, limit 1001, Find's
-//   order), its answer checked against the trigram index's own;
+//   order), its answer checked against the trigram index's own; beside the
+//   rare fragments, a frequent one and one of frequent trigrams whose phrase
+//   is rare (the two the index does not answer quickly);
 // - the pass alone over the same folded names (what the split runs), split
 //   through the shared pool (`SplitWork::run`, now) and through threads
 //   started for every call (as `SplitWork` did before: the calling thread took
@@ -200,11 +202,39 @@ int main(int argc, char** argv)
     for (int i = 0; i < kRuns + 5; ++i)
         queries.push_back(QStringLiteral(" %1.").arg((qint64(i) * 15485863) % rows));
 
+    // Beside them, fragments the index does not narrow to a few rows: a frequent
+    // one (a term of a twelfth of the names), and one of frequent trigrams whose
+    // phrase is rare (the end of a term and the start of a number).
+    std::vector<QString> frequent, middling;
+    for (int i = 0; i < kRuns + 5; ++i) {
+        const QString term = QLatin1String(SyntheticIndex::kTerms[i % SyntheticIndex::kTermCount]);
+        frequent.push_back(term);
+        middling.push_back(term.right(3) + QStringLiteral(" %1").arg(1000 + (i * 37) % 9000));
+    }
+
     Load load;
     bool same = true;
     for (const bool loaded : {false, true}) {
         if (loaded)
             load.start();
+        // searchFTS alone over one kind of fragment, its answer checked.
+        const auto searchOnly = [&](const std::vector<QString>& fragments) {
+            std::vector<double> times;
+            for (size_t q = 0; q < fragments.size(); ++q) {
+                const auto t0 = Clock::now();
+                const auto answer = store.searchFTS({fragments[q]}, std::nullopt, std::nullopt, 1001, order);
+                const double took = ms(Clock::now() - t0);
+                std::vector<qint64> got;
+                for (const ScannedFile& f : answer)
+                    got.push_back(f.id);
+                if (got != indexIds(own, fragments[q], 1001))
+                    same = false;
+                if (q >= 5)
+                    times.push_back(took);
+            }
+            return times;
+        };
+        const std::vector<double> searchFrequent = searchOnly(frequent), searchMiddling = searchOnly(middling);
         std::vector<double> search, pooled, perCall, fts;
         for (size_t q = 0; q < queries.size(); ++q) {
             const std::string needle = queries[q].toStdString();
@@ -243,7 +273,9 @@ int main(int argc, char** argv)
         auto line = [](const char* what, const std::vector<double>& v) {
             std::printf("  %-44s p50 %7.2f ms, p95 %7.2f ms\n", what, percentile(v, 0.5), percentile(v, 0.95));
         };
-        line("searchFTS (kept names, pool)", search);
+        line("searchFTS (kept names)", search);
+        line("searchFTS, frequent fragment", searchFrequent);
+        line("searchFTS, frequent trigrams, rare phrase", searchMiddling);
         line("pass over the names, shared pool (now)", pooled);
         line("pass over the names, threads per call (before)", perCall);
         line("trigram index alone, one thread", fts);

@@ -991,6 +991,11 @@ private:
                                                           const std::optional<QString>& group,
                                                           const std::optional<QString>& scopePrefix, int limit,
                                                           const QString& order);
+    // Kept names from which a name search asks the trigram index for a rare
+    // fragment's rows before it passes over every name
+    // (SQLiteStoreNameCache.cpp): below two threads' share of the pass, the
+    // pass alone is as quick.
+    size_t keptIndexedFromRows = 131072;
     struct KeptNames;
     struct KeptNamesCloser {
         void operator()(KeptNames* k) const;

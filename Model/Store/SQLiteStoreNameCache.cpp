@@ -45,6 +45,45 @@ enum : quint8 {
 
 // Names this long or more are searched on several threads.
 constexpr size_t kRowsPerThread = 65536;
+// A search of a large library (SQLiteStore::keptIndexedFromRows kept names or
+// more) first asks the trigram index for the rows holding every term, and
+// makes its answer from those when there are at most kIndexedMatches of them.
+// A rare fragment is then answered on the calling thread alone: a pass on
+// every core waits for the slowest of its threads, and with each core busy
+// elsewhere that is a time slice or more (a million names, a thread busy on
+// every core: 5–8 ms, against about 1 ms this way). Past that many matches
+// the pass, which costs the same whatever it finds, answers; the bound keeps
+// what a frequent fragment pays for asking the index first small (about
+// 0.15 ms).
+constexpr int kIndexedMatches = 128;
+
+// The ids of the rows whose names hold every term, as the trigram index finds
+// them on `conn`; nothing when there are more than kIndexedMatches or the
+// index could not be asked.
+std::optional<std::vector<qint64>> indexedMatches(sqlite3* conn, const QStringList& terms)
+{
+    // Each term one phrase (inner quotes doubled), as the index's own search asks.
+    QStringList phrases;
+    for (QString t : terms)
+        phrases << QLatin1Char('"') + t.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    const QByteArray match = phrases.join(QLatin1Char(' ')).toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(conn, "SELECT rowid FROM file_fts WHERE file_fts MATCH ?1 LIMIT ?2", -1, &stmt, nullptr)
+        != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return std::nullopt;
+    }
+    sqlite3_bind_text(stmt, 1, match.constData(), int(match.size()), SQLITE_STATIC);
+    sqlite3_bind_int(stmt, 2, kIndexedMatches + 1);
+    std::vector<qint64> ids;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        ids.push_back(sqlite3_column_int64(stmt, 0));
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE || ids.size() > size_t(kIndexedMatches))
+        return std::nullopt;
+    return ids;
+}
 
 // The trigram tokenizer of the name index, as FTS5 lends it to a connection.
 class TrigramFolder {
@@ -178,6 +217,7 @@ struct SQLiteStore::KeptNames {
         std::vector<QString> groupTexts; // groups as the row reader gives them
         std::string text;
         std::vector<quint32> start{0};
+        bool idsAscending = true; // ids[] rises row by row: a row is found by its id
 
         std::string names; // the stored names of rows without kNameAsKept, one after another
         std::vector<quint32> nameStart{0};
@@ -297,7 +337,10 @@ struct SQLiteStore::KeptNames {
         while (ok && !refused && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             if ((rows.count() & 4095) == 0 && cancel)
                 ok = false; // failed: nothing is recorded
-            rows.ids.push_back(sqlite3_column_int64(stmt, 0));
+            const qint64 id = sqlite3_column_int64(stmt, 0);
+            if (!rows.ids.empty() && id <= rows.ids.back())
+                rows.idsAscending = false;
+            rows.ids.push_back(id);
             // NULL or empty: in no match. A name of another type is read by the
             // index as its text; the statement answers for such a library.
             const int nameType = sqlite3_column_type(stmt, 1);
@@ -597,6 +640,10 @@ std::optional<std::vector<ScannedFile>> SQLiteStore::searchFTSKept(const QString
     // failed is not in step with the names, and its own answer is the one due.
     if (scalarOnBound(k.conn, QStringLiteral("SELECT COUNT(*) FROM meta WHERE key='fts_built' AND value='1'"), {}) != 1)
         return std::nullopt;
+    // In the same read: the index's rows are those of the kept state.
+    std::optional<std::vector<qint64>> indexed;
+    if (kept->count() >= keptIndexedFromRows && kept->idsAscending)
+        indexed = indexedMatches(k.conn, terms);
     reading.reset();
     connLock.unlock();
     const KeptNames::Rows& rows = *kept;
@@ -627,16 +674,33 @@ std::optional<std::vector<ScannedFile>> SQLiteStore::searchFTSKept(const QString
             pos = rows.start[r + 1];
         }
     };
-    // The matches of every run together; their order does not matter, the
-    // order below is total.
+    // The matches, in no particular order: the order below is total.
     std::vector<quint32> hits;
-    std::mutex hitsMutex;
-    SplitWork::run(rows.count(), kRowsPerThread, 0, 1, [&](size_t begin, size_t end) {
-        std::vector<quint32> found;
-        matchRun(begin, end, found);
-        std::lock_guard<std::mutex> lock(hitsMutex);
-        hits.insert(hits.end(), found.begin(), found.end());
-    });
+    if (indexed) {
+        // The index's rows, found among the kept ones by id.
+        for (const qint64 id : *indexed) {
+            const auto it = std::lower_bound(rows.ids.begin(), rows.ids.end(), id);
+            if (it == rows.ids.end() || *it != id) {
+                // Not a row of the state read: the pass decides.
+                indexed.reset();
+                hits.clear();
+                break;
+            }
+            const auto r = quint32(it - rows.ids.begin());
+            if (!group || rows.group[r] == groupIndex)
+                hits.push_back(r);
+        }
+    }
+    if (!indexed) {
+        // The matches of every run together.
+        std::mutex hitsMutex;
+        SplitWork::run(rows.count(), kRowsPerThread, 0, 1, [&](size_t begin, size_t end) {
+            std::vector<quint32> found;
+            matchRun(begin, end, found);
+            std::lock_guard<std::mutex> lock(hitsMutex);
+            hits.insert(hits.end(), found.begin(), found.end());
+        });
+    }
 
     // "ORDER BY <number> <dir>, file.rowid <dir>", NULL lowest as in SQLite.
     const std::vector<qint64>& key = ord->key == OrderKey::modified ? rows.modified : rows.size;

@@ -127,6 +127,9 @@ protected:
         EXPECT_EQ(described(*kept), described(indexAnswer(terms, group, limit, order))) << what;
     }
 
+    // expectSame for a table of terms, orders, limits and groups.
+    void expectSameForEveryTerm();
+
     // Waits until the kept names serve `terms` again (their background read ended).
     std::optional<std::vector<ScannedFile>> keptOnceRead(const QStringList& terms)
     {
@@ -144,6 +147,17 @@ protected:
 } // namespace
 
 TEST_F(NameCacheTest, GivesTheIndexsRowsForEveryTermOrderAndLimit)
+{
+    // Both ways of finding the matches: the pass over every kept name, and
+    // (as in a large library) the trigram index's rows for a rare fragment.
+    for (const size_t indexedFrom : {size_t(1) << 40, size_t(0)}) {
+        SCOPED_TRACE(indexedFrom ? "the pass" : "the index's rows");
+        StoreTestPeer::setKeptIndexedFromRows(*store, indexedFrom);
+        expectSameForEveryTerm();
+    }
+}
+
+void NameCacheTest::expectSameForEveryTerm()
 {
     const QList<QStringList> termSets = {
         {"rep"},       {"REPORT"},     {"port", "2024"}, {"report", "pdf", "quart"}, {"über"}, {"ÜBERSEE"},
@@ -165,6 +179,56 @@ TEST_F(NameCacheTest, GivesTheIndexsRowsForEveryTermOrderAndLimit)
                                                              QString("Text"), QString(""), QString("Nowhere")})
         for (const QStringList& terms : QList<QStringList>{{"rep"}, {"txt"}, {"ΣΥΦ"}})
             expectSame(terms, group, 1001, kCachedOrders[0]);
+}
+
+TEST_F(NameCacheTest, ARareFragmentIsAnsweredFromTheIndexsRowsAndAnyOtherByThePass)
+{
+    // 600 names hold "bulk"; "quarterly" one. Each case puts the index out of
+    // step with the table behind its back, so the answer shows which way the
+    // matches were found: the index's rows, or the pass over the kept names.
+    const QString order = kCachedOrders[0];
+    for (int i = 0; i < 600; ++i)
+        exec(QStringLiteral("INSERT INTO file(path,name,size,modified,is_dir) VALUES('/b/bulk %1.txt','bulk %1.txt',1,%1,0)")
+                 .arg(i));
+    const QString quarterly = "rowid = (SELECT rowid FROM file WHERE path = '/d/Quarterly-Report.PDF')";
+    const QString bulk0 = "rowid = (SELECT rowid FROM file WHERE path = '/b/bulk 0.txt')";
+    struct Case {
+        const char* what;
+        QString term;
+        QString unindex; // the rows the index lets go of
+        bool ghost;      // the index also holds a row the table does not
+        qsizetype found;
+    };
+    const Case cases[] = {
+        // A few rows: the index's (the one it lost is not found).
+        {"a rare fragment", "quarterly", quarterly, false, 0},
+        // More: every name is passed over (the one the index lost is found).
+        {"a frequent fragment", "bulk", bulk0, false, 600},
+        // A row of the index that is not among the kept ones: the pass decides.
+        {"a row the kept names do not hold", "quarterly", quarterly, true, 1},
+    };
+    StoreTestPeer::setKeptIndexedFromRows(*store, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec("INSERT INTO file_fts(file_fts) VALUES('rebuild')");
+        exec(QStringLiteral("INSERT INTO file_fts(file_fts, rowid, name) SELECT 'delete', rowid, name FROM file WHERE %1")
+                 .arg(c.unindex));
+        if (c.ghost)
+            exec("INSERT INTO file_fts(rowid, name) VALUES(999999, 'ghost quarterly')");
+        store->refreshKeptNames();
+        const auto kept = StoreTestPeer::searchFTSKept(*store, {c.term}, std::nullopt, std::nullopt, 1001, order);
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_EQ(qsizetype(kept->size()), c.found);
+    }
+    // Below the share of names the pass splits, the pass alone answers.
+    exec("INSERT INTO file_fts(file_fts) VALUES('rebuild')");
+    exec(QStringLiteral("INSERT INTO file_fts(file_fts, rowid, name) SELECT 'delete', rowid, name FROM file WHERE %1")
+             .arg(quarterly));
+    StoreTestPeer::setKeptIndexedFromRows(*store, 1000);
+    store->refreshKeptNames();
+    const auto kept = StoreTestPeer::searchFTSKept(*store, {"quarterly"}, std::nullopt, std::nullopt, 1001, order);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->size(), size_t(1));
 }
 
 TEST_F(NameCacheTest, LeavesToTheIndexWhatItDoesNotServe)

@@ -82,6 +82,9 @@ struct StoreTestPeer {
     {
         return s.searchFTSKept(terms, group, scope, limit, order);
     }
+    // From how many kept names a name search asks the trigram index for a
+    // rare fragment's rows first (0: always).
+    static void setKeptIndexedFromRows(SQLiteStore& s, size_t rows) { s.keptIndexedFromRows = rows; }
     // Runs `f` as a foreground read (under the read lock).
     template <class F>
     static auto foreground(SQLiteStore& s, F&& f)
