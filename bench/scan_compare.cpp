@@ -27,7 +27,9 @@
 //   bench_scan_compare --tree /work/bench-home/tree [--rounds R] [--keep]
 //   bench_scan_compare [--files N] [--rounds R]   (a generated tree)
 //
-// The child mode (`--scan-child TREE DATA first|again`) is the program itself.
+// The child mode (`--scan-child TREE DATA first|again [FRAGMENT]`) is the
+// program itself; with a fragment it also times a name search for it at the
+// end's report and once every index is built.
 #include "Model/Scanning/FileScanner.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/SystemMemory.h"
@@ -68,7 +70,18 @@ namespace {
 
 // ---- the child: one scan through the application's path ----------------
 
-int scanChild(const QString& tree, const QString& data, bool first)
+// One name search as Find makes it (limit 1001, newest first), in milliseconds.
+double timedNameSearch(SQLiteStore& store, const QString& fragment, qint64* found)
+{
+    QElapsedTimer t;
+    t.start();
+    const std::vector<ScannedFile> rows =
+        store.searchFTS({fragment}, std::nullopt, std::nullopt, 1001, QStringLiteral("file.modified DESC, file.rowid DESC"));
+    *found = qint64(rows.size());
+    return t.nsecsElapsed() / 1e6;
+}
+
+int scanChild(const QString& tree, const QString& data, bool first, const QString& searchAtReport)
 {
     QElapsedTimer total;
     total.start();
@@ -83,6 +96,10 @@ int scanChild(const QString& tree, const QString& data, bool first)
     walk.start();
     qint64 files = 0;
     double doneSecs = -1;
+    // With a fragment: a name search at the report, where the user meets the
+    // rows first, and again once every index is built.
+    double searchAtDoneMs = -1, searchAtIdleMs = -1;
+    qint64 foundAtDone = 0, foundAtIdle = 0;
     // The end is reported on this thread, as the application's screens get
     // it: from then on the rows are committed and found by name. The indexes
     // that only speed reads up are built after it; waitForIdle waits for them.
@@ -96,14 +113,22 @@ int scanChild(const QString& tree, const QString& data, bool first)
                  nullptr);
     while (doneSecs < 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!searchAtReport.isEmpty())
+        searchAtDoneMs = timedNameSearch(store, searchAtReport, &foundAtDone);
     scanner.waitForIdle();
     const double idleSecs = walk.nsecsElapsed() / 1e9;
     QCoreApplication::processEvents();
+    if (!searchAtReport.isEmpty())
+        searchAtIdleMs = timedNameSearch(store, searchAtReport, &foundAtIdle);
     // Until reported done (from the store's opening), until every index is
     // built (from the store's opening), the process's own time to there, files.
     const double opened = total.nsecsElapsed() / 1e9 - idleSecs;
     std::printf("%.4f %.4f %.4f %lld\n", opened + doneSecs, opened + idleSecs, total.nsecsElapsed() / 1e9,
                 static_cast<long long>(files));
+    if (!searchAtReport.isEmpty())
+        std::printf("name search for \"%s\": at the report %.1f ms (%lld rows), every index built %.1f ms (%lld rows)\n",
+                    qPrintable(searchAtReport), searchAtDoneMs, static_cast<long long>(foundAtDone), searchAtIdleMs,
+                    static_cast<long long>(foundAtIdle));
     return 0;
 }
 
@@ -457,9 +482,9 @@ int main(int argc, char** argv)
     SystemMemory::keepFreedHeap();
     SystemMemory::shareThreadHeaps();
     QCoreApplication app(argc, argv);
-    if (argc == 5 && std::strcmp(argv[1], "--scan-child") == 0)
+    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "--scan-child") == 0)
         return scanChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                         std::strcmp(argv[4], "first") == 0);
+                         std::strcmp(argv[4], "first") == 0, argc == 6 ? QString::fromLocal8Bit(argv[5]) : QString());
 
     qint64 total = 202000;
     int rounds = 5;
@@ -634,16 +659,23 @@ int main(int argc, char** argv)
     line("find listing of the kept set (count check only)", findWalkedS, "s");
     if (!updS.empty())
         line("updatedb (plocate), whole tree", updS, "s");
-    line("first scan, to the end's report (rows searchable)", firstDoneS, "s");
-    line("first scan, process (every index built)", firstS, "s");
+    // The goals are on the first scan's whole process, every index built, as
+    // find's and updatedb's are on theirs: only then does the application
+    // answer as it will (a name search by the name index, each order by its
+    // own), and only then can the background pass write. At the report the
+    // rows are committed and the screens say the scan is done, but a name
+    // search still reads the table (at a million files some 0.5 s against
+    // 12 ms after: `--scan-child TREE DATA first FRAGMENT` shows both).
+    line("first scan, to the end's report (rows committed)", firstDoneS, "s");
+    line("first scan, process (every index built: the wait)", firstS, "s");
     line("unchanged re-scan, to the end's report", againDoneS, "s");
     line("unchanged re-scan, process", againS, "s");
-    line("first scan reported / find whole (goal <= 1.5)", rFirstDone, "x");
-    line("first scan process / find whole", rFirst, "x");
+    line("first scan process / find whole (goal <= 1.5)", rFirst, "x");
+    line("first scan reported / find whole", rFirstDone, "x");
     line("first scan process / find with prune", rFirstPrune, "x");
     if (!rFirstUpd.empty()) {
-        line("first scan reported / updatedb (goal <= 1.3)", rFirstDoneUpd, "x");
-        line("first scan process / updatedb", rFirstUpd, "x");
+        line("first scan process / updatedb (goal <= 1.3)", rFirstUpd, "x");
+        line("first scan reported / updatedb", rFirstDoneUpd, "x");
     }
     line("re-scan reported / find whole", rAgainDone, "x");
     line("re-scan process / find whole (goal <= 1.0)", rAgain, "x");
