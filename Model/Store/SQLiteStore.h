@@ -754,6 +754,9 @@ private:
     // file on ftsQueue's connection (free during a scan: maintenance waits for
     // it), so that the finish does not copy the whole scan at once.
     std::unique_ptr<WalCheckpointer> scanCheckpointer;
+    // From this many rows written by a scan, each batch's commit also asks
+    // the checkpointer for a copy (SQLiteStoreScan.cpp); tests lower it.
+    qint64 batchCopiesFromRows = 200000;
 
     std::mutex lifecycleMutex;
     std::condition_variable lifecycle;

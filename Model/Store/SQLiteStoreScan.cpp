@@ -463,6 +463,15 @@ void SQLiteStore::writeLocked(const ScannedFile& file)
         syncNameIndex(db);
         if (!StoreSql::exec(db, "COMMIT;"))
             scanFailure(QStringLiteral("COMMIT;"));
+        // Past a few hundred thousand rows the log reaches the writer's own
+        // automatic checkpoint (20,000 pages), which then copies it, with
+        // its two syncs, inside a commit the walk waits for (a million files:
+        // two or three times). From there each batch's pages go into the
+        // database file on the checkpointer's thread while this one writes
+        // the next batch. A smaller scan's log never gets there before the
+        // finish, and copying it batch by batch only added work.
+        if (scanCheckpointer && rowsWrittenInScan >= batchCopiesFromRows)
+            scanCheckpointer->kick();
         if (nameIndexBuilder)
             nameIndexBuilder->kick();
         fileCountMoved = false;

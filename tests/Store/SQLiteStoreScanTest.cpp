@@ -4,6 +4,8 @@
 #include "tests/support/LogCapture.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
@@ -263,6 +265,32 @@ TEST_F(ScanWriterTest, CommitsEveryBatchOfWrittenRows)
     store->finishScan(false);
     // f6000 and later were not seen by the second scan.
     EXPECT_EQ(countFromOtherConnection(dbPath), 6000 + batch);
+}
+
+TEST_F(ScanWriterTest, ALargeScansBatchesAreCopiedIntoTheDatabaseFileBesideTheWriter)
+{
+    // Two batches make a log far below the writer's own automatic
+    // checkpoint: the database file grows before the finish only when the
+    // batches' commits ask the checkpointer to copy them.
+    constexpr int batch = SQLiteStore::kScanBatchRows;
+    for (const auto& [from, copied] : {std::pair{qint64(0), true}, std::pair{qint64(1) << 40, false}}) {
+        SCOPED_TRACE(copied ? "copies from the first row" : "no copies");
+        QTemporaryDir data;
+        store = std::make_unique<SQLiteStore>(data.path());
+        StoreTestPeer::setBatchCopiesFromRows(*store, from);
+        const QString path = store->dbPath();
+        store->beginScan({"/big"}, 1);
+        const qint64 before = QFileInfo(path).size();
+        for (int i = 0; i < 2 * batch; ++i)
+            store->write(entry(QString("/big/f%1.txt").arg(i)));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(copied ? 10 : 1);
+        while (QFileInfo(path).size() == before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(QFileInfo(path).size() > before, copied);
+        store->finishScan(false);
+        EXPECT_EQ(countFromOtherConnection(path), 2 * batch);
+        store.reset();
+    }
 }
 
 TEST_F(ScanWriterTest, SecondScanWaitsForTheFirstToFinish)

@@ -85,6 +85,9 @@ struct StoreTestPeer {
     // From how many kept names a name search asks the trigram index for a
     // rare fragment's rows first (0: always).
     static void setKeptIndexedFromRows(SQLiteStore& s, size_t rows) { s.keptIndexedFromRows = rows; }
+    // From how many rows a scan's batch commits ask for the log to be copied
+    // into the database file beside the writer.
+    static void setBatchCopiesFromRows(SQLiteStore& s, qint64 rows) { s.batchCopiesFromRows = rows; }
     // Runs `f` as a foreground read (under the read lock).
     template <class F>
     static auto foreground(SQLiteStore& s, F&& f)
