@@ -1,4 +1,5 @@
 #include "Model/Store/SQLiteStore.h"
+#include "Model/Store/LogWriteBuffer.h"
 #include "Model/Store/KeptFolderTotals.h"
 #include "Model/Store/StoreSql.h"
 #include "Model/Store/FileSecondaryIndexes.h"
@@ -344,7 +345,8 @@ void SQLiteStore::openAll()
         sqlite3_exec(readDB, "PRAGMA cache_size=-131072;", nullptr, nullptr, nullptr);
         sqlite3_exec(readDB, "PRAGMA temp_store=MEMORY;", nullptr, nullptr, nullptr);
     }
-    analysisDB = StoreSql::openConnection(m_dbPath, rw, 5000);
+    // Its log writes gathered into few system calls (LogWriteBuffer.h).
+    analysisDB = StoreSql::openConnection(m_dbPath, rw, 5000, LogWriteBuffer::vfsName());
     if (analysisDB) {
         sqlite3_exec(analysisDB, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
         // The enrichment writer's word index merges read back the segments it

@@ -103,7 +103,8 @@ inline std::vector<float> columnVector(sqlite3_stmt* stmt, int i)
 // Runs one statement with no arguments; true on success.
 // Opens one connection to the database file at `path` with the given open
 // flags and busy time-out; on failure the handle is released and nullptr returned.
-inline sqlite3* openConnection(const QString& path, int flags, int busyMs)
+// `vfs` names the SQLite file system to open it with (the default when null).
+inline sqlite3* openConnection(const QString& path, int flags, int busyMs, const char* vfs = nullptr)
 {
     // SQLite counts the memory it holds under one process-wide mutex at every
     // allocation, which the enrichment writer and the readers beside it then
@@ -117,7 +118,7 @@ inline sqlite3* openConnection(const QString& path, int flags, int busyMs)
     }();
     Q_UNUSED(uncounted);
     sqlite3* conn = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &conn, flags, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &conn, flags, vfs) != SQLITE_OK) {
         if (conn)
             sqlite3_close_v2(conn);
         return nullptr;
