@@ -198,6 +198,17 @@ constexpr SchemaStatement kSchema[] = {
      "content_fts(content_fts,rowid,body) VALUES('delete',old.id,old.body); INSERT INTO content_fts(rowid,body) "
      "VALUES(new.id,new.body); END;",
      false},
+    // The word index's segments are merged only when 16 wait on one level
+    // (FTS5's crisis merge), not four at a time as they arrive (automerge):
+    // the enrichment writer makes a segment each transaction, and merging
+    // them as they came rewrote the same words again and again: a sixth to a
+    // third of the writer's time over 10,000 files. The index ends as
+    // compact (11 segments against 12 there, the same bytes) and answers as
+    // fast.
+    // Written only when the setting differs, so an open writes nothing.
+    {"INSERT INTO content_fts(content_fts, rank) SELECT 'automerge', 0 WHERE NOT EXISTS "
+     "(SELECT 1 FROM content_fts_config WHERE k = 'automerge' AND v = 0);",
+     false},
     // The file system each source root lay on when last walked with something
     // in it (SQLiteStoreSourceFilesystems.cpp); a database from before it
     // simply has no rows here yet.

@@ -219,6 +219,40 @@ TEST_F(ContentText, ABatchOfSavesMakesOneSegmentOfTheWordIndex)
     EXPECT_TRUE(indexInStep());
 }
 
+TEST_F(ContentText, SegmentsOfTheWordIndexAreMergedOnlyOnceSixteenWait)
+{
+    // Each save on its own: a transaction, and a segment, each. FTS5 merged
+    // them four at a time as they came (once 64 pages of them were written);
+    // now a level is merged once it holds 16. Each text has words of its own
+    // enough for several pages of the index.
+    QList<ScannedFile> entries;
+    for (int i = 0; i < 16; ++i)
+        entries << entry(QStringLiteral("/w/%1.txt").arg(i, 2, 10, QLatin1Char('0')));
+    add(entries);
+    const auto save = [&](int i) {
+        QStringList words{QStringLiteral("petrel"), QString::number(i)};
+        for (int w = 0; w < 3000; ++w)
+            words << QStringLiteral("f%1w%2").arg(i).arg(w);
+        return store->saveEnrichment(QStringLiteral("/w/%1.txt").arg(i, 2, 10, QLatin1Char('0')),
+                                     withText(words.join(QLatin1Char(' '))));
+    };
+    for (int i = 0; i < 15; ++i)
+        ASSERT_TRUE(save(i));
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT segid) FROM content_fts_idx"), 15);
+    ASSERT_TRUE(save(15));
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT segid) FROM content_fts_idx"), 1);
+    EXPECT_EQ(found({"petrel"}).size(), 16);
+    EXPECT_EQ(found({"petrel", "7"}), QStringList{"/w/07.txt"});
+    EXPECT_EQ(found({"f12w2999"}), QStringList{"/w/12.txt"});
+    EXPECT_TRUE(indexInStep());
+
+    // A library whose word index still merges as segments come is set so when opened.
+    exec(QStringLiteral("INSERT INTO content_fts(content_fts, rank) VALUES('automerge', 4)"));
+    store.reset();
+    store = std::make_unique<SQLiteStore>();
+    EXPECT_EQ(text(QStringLiteral("SELECT v FROM content_fts_config WHERE k = 'automerge'")), QStringLiteral("0"));
+}
+
 TEST_F(ContentText, PassagesOfAnEarlierDatabaseAreFilledOnce)
 {
     // Passages written as a version without the content search wrote them:
