@@ -74,6 +74,10 @@ int settle(File* f)
 // Before a call on a database file that other connections could learn from.
 int settleLogOf(File* f) { return f->log ? settle(f->log) : SQLITE_OK; }
 
+// Before a call that changes or tells of a file's state: the log's own, or
+// its database's.
+int settleBefore(File* f) { return f->isLog ? settle(f) : settleLogOf(f); }
+
 File* of(sqlite3_file* p) { return reinterpret_cast<File*>(p); }
 
 int fileClose(sqlite3_file* p)
@@ -148,7 +152,7 @@ int fileWrite(sqlite3_file* p, const void* data, int amount, sqlite3_int64 offse
 int fileTruncate(sqlite3_file* p, sqlite3_int64 size)
 {
     File* f = of(p);
-    if (const int rc = f->isLog ? settle(f) : settleLogOf(f); rc != SQLITE_OK)
+    if (const int rc = settleBefore(f); rc != SQLITE_OK)
         return rc;
     return f->real->pMethods->xTruncate(f->real, size);
 }
@@ -156,7 +160,7 @@ int fileTruncate(sqlite3_file* p, sqlite3_int64 size)
 int fileSync(sqlite3_file* p, int flags)
 {
     File* f = of(p);
-    if (const int rc = f->isLog ? settle(f) : settleLogOf(f); rc != SQLITE_OK)
+    if (const int rc = settleBefore(f); rc != SQLITE_OK)
         return rc;
     return f->real->pMethods->xSync(f->real, flags);
 }
@@ -172,7 +176,7 @@ int fileSize(sqlite3_file* p, sqlite3_int64* size)
 int fileLock(sqlite3_file* p, int level)
 {
     File* f = of(p);
-    if (const int rc = f->isLog ? settle(f) : settleLogOf(f); rc != SQLITE_OK)
+    if (const int rc = settleBefore(f); rc != SQLITE_OK)
         return rc;
     return f->real->pMethods->xLock(f->real, level);
 }
@@ -180,7 +184,7 @@ int fileLock(sqlite3_file* p, int level)
 int fileUnlock(sqlite3_file* p, int level)
 {
     File* f = of(p);
-    if (const int rc = f->isLog ? settle(f) : settleLogOf(f); rc != SQLITE_OK)
+    if (const int rc = settleBefore(f); rc != SQLITE_OK)
         return rc;
     return f->real->pMethods->xUnlock(f->real, level);
 }
@@ -194,7 +198,7 @@ int fileCheckReservedLock(sqlite3_file* p, int* out)
 int fileControl(sqlite3_file* p, int op, void* arg)
 {
     File* f = of(p);
-    if (const int rc = f->isLog ? settle(f) : settleLogOf(f); rc != SQLITE_OK)
+    if (const int rc = settleBefore(f); rc != SQLITE_OK)
         return rc;
     if (op == SQLITE_FCNTL_VFSNAME) {
         const int rc = f->real->pMethods->xFileControl(f->real, op, arg);

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <functional>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -60,6 +61,19 @@ std::string insertRows(int first, int rows, int bytes)
     return "WITH RECURSIVE n(i) AS (SELECT " + std::to_string(first) + " UNION ALL SELECT i + 1 FROM n WHERE i < "
          + std::to_string(first + rows - 1) + ") INSERT INTO t(i, body) SELECT i, randomblob(" + std::to_string(bytes)
          + ") FROM n;";
+}
+
+// Runs `body` in a process of its own that ends as soon as it returns, with
+// no clean-up (as a process killed there); its exit status, or -1.
+int inChild(const std::function<int()>& body)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(body());
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }
 
 // A database in WAL mode, as the store keeps it, with the writer's setting.
@@ -132,21 +146,18 @@ TEST_F(LogWriteBufferTest, EveryCommitIsInTheFileForAnotherConnectionAsItReturns
 
 TEST_F(LogWriteBufferTest, AProcessThatEndsAtOnceKeepsEveryCommit)
 {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // No close, no clean-up: as a process killed after its last commit.
-        sqlite3* writer = open(path, LogWriteBuffer::vfsName());
-        bool ok = writer && sqlite3_exec(writer, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr) == SQLITE_OK;
-        for (int k = 0; ok && k < 25; ++k)
-            ok = sqlite3_exec(writer, ("BEGIN IMMEDIATE;" + insertRows(k * 4, 4, 2000) + "COMMIT;").c_str(), nullptr,
-                              nullptr, nullptr)
-              == SQLITE_OK;
-        _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // No close: the process ends after its last commit.
+    ASSERT_EQ(inChild([&] {
+                  sqlite3* writer = open(path, LogWriteBuffer::vfsName());
+                  bool ok = writer
+                         && sqlite3_exec(writer, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr) == SQLITE_OK;
+                  for (int k = 0; ok && k < 25; ++k)
+                      ok = sqlite3_exec(writer, ("BEGIN IMMEDIATE;" + insertRows(k * 4, 4, 2000) + "COMMIT;").c_str(),
+                                        nullptr, nullptr, nullptr)
+                        == SQLITE_OK;
+                  return ok ? 0 : 1;
+              }),
+              0);
     sqlite3* after = open(path, nullptr);
     EXPECT_EQ(one(after, "SELECT COUNT(*) FROM t"), "100");
     EXPECT_EQ(one(after, "PRAGMA integrity_check"), "ok");
@@ -155,32 +166,27 @@ TEST_F(LogWriteBufferTest, AProcessThatEndsAtOnceKeepsEveryCommit)
 
 TEST_F(LogWriteBufferTest, ACommitWhoseFramesCannotBeWrittenFailsAndKeepsTheOnesBefore)
 {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const int status = inChild([&] {
         sqlite3* writer = open(path, LogWriteBuffer::vfsName());
         if (!writer || sqlite3_exec(writer, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr) != SQLITE_OK
             || sqlite3_exec(writer, ("BEGIN IMMEDIATE;" + insertRows(0, 5, 1000) + "COMMIT;").c_str(), nullptr,
                             nullptr, nullptr)
                    != SQLITE_OK)
-            _exit(2);
+            return 2;
         // The file system refuses to grow the log by more than a page (as a
         // full disk would): the next commit's 15 pages, fewer than the buffer
         // holds, are written only as it commits.
         struct stat log {};
         if (stat((path + QStringLiteral("-wal")).toUtf8().constData(), &log) != 0)
-            _exit(3);
+            return 3;
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{rlim_t(log.st_size + 4096), rlim_t(log.st_size + 4096)};
         setrlimit(RLIMIT_FSIZE, &limit);
         const int rc = sqlite3_exec(writer, ("BEGIN IMMEDIATE;" + insertRows(5, 15, 3500) + "COMMIT;").c_str(),
                                     nullptr, nullptr, nullptr);
-        _exit(rc == SQLITE_OK ? 4 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << "4: the commit said it was written";
+        return rc == SQLITE_OK ? 4 : 0;
+    });
+    ASSERT_EQ(status, 0) << "4: the commit said it was written";
     sqlite3* after = open(path, nullptr);
     EXPECT_EQ(one(after, "SELECT COUNT(*) FROM t"), "5");
     EXPECT_EQ(one(after, "PRAGMA integrity_check"), "ok");
