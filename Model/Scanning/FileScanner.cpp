@@ -1148,6 +1148,8 @@ void FileScanner::scan(const QStringList& rootsIn, int maxCollect, ScanWriter* w
                             writer->keepUnseenUnder(root);
                         continue;
                     }
+                    if (item.unreadable)
+                        snap.unreadableRoots << root;
                     if (writer) {
                         writer->write(row);
                         // Nothing below the root was seen, so the scan must not

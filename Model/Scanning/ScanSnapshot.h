@@ -23,6 +23,9 @@ struct ScanSnapshot {
     // Roots that looked disconnected (SourcePresence.h): not walked, their
     // rows kept.
     QStringList disconnectedRoots;
+    // Roots that could not be opened (gone, not a folder, not readable):
+    // nothing below them was seen, and their rows are kept.
+    QStringList unreadableRoots;
     // Set in the final report when the index could not store what the walk
     // found (the store's error, "database or disk is full"): the rows it
     // could not write are missing and nothing was removed.

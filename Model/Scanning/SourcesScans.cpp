@@ -65,6 +65,17 @@ QString SourcesState::storeFailureText(const QString& what, const QString& error
     return QStringLiteral("Couldn't store %1 in the index (%2) — the index keeps what it held before.").arg(what, error);
 }
 
+QString SourcesState::unreadableText(const QStringList& roots)
+{
+    if (roots.size() != 1)
+        return QLocale().toString(roots.size()) + QStringLiteral(" folders couldn't be read, so nothing in them was indexed.");
+    const QString& root = roots.first();
+    const QString name = lastComponent(root);
+    if (!QFileInfo::exists(root))
+        return QStringLiteral("“%1” isn't there any more, so nothing in it was indexed.").arg(name);
+    return QStringLiteral("Korvane can't read “%1”, so nothing in it was indexed.").arg(name);
+}
+
 qint64 SourcesState::takeScanId()
 {
     const qint64 now = m_context.now().toMSecsSinceEpoch();
@@ -143,7 +154,7 @@ void SourcesState::applyFilesBatch(qint64 scanId)
 }
 
 void SourcesState::endFolderRun(const QStringList& paths, bool showProgress, qint64 skippedNames,
-                                const QString& storeFailure)
+                                const QString& storeFailure, const QStringList& unreadable)
 {
     setScanning(false);
     setIndexingFolder(std::nullopt);
@@ -157,6 +168,12 @@ void SourcesState::endFolderRun(const QStringList& paths, bool showProgress, qin
             ? QStringLiteral("the scan of “") + lastComponent(paths.first()) + QStringLiteral("”")
             : QStringLiteral("the scan of %1 folders").arg(paths.size());
         const QString text = storeFailureText(what, storeFailure);
+        if (showProgress)
+            setIndexPopupProblem(text);
+        m_context.flashFailure(text);
+    } else if (!unreadable.isEmpty()) {
+        // A folder that could not be opened is not "now findable".
+        const QString text = unreadableText(unreadable);
         if (showProgress)
             setIndexPopupProblem(text);
         m_context.flashFailure(text);
@@ -199,27 +216,30 @@ void SourcesState::indexFolder(const QString& rawPath, bool showProgress)
     QPointer<SourcesState> self(this);
     const auto skippedNames = std::make_shared<qint64>(0);
     const auto storeFailure = std::make_shared<QString>();
+    const auto unreadable = std::make_shared<QStringList>();
     setIndexPopupProblem(QString());
     m_scanner.scan(
         {path}, maxCollect, m_context.store(), id,
-        [self, id, path, showProgress, skippedNames, storeFailure](const QString&, bool finished) {
+        [self, id, path, showProgress, skippedNames, storeFailure, unreadable](const QString&, bool finished) {
             if (!finished || !self || self->activeScanId != id)
                 return;
             self->m_context.timers->singleShot(runEndDelayMs, self.data(), [self, id, path, showProgress,
-                                                                             skippedNames, storeFailure] {
+                                                                             skippedNames, storeFailure,
+                                                                             unreadable] {
                 if (!self || self->activeScanId != id)
                     return;
                 // A walk whose rows could not all be stored has not refreshed the source.
                 if (storeFailure->isEmpty())
                     self->markSourceRefreshed(path);
                 self->endFolderRun({path}, showProgress && self->indexPopupPath() == path, *skippedNames,
-                                   *storeFailure);
+                                   *storeFailure, *unreadable);
             });
         },
-        [self, id, path, showProgress, skippedNames, storeFailure](const ScanSnapshot& snap) {
+        [self, id, path, showProgress, skippedNames, storeFailure, unreadable](const ScanSnapshot& snap) {
             if (!self || self->activeScanId != id)
                 return;
             *skippedNames = snap.skippedNames;
+            *unreadable = snap.unreadableRoots;
             if (!snap.storeFailure.isEmpty())
                 *storeFailure = snap.storeFailure;
             Q_EMIT self->folderProgress(path, snap.files);
@@ -269,25 +289,27 @@ void SourcesState::indexFolders(const QList<QUrl>& urls, const QString& popupNam
     QPointer<SourcesState> self(this);
     const auto skippedNames = std::make_shared<qint64>(0);
     const auto storeFailure = std::make_shared<QString>();
+    const auto unreadable = std::make_shared<QStringList>();
     setIndexPopupProblem(QString());
     m_scanner.scan(
         paths, maxCollect, m_context.store(), id,
-        [self, id, paths, skippedNames, storeFailure](const QString&, bool finished) {
+        [self, id, paths, skippedNames, storeFailure, unreadable](const QString&, bool finished) {
             if (!finished || !self || self->activeScanId != id)
                 return;
             if (--self->m_multiScanRemaining > 0)
                 return;
             self->m_context.timers->singleShot(runEndDelayMs, self.data(), [self, id, paths, skippedNames,
-                                                                             storeFailure] {
+                                                                             storeFailure, unreadable] {
                 if (!self || self->activeScanId != id)
                     return;
-                self->endFolderRun(paths, true, *skippedNames, *storeFailure);
+                self->endFolderRun(paths, true, *skippedNames, *storeFailure, *unreadable);
             });
         },
-        [self, id, skippedNames, storeFailure](const ScanSnapshot& snap) {
+        [self, id, skippedNames, storeFailure, unreadable](const ScanSnapshot& snap) {
             if (!self || self->activeScanId != id)
                 return;
             *skippedNames = snap.skippedNames;
+            *unreadable = snap.unreadableRoots;
             if (!snap.storeFailure.isEmpty())
                 *storeFailure = snap.storeFailure;
             if (self->indexPopupStage() == IndexPopupStage::indexing)
@@ -385,9 +407,10 @@ bool SourcesState::refreshIndexNow(bool isAuto)
     QPointer<SourcesState> self(this);
     const auto skippedNames = std::make_shared<qint64>(0);
     const auto storeFailure = std::make_shared<QString>();
+    const auto unreadable = std::make_shared<QStringList>();
     m_scanner.scan(
         rootPaths, maxCollect, m_context.store(), id,
-        [self, id, isAuto, skippedNames, storeFailure](const QString& root, bool finished) {
+        [self, id, isAuto, skippedNames, storeFailure, unreadable](const QString& root, bool finished) {
             if (!self || self->activeScanId != id)
                 return;
             if (!finished) {
@@ -402,7 +425,7 @@ bool SourcesState::refreshIndexNow(bool isAuto)
             if (--self->m_autoScanRemaining > 0)
                 return;
             self->m_context.timers->singleShot(runEndDelayMs, self.data(), [self, id, isAuto, skippedNames,
-                                                                             storeFailure] {
+                                                                             storeFailure, unreadable] {
                 if (!self || self->activeScanId != id)
                     return;
                 self->setScanning(false);
@@ -416,6 +439,8 @@ bool SourcesState::refreshIndexNow(bool isAuto)
                 self->refreshSourceConnectivity();
                 if (!storeFailure->isEmpty())
                     self->m_context.flashFailure(storeFailureText(QStringLiteral("the refresh"), *storeFailure));
+                else if (!unreadable->isEmpty())
+                    self->m_context.flashFailure(QStringLiteral("Index refreshed — ") + unreadableText(*unreadable));
                 else if (*skippedNames > 0)
                     self->m_context.flashFailure(QStringLiteral("Index up to date — ") +
                                                  skippedNamesText(*skippedNames));
@@ -423,10 +448,11 @@ bool SourcesState::refreshIndexNow(bool isAuto)
                     self->m_context.flashToast(QStringLiteral("Index up to date"));
             });
         },
-        [self, id, skippedNames, storeFailure](const ScanSnapshot& snap) {
+        [self, id, skippedNames, storeFailure, unreadable](const ScanSnapshot& snap) {
             if (!self || self->activeScanId != id)
                 return;
             *skippedNames = snap.skippedNames;
+            *unreadable = snap.unreadableRoots;
             if (!snap.storeFailure.isEmpty())
                 *storeFailure = snap.storeFailure;
             self->m_refreshCumLast = snap.files;

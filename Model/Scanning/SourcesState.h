@@ -236,6 +236,10 @@ public:
     // "Couldn't store the scan of “Photos” in the index (database or disk is
     // full) — the index keeps what it held before." `what` names the run.
     static QString storeFailureText(const QString& what, const QString& error);
+    // The end-of-run note on roots the walk could not open: "“Photos” isn't
+    // there any more, so nothing in it was indexed.", "Korvane can't read
+    // “Photos”, so nothing in it was indexed." or, for several, how many.
+    static QString unreadableText(const QStringList& roots);
 
     std::optional<qint64> activeScanId;
     // The roots of the running walk.
@@ -306,7 +310,7 @@ private:
     void refreshSourceLists();
     // Ends an indexing run of `paths` (one folder or several).
     void endFolderRun(const QStringList& paths, bool showProgress, qint64 skippedNames,
-                      const QString& storeFailure = QString());
+                      const QString& storeFailure = QString(), const QStringList& unreadable = {});
     // A report of the walk the pop-up follows: its count and current path.
     void showPopupProgress(const ScanSnapshot& snap);
     std::function<TextSet(const QStringList&)> offlineFinder() const;

@@ -694,3 +694,48 @@ TEST_F(ScanRunsTest, AScanThatCannotStoreItsRowsSaysSoAndKeepsTheOldRows)
     EXPECT_TRUE(s.sources()->indexPopupProblem().isEmpty());
     EXPECT_EQ(fileRows(dir), 19 + 1 + 1 + 3000 + 1);
 }
+
+TEST_F(ScanRunsTest, AFolderThatCannotBeOpenedIsNotCalledFindable)
+{
+    const QString gone = home.root() + "/Gone";
+    makeTree(gone, 2);
+    const QString plain = home.root() + "/plain.txt";
+    ASSERT_TRUE(writeFile(plain, "not a folder"));
+    AppState& s = startWith({});
+    s.sources()->indexFolder(gone, true);
+    settle();
+    timers->advance(500);
+    ASSERT_EQ(fileRows(gone), 2 + 1 + 1);
+    ASSERT_TRUE(s.sources()->indexPopupProblem().isEmpty());
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+
+    struct Case {
+        QString path;
+        QString said;
+        qint64 rowsAfter;
+    };
+    const Case cases[] = {
+        // What the index held of it stays.
+        {gone, "“Gone” isn't there any more, so nothing in it was indexed.", 2 + 1 + 1},
+        {plain, "Korvane can't read “plain.txt”, so nothing in it was indexed.", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        s.sources()->indexFolder(c.path, true);
+        settle();
+        timers->advance(500);
+        EXPECT_FALSE(s.sources()->scanning());
+        EXPECT_EQ(s.sources()->indexPopupStage(), AppStateTypes::IndexPopupStage::done);
+        EXPECT_EQ(s.sources()->indexPopupProblem(), c.said) << "the pop-up calls it findable";
+        EXPECT_EQ(toast(), c.said) << "no alert says it";
+        EXPECT_EQ(fileRows(c.path), c.rowsAfter);
+    }
+
+    // The refresh of every source says so too, counting both.
+    ASSERT_TRUE(s.sources()->refreshIndexNow(false));
+    settle();
+    timers->advance(500);
+    EXPECT_FALSE(s.sources()->scanning());
+    EXPECT_EQ(toast(), "Index refreshed — 2 folders couldn't be read, so nothing in them was indexed.");
+    EXPECT_EQ(fileRows(gone), 2 + 1 + 1);
+}
