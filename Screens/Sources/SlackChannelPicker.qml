@@ -437,6 +437,11 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             visible: text !== ""
             text: picker.channels.syncError
+            // An alert to a screen reader, which says it as it shows (a
+            // list that failed to load, a sync that failed): the keys stay
+            // where they were.
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight

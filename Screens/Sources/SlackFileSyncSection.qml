@@ -232,6 +232,11 @@ Column {
                         visible: workspace.errorText !== ""
                         width: parent.width
                         text: workspace.errorText
+                        // A failed sync is an alert a screen reader says as
+                        // it shows, with the workspace it belongs to: the
+                        // keys stay on "Sync now".
+                        Accessible.role: Accessible.AlertMessage
+                        Accessible.name: workspace.teamName + ": " + text
                         wrapMode: Text.Wrap
                         maximumLineCount: 2
                         elide: Text.ElideRight

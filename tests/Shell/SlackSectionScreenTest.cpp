@@ -283,6 +283,9 @@ TEST_F(SlackSectionScreenTest, TwoWorkspacesOneSyncingOneFailed)
         EXPECT_EQ(findItem(acmeRow, "slackSyncNow")->property("title").toString(), "Syncing…");
         EXPECT_TRUE(findItem(acmeRow, "slackSettings")->property("disabled").toBool());
         EXPECT_TRUE(findItem(item("slackRow:T2"), "slackError")->isVisible());
+        EXPECT_TRUE(heard(QAccessible::AlertMessage,
+                          "Beta Labs: Your Slack session expired. Reconnect Slack to continue syncing."))
+            << "a screen reader is not told that the sync failed, nor where";
         scrollToSection();
         shots(w, "slack-two-" + scheme);
 
@@ -405,6 +408,9 @@ TEST_F(SlackSectionScreenTest, ThePickerShowsTheWorkspacesConversationsAndSettin
         slack().setSyncErrorsByTeam({{"T1", "Slack: missing_scope — reconnect to grant access to direct messages."}});
         settle(100);
         EXPECT_TRUE(shown("slackPickerError"));
+        EXPECT_TRUE(heard(QAccessible::AlertMessage,
+                          "Slack: missing_scope — reconnect to grant access to direct messages."))
+            << "a screen reader is not told";
 
         // Loading hides the list behind the spinner, even with an older list.
         slack().setLoadingTeams({"T1"});
