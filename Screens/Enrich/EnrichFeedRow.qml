@@ -18,6 +18,12 @@ Rectangle {
     required property var chips
 
     objectName: "feedRow:" + name
+    // To a screen reader one entry of the list: the file by its name, then
+    // how it was read, whether it can be found by meaning and what it says.
+    Accessible.role: Accessible.ListItem
+    Accessible.name: row.name
+    Accessible.description: [row.method, row.embedded ? "Searchable by meaning" : "", row.body]
+                            .filter(part => part !== "").join(" · ")
     implicitHeight: content.implicitHeight + 24
     radius: 10
     color: Vesperin.onyx

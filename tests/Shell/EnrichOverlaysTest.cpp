@@ -140,6 +140,23 @@ TEST_F(EnrichOverlaysTest, TheFeedDrawerListsTheNewestResultsAndGrowsByTen)
         EXPECT_EQ(visibleRows(findItem(first, "feedChips"), "tag:"), 6);
         EXPECT_TRUE(findItem(first, "tag:Grace Hopper"));
         EXPECT_FALSE(findItem(first, "tag:March"));
+        // A screen reader hears each file of the feed with what was read.
+        struct Heard {
+            const char* name;
+            const char* description;
+        };
+        const Heard heardRows[] = {
+            {"file-0.pdf", "text · Searchable by meaning · Quarterly figures for the northern region with the board's "
+                           "notes on the budget, the hiring plan and the office move, agreed at the March meeting in "
+                           "Lisbon."},
+            {"file-1.pdf", "OCR · Dear Grace, thank you for the letter."},
+            {"file-2.pdf", "Searchable by meaning · Reading on-device…"},
+        };
+        for (const Heard& h : heardRows) {
+            QAccessibleInterface* entry = heard(QAccessible::ListItem, QString::fromUtf8(h.name));
+            ASSERT_TRUE(entry) << h.name << ": the drawer reads as empty";
+            EXPECT_EQ(entry->text(QAccessible::Description), QString::fromUtf8(h.description));
+        }
         // Without text yet: by whether the kind can be read.
         EXPECT_EQ(findItem(item("feedRow:file-2.pdf"), "feedBody")->property("text").toString(), "Reading on-device…");
         EXPECT_EQ(findItem(item("feedRow:file-3.pdf"), "feedBody")->property("text").toString(),
