@@ -27,7 +27,15 @@ Column {
         if (settings && settings.activeFocusOnTab)
             settings.forceActiveFocus(Qt.TabFocusReason);
         else
-            connectButton.forceActiveFocus(Qt.TabFocusReason);
+            section.keysToSignIn();
+    }
+    // "Connect Slack" ("Add workspace") and "Waiting for browser…" trade
+    // places as a sign-in starts and ends: keys on the one that goes move,
+    // ringed, to the one that shows, instead of staying on a hidden button.
+    function keysToSignIn() {
+        const signIn = connectButton.visible ? connectButton : waiting;
+        if (signIn.visible)
+            signIn.forceActiveFocus(Qt.TabFocusReason);
     }
 
     // Header: the label with the count, then the buttons at the end.
@@ -70,6 +78,7 @@ Column {
                 // Also to a screen reader: that pressing it cancels.
                 Accessible.description: ToolTip.text
                 onClicked: section.slack.cancelSlackConnect()
+                onVisibleChanged: if (!visible && activeFocus) Qt.callLater(section.keysToSignIn)
             }
             CTA {
                 id: connectButton
@@ -79,6 +88,7 @@ Column {
                 icon: "plus"
                 title: section.connected >= 1 ? "Add workspace" : "Connect Slack"
                 onClicked: section.slack.connectSlack()
+                onVisibleChanged: if (!visible && activeFocus) Qt.callLater(section.keysToSignIn)
             }
         }
     }

@@ -609,3 +609,28 @@ TEST_F(SlackSectionScreenTest, DisconnectingFromTheKeysLeavesThemInTheSection)
     }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
+
+TEST_F(SlackSectionScreenTest, SigningInFromTheKeysKeepsThemOnTheSignInButton)
+{
+    QQuickWindow* w = openSources("light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    // "Connect Slack" gives way to "Waiting for browser…" as the sign-in
+    // starts (the state sets the flag as connectSlack does), and comes back
+    // as it ends or is cancelled; the keys follow, ringed, with or without a
+    // workspace connected already.
+    for (const QString& button : {QStringLiteral("Connect Slack"), QStringLiteral("Add workspace")}) {
+        SCOPED_TRACE(button.toStdString());
+        if (button == "Add workspace")
+            connect({workspace("T1", "Acme Corp", 1)});
+        ASSERT_TRUE(tabToName(button)) << keysName().toStdString();
+        slack().setConnecting(true);
+        settle(200);
+        EXPECT_EQ(keysName(), QString::fromUtf8("Waiting for browser…")) << "the keys are on no control";
+        EXPECT_TRUE(keysRinged());
+        slack().setConnecting(false);
+        settle(200);
+        EXPECT_EQ(keysName(), button);
+        EXPECT_TRUE(keysRinged());
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
