@@ -51,6 +51,11 @@ Rectangle {
                 }
                 PressArea {
                     Accessible.name: "Choose which file types to make searchable in " + row.location
+                    // Heard pressed while the chooser is open, as a
+                    // disclosure button: opening it is otherwise said only by
+                    // the chevron turning.
+                    Accessible.checkable: true
+                    Accessible.checked: row.expanded
                     id: chevronMouse
                     anchors.fill: parent
                     anchors.margins: -6

@@ -222,8 +222,14 @@ TEST_F(PrepScreenTest, ScreenReadersHearTheLeversByTheirWordsAndTheTypesAsTicked
 
     QQuickItem* photos = item("sourceRow:" + folder("Photos"));
     ASSERT_TRUE(photos);
+    // The row's opener says whether its type chooser is open.
+    const QString opener = "Choose which file types to make searchable in " + folder("Photos");
+    ASSERT_TRUE(heard(QAccessible::Button, opener));
+    EXPECT_TRUE(heard(QAccessible::Button, opener)->state().checkable);
+    EXPECT_FALSE(heardTicked(QAccessible::Button, opener));
     QMetaObject::invokeMethod(findItem(photos, "expandButton"), "clicked");
     ASSERT_TRUE(waitUntil([&] { return heard(QAccessible::CheckBox, "Images") != nullptr; }));
+    EXPECT_TRUE(heardTicked(QAccessible::Button, opener)) << "a screen reader is not told that the chooser opened";
     const QStringList groups = e->enrichableTypeGroups();
     for (const QString& g : groups)
         EXPECT_TRUE(heardTicked(QAccessible::CheckBox, g)) << g.toStdString() << ": every type is picked at first";
