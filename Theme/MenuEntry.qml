@@ -21,6 +21,23 @@ MenuItem {
     // A screen reader's press chooses the entry as a click does (the menu
     // closes on it).
     Accessible.onPressAction: if (entry.enabled) entry.triggered()
+    // Home and End go to the first and the last entry that can act, ringed
+    // as the arrows ring them (the menu itself knows only the arrows).
+    Keys.onPressed: event => {
+        const menu = entry.menu;
+        if ((event.key !== Qt.Key_Home && event.key !== Qt.Key_End) || menu === null)
+            return;
+        event.accepted = true;
+        for (let n = 0; n < menu.count; ++n) {
+            const i = event.key === Qt.Key_End ? menu.count - 1 - n : n;
+            const other = menu.itemAt(i) as MenuItem;
+            if (other !== null && other.enabled && other.visible) {
+                menu.currentIndex = i;
+                other.focusReason = Qt.TabFocusReason;
+                return;
+            }
+        }
+    }
     implicitHeight: 30
     implicitWidth: 230
     contentItem: Row {

@@ -585,6 +585,43 @@ TEST_F(SourcesScreenTest, TheKeysStayWithACardThatMovesOrGoes)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// In a card's menu Home and End reach the first and the last entry that
+// can act, passing over those the card does not show.
+TEST_F(SourcesScreenTest, TheCardMenuTakesHomeAndEnd)
+{
+    for (const char* name : {"Projects/plan.txt", "Downloads/setup.txt"})
+        ASSERT_TRUE(writeFile(folder(name), "x"));
+    Settings().setTextList("korvane.selectedRoots", {folder("Projects")});
+    openStore();
+    QQuickWindow* w = openSources("light");
+    ASSERT_TRUE(w);
+    settle(200);
+    struct Case {
+        const char* button;
+        const char* last;
+    };
+    for (const Case& c : {Case{"Browse Projects", "Remove & delete index data"},
+                          Case{"Index Downloads", "Hide from this list"}}) {
+        SCOPED_TRACE(c.button);
+        ASSERT_TRUE(tabToName(c.button)) << keysName().toStdString();
+        pressKey(Qt::Key_Menu);
+        settle(200);
+        ASSERT_EQ(keysName(), "Browse");
+        pressKey(Qt::Key_End);
+        EXPECT_EQ(keysName(), c.last) << "End goes nowhere";
+        EXPECT_TRUE(keysRinged());
+        pressKey(Qt::Key_Home);
+        EXPECT_EQ(keysName(), "Browse");
+        EXPECT_TRUE(keysRinged());
+        pressKey(Qt::Key_Down);
+        EXPECT_EQ(keysName(), "Prep for AI") << "the arrows go on from there";
+        pressKey(Qt::Key_Escape);
+        settle(200);
+        EXPECT_EQ(keysName(), c.button);
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 } // namespace
 
 // "Show in Files" on a card's menu shows the source's folder selected in its
