@@ -1,6 +1,10 @@
 // Read-only tags in fixed rows of three capsules, whatever their length: the
 // analysis tags and entities of a file. Given a width, a row stays inside it:
 // a tag too long for its share is shortened with an ellipsis.
+//
+// In a layout, give it the width to keep to (`keepWithin`): the width a
+// layout leaves it follows the tags' own, so tags shortened to that width
+// would narrow it again, and again, without end.
 pragma ComponentBehavior: Bound
 import QtQuick
 import Korvane.Shell
@@ -10,8 +14,11 @@ Column {
     objectName: "flowTags"
     property var tags: []
     readonly property int perRow: 3
+    // The width a row keeps to: its own unless the caller names another.
+    property real keepWithin: width
     // A capsule's widest, when the tags have a width to keep to.
-    readonly property real widest: width > 0 ? (width - (perRow - 1) * spacing) / perRow : Number.POSITIVE_INFINITY
+    readonly property real widest: keepWithin > 0 ? (keepWithin - (perRow - 1) * spacing) / perRow
+                                                  : Number.POSITIVE_INFINITY
 
     spacing: 5
     visible: tags.length > 0

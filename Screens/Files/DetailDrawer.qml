@@ -579,6 +579,7 @@ Item {
                     FlowTags {
                         objectName: "detailEntities"
                         Layout.fillWidth: true
+                        keepWithin: column.width
                         tags: column.v.entities || []
                     }
 

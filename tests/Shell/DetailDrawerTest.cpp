@@ -313,3 +313,24 @@ TEST_F(DetailDrawerTest, RestoreOnTheGlacierCardPutsTheArchivedFileBack)
     EXPECT_FALSE(state->store().archivedInfo(pics + "/notes.txt").has_value()) << "the file is no longer archived";
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
+
+// The entities of a text file as its reading left them, one short name and no
+// summary: the drawer lays them out once and settles, within its column.
+TEST_F(DetailDrawerTest, AFileWithOneShortEntitySettles)
+{
+    openStore().saveAnalysis(pics + "/notes.txt", "", {"Deposit"}, "text");
+    QQuickWindow* w = openOnScreen("find", "light");
+    ASSERT_TRUE(w);
+    const auto notes = state->store().fileRow(pics + "/notes.txt");
+    ASSERT_TRUE(notes);
+    state->detail()->setDetailFile(*notes);
+    settle(300);
+    ASSERT_TRUE(shows("detailDrawer"));
+    QQuickItem* entities = d("detailEntities");
+    ASSERT_TRUE(entities);
+    EXPECT_LE(entities->width(), 380 - 2 * 22) << "the tags stay in the drawer's column";
+    QQuickItem* tag = d("tag:Deposit");
+    ASSERT_TRUE(tag && tag->isVisible());
+    EXPECT_EQ(tag->width(), tag->implicitWidth()) << "a short tag keeps its size";
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").left(600).toStdString();
+}
