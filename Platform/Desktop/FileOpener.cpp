@@ -221,8 +221,22 @@ void reveal(const QStringList& paths)
     openFolder(QFileInfo(paths.first()).absolutePath(), noFileManagerText(paths));
 }
 
+QString goneText(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName().isEmpty() ? path : info.fileName();
+    return QStringLiteral("Couldn't open “") + name + QStringLiteral("”: it is no longer in ")
+        + QDir::toNativeSeparators(info.absolutePath()) + QStringLiteral(" — moved or deleted since the last scan.");
+}
+
 void open(const QString& path, const QString& ext, bool isPackage)
 {
+    // The desktop's opener would only log that the file does not exist.
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
+        reportFailure(goneText(path));
+        return;
+    }
     switch (decide(path, ext, isPackage)) {
     case Action::reveal:
         reveal(path);

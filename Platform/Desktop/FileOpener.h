@@ -20,8 +20,11 @@ enum class Action { open, launchApplication, reveal };
 // only when its entry lives in one of the desktop's application folders.
 Action decide(const QString& path, const QString& ext, bool isPackage);
 
-// Carries out `decide`; failures are not reported.
+// Carries out `decide`. An item that is no longer there (moved or deleted
+// since the index saw it) opens nothing, and the failure reporter says so
+// (`goneText`); other failures are not reported.
 void open(const QString& path, const QString& ext, bool isPackage);
+QString goneText(const QString& path);
 
 // Shows the item selected in the file manager (FileManager1 over D-Bus),
 // else opens the folder that holds it with the desktop's opener (xdg-open).

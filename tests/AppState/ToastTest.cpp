@@ -171,6 +171,11 @@ TEST_F(AppStateTest, FailuresInTheFeaturesShowAsFailuresAndSuccessesAsNotes)
         {"Files: a move the destination refuses (its name is taken there)",
          [&](AppState& s) { s.fileActions()->moveTo(fileEntry(root + "/from/a.txt"), QUrl::fromLocalFile(root + "/to")); },
          "Couldn't move a.txt", true},
+        {"Files: opening a file that was moved away since the scan",
+         [&](AppState& s) { s.fileActions()->open(fileEntry(root + "/docs/moved away.pdf")); },
+         QString::fromUtf8("Couldn't open “moved away.pdf”: it is no longer in ") + root
+             + QString::fromUtf8("/docs — moved or deleted since the last scan."),
+         true},
         {"Files: compressing a file that is gone",
          [&](AppState& s) { s.fileActions()->compress(fileEntry(root + "/from/missing.txt")); },
          "Couldn't compress missing.txt", true},

@@ -41,8 +41,11 @@ protected:
         AppState& st = start();
         const QString docs = home.home() + "/Documents";
         files = {fileEntry(docs + "/plan.pdf", 2048), fileEntry(docs + "/plan.txt", 10), fileEntry(docs + "/plans.xlsx", 0)};
-        for (qsizetype i = 0; i < files.size(); ++i)
+        for (qsizetype i = 0; i < files.size(); ++i) {
             files[i].id = i + 1;
+            // On disk, as a file found is (a file gone since is not opened).
+            EXPECT_TRUE(writeFile(files[i].path, QByteArray(int(files[i].size), 'x')));
+        }
         st.palette()->setPaletteFlat(files);
         st.palette()->setPaletteSelection(0);
         st.palette()->setPaletteOpen(true);

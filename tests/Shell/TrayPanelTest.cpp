@@ -30,8 +30,13 @@ protected:
     AppState& startWithFiles()
     {
         const QString docs = home.home() + "/Documents";
-        addFiles({fileEntry(docs + "/invoice-march.pdf", 900), fileEntry(docs + "/invoice-april.pdf", 800),
-                  fileEntry(docs + "/invoices.xlsx", 0), fileEntry(docs + "/holiday.jpg", 5)});
+        const QList<ScannedFile> files{fileEntry(docs + "/invoice-march.pdf", 900),
+                                       fileEntry(docs + "/invoice-april.pdf", 800),
+                                       fileEntry(docs + "/invoices.xlsx", 0), fileEntry(docs + "/holiday.jpg", 5)};
+        // On disk, as files found are (a file gone since is not opened).
+        for (const ScannedFile& f : files)
+            EXPECT_TRUE(writeFile(f.path, QByteArray(int(f.size), 'x')));
+        addFiles(files);
         AppState& st = start();
         st.apps()->folders = {home.root() + "/no-apps"};
         waitUntil([&] { return st.facts()->ftsReady(); });
