@@ -81,6 +81,7 @@ struct FindState::Outcome {
     Files apps;
     ScoreMap scores;
     bool meaningOnly = false; // ranked by meaning alone: never capped, no applications
+    QString meaningNote;      // a search by meaning that could not run: why
     // Set when the type sidebar counts these results (the query is not
     // narrowed by a type or extension): the facets' key.
     QString facetKey;
@@ -303,8 +304,19 @@ void FindState::refreshResults()
 FindState::Outcome FindState::search(SQLiteStore& st, const Request& r)
 {
     Outcome out;
-    if (r.mode == SearchMode::semantic && !r.searchText.isEmpty() && r.hasEmbeddings) {
+    // A search by meaning that cannot run falls back to names and content,
+    // and says so: its label alone would promise matches by meaning.
+    const bool byMeaning = r.mode == SearchMode::semantic && !r.searchText.trimmed().isEmpty();
+    if (byMeaning && !r.hasEmbeddings)
+        out.meaningNote = QStringLiteral("No file can be matched by meaning yet: none has been prepared for AI. "
+                                         "These are matches by name and content.");
+    if (byMeaning && r.hasEmbeddings) {
+        // No vector: none of the words is known to the meaning search, or
+        // its word data (WordNet) is not installed.
+        out.meaningNote = QStringLiteral("These words can't be matched by meaning (or the word data meaning search "
+                                         "needs isn't installed). These are matches by name and content.");
         if (const auto vector = r.embedder(r.searchText)) {
+            out.meaningNote.clear();
             const auto pairs = st.semanticRank(*vector, kMeaningOnly);
             std::vector<qint64> ids;
             ids.reserve(pairs.size());
@@ -349,6 +361,7 @@ FindState::Outcome FindState::search(SQLiteStore& st, const Request& r)
 void FindState::applyOutcome(const Outcome& outcome)
 {
     setSemanticScores(outcome.scores);
+    setMeaningNote(outcome.meaningNote);
     const Files shown = outcome.shown();
     setResultsCapped(!outcome.meaningOnly && outcome.files.size() > kKeep);
     setDisplayResults(shown);
@@ -365,6 +378,7 @@ void FindState::publishResults(Files files, const Files& apps)
     outcome.files = std::move(files);
     outcome.apps = apps;
     const Files shown = outcome.shown();
+    setMeaningNote(QString());
     setResultsCapped(outcome.files.size() > kKeep);
     setDisplayResults(shown);
     setResultCount(shown.size());

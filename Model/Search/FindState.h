@@ -325,6 +325,10 @@ private:
 
     KORVANE_PROPERTY(qint64, resultCount, setResultCount, 0)
     KORVANE_PROPERTY(bool, resultsCapped, setResultsCapped, false)
+    // Why the last search asked for by meaning matched names and content
+    // instead (nothing has a meaning vector yet, or the query could not be
+    // given one); empty when no such search fell back.
+    KORVANE_PROPERTY(QString, meaningNote, setMeaningNote)
     KORVANE_VALUE(SortField, sortField, setSortField, SortField::modified)
     KORVANE_PROPERTY(bool, sortAscending, setSortAscending, false)
     KORVANE_PROPERTY(QString, submittedQuery, setSubmittedQuery)

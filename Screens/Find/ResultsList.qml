@@ -174,6 +174,20 @@ Item {
                     }
                 }
             }
+            // A search by meaning that could not run says so above its
+            // results, which match names and content instead.
+            Text {
+                objectName: "findMeaningNote"
+                visible: centre.querying && centre.find.meaningNote !== ""
+                width: parent.width
+                bottomPadding: 12
+                wrapMode: Text.WordWrap
+                text: centre.find.meaningNote
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                color: Vesperin.fgMuted
+                font.family: Vesperin.sans; font.pixelSize: 13
+            }
             Text {
                 id: noMatches
                 objectName: "findNoMatches"

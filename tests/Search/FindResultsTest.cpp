@@ -218,6 +218,43 @@ TEST_F(FindResults, MeaningModeRanksTheWholeIndexByMeaningWhateverTheSort)
     EXPECT_FALSE(state->find()->resultsCapped());
 }
 
+// A search by meaning that cannot run matches names and content instead and
+// says why; one that runs, or a search of another mode, says nothing.
+TEST_F(FindResults, MeaningModeWithoutMeaningSaysSoAndMatchesNames)
+{
+    using Embedded = std::optional<std::vector<float>>;
+    struct Case {
+        const char* what;
+        SearchMode mode;
+        bool hasEmbeddings;
+        Embedded vector;
+        const char* note;
+    } cases[] = {
+        {"no file has a vector yet", SearchMode::semantic, false, axis(0),
+         "No file can be matched by meaning yet: none has been prepared for AI. These are matches by name and content."},
+        {"the query gets no vector", SearchMode::semantic, true, std::nullopt,
+         "These words can't be matched by meaning (or the word data meaning search needs isn't installed). These are "
+         "matches by name and content."},
+        {"a search by meaning", SearchMode::semantic, true, axis(0), ""},
+        {"a smart search without vectors", SearchMode::precise, false, axis(0), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        state->facts()->setHasEmbeddings(c.hasEmbeddings);
+        state->search()->queryEmbedder = [v = c.vector](const QString&) { return v; };
+        state->find()->setSearchMode(c.mode);
+        state->find()->setSearchText(QStringLiteral("budget"));
+        state->find()->refreshResults();
+        exec->drain();
+        EXPECT_EQ(state->find()->meaningNote(), QString::fromUtf8(c.note));
+        const QStringList got = namesOf(state->find()->displayResults());
+        if (QByteArray(c.note).isEmpty() && c.mode == SearchMode::semantic)
+            EXPECT_EQ(got.value(0), "beach.jpg") << "ranked by meaning";
+        else
+            EXPECT_TRUE(got.contains("Budget.xlsx")) << "matched by name";
+    }
+}
+
 // The type sidebar counts the query's own results: every row counts in
 // "All types" (those of no type group under the empty name), typed files in
 // their group and extension.
