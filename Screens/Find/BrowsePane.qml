@@ -24,7 +24,11 @@ Item {
     readonly property bool columnsShown: layout === "columns" && find.browsePath !== null
     readonly property bool listShown: layout === "list" || (layout === "columns" && !columnsShown)
     readonly property int browsePageSize: 200
-    readonly property bool previewShown: AppState.shell.showBrowsePreview
+    // The preview pane shows beside the rows only while they keep room for
+    // their names; in a narrower pane it gives way.
+    readonly property real rowsLeastWidth: 560
+    readonly property bool previewFits: width >= rowsLeastWidth + 5 + AppState.shell.browsePreviewWidth
+    readonly property bool previewShown: AppState.shell.showBrowsePreview && previewFits
     // The status column of the list; narrow lists keep a folder's state to
     // its dot (and tooltip) so the names keep their room.
     readonly property bool compactRows: mainColumn.width < 640
@@ -316,7 +320,9 @@ Item {
                     SegButton {
                         objectName: "browsePreviewToggle"
                         symbol: "sidebar.right"
-                        tip: pane.previewShown ? "Hide preview" : "Show preview"
+                        tip: !pane.previewFits ? "Preview (needs a wider window)"
+                                               : pane.previewShown ? "Hide preview" : "Show preview"
+                        enabled: pane.previewFits
                         on: pane.previewShown
                         onClicked: AppState.shell.toggleBrowsePreview()
                     }
@@ -476,6 +482,9 @@ Item {
         }
         BrowsePreview {
             visible: pane.previewShown
+            // Hidden from the start (a pane too narrow for it), it still
+            // lays out its details at its own width, never at none.
+            implicitWidth: AppState.shell.browsePreviewWidth
             Layout.fillHeight: true
             Layout.preferredWidth: AppState.shell.browsePreviewWidth
         }

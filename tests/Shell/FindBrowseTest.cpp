@@ -96,6 +96,17 @@ protected:
         return w;
     }
 
+    // Browse in light, the list layout, inside `folder`; null unless it shows.
+    QQuickWindow* openListOf(const QString& folder)
+    {
+        QQuickWindow* w = openBrowse("light");
+        if (!w)
+            return nullptr;
+        find().chooseLayout("list");
+        find().pickSource(folder);
+        return browsing(folder) ? w : nullptr;
+    }
+
     void click(QQuickWindow* w, QQuickItem* it, Qt::KeyboardModifiers mods = {}, Qt::MouseButton button = Qt::LeftButton)
     {
         ASSERT_TRUE(it);
@@ -230,11 +241,8 @@ TEST_F(FindBrowseTest, ListAndGridWithThePreviewLookRight)
 TEST_F(FindBrowseTest, HeaderSortsSelectionOpensAndKeys)
 {
     makeTree();
-    QQuickWindow* w = openBrowse("light");
+    QQuickWindow* w = openListOf(docs);
     ASSERT_TRUE(w);
-    find().chooseLayout("list");
-    find().pickSource(docs);
-    ASSERT_TRUE(browsing(docs));
     settle(150);
     EXPECT_EQ(shownNames().first(), "Archive");
 
@@ -420,11 +428,8 @@ TEST_F(FindBrowseTest, TickedRowsBringTheBulkBar)
 TEST_F(FindBrowseTest, ReturnInTheZipSavePanelPackagesUnderTheTypedName)
 {
     makeTree();
-    QQuickWindow* w = openBrowse("light");
+    QQuickWindow* w = openListOf(docs);
     ASSERT_TRUE(w);
-    find().chooseLayout("list");
-    find().pickSource(docs);
-    ASSERT_TRUE(browsing(docs));
     settle(150);
     click(w, item("browseRow:budget.xlsx"), Qt::ControlModifier);
     settle(300);
@@ -511,6 +516,41 @@ TEST_F(FindBrowseTest, ToolbarLayoutIconSizeAndPreview)
     EXPECT_EQ(Settings().flag(SettingsKeys::showBrowsePreview), false);
 }
 
+// On a screen smaller than the window's least size the window is as narrow
+// as the screen: the preview gives way while the rows would have no room for
+// their names, and its button says why it does not open it.
+TEST_F(FindBrowseTest, APaneTooNarrowForThePreviewGivesTheRowsItsRoom)
+{
+    makeTree();
+    QQuickWindow* w = openListOf(docs);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(state->shell()->showBrowsePreview());
+    w->setMinimumSize(QSize(0, 0));
+    struct Case {
+        QSize size;
+        bool preview;
+    } cases[] = {{QSize(900, 700), false}, {QSize(1024, 768), false}, {QSize(1180, 760), true}, {QSize(1320, 880), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1 × %2").arg(c.size.width()).arg(c.size.height()).toStdString());
+        w->resize(c.size);
+        settle(250);
+        ASSERT_EQ(w->width(), c.size.width());
+        QQuickItem* preview = item("browsePreview");
+        ASSERT_TRUE(preview);
+        EXPECT_EQ(preview->isVisible(), c.preview);
+        if (preview->isVisible())
+            EXPECT_LE(preview->mapToScene(QPointF(preview->width(), 0)).x(), w->width() + 0.5);
+        QQuickItem* toggle = item("browsePreviewToggle");
+        EXPECT_EQ(toggle->isEnabled(), c.preview);
+        EXPECT_TRUE(heard(QAccessible::Button, c.preview ? "Hide preview" : "Preview (needs a wider window)"));
+        QQuickItem* name = findItem(item("browseRow:meeting notes.txt"), "browseRowName");
+        ASSERT_TRUE(name);
+        EXPECT_GE(name->width(), 120) << "the name's room in the row";
+        EXPECT_TRUE(state->shell()->showBrowsePreview()) << "the choice is kept for a wider window";
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(FindBrowseTest, LongFolderShowsTwoHundredRowsThenCountsTheRest)
 {
     const QString big = home.home() + "/Big";
@@ -522,11 +562,8 @@ TEST_F(FindBrowseTest, LongFolderShowsTwoHundredRowsThenCountsTheRest)
     }
     addFiles(rows);
     Settings().setTextList(SettingsKeys::selectedRoots, {big});
-    QQuickWindow* w = openBrowse("light");
+    QQuickWindow* w = openListOf(big);
     ASSERT_TRUE(w);
-    find().chooseLayout("list");
-    find().pickSource(big);
-    ASSERT_TRUE(browsing(big));
     settle(200);
     QQuickItem* list = item("browseList");
     ASSERT_TRUE(list);
@@ -889,11 +926,8 @@ TEST_F(FindBrowseTest, TheSearchAndBrowseSidebarsShareTheOpenTypeGroups)
 TEST_F(FindBrowseTest, DraggingAcrossTheRowsTicksARange)
 {
     makeTree();
-    QQuickWindow* w = openBrowse("light");
+    QQuickWindow* w = openListOf(docs);
     ASSERT_TRUE(w);
-    find().chooseLayout("list");
-    find().pickSource(docs);
-    ASSERT_TRUE(browsing(docs));
     settle(150);
     auto ticked = [&] {
         QStringList out;
@@ -948,11 +982,8 @@ TEST_F(FindBrowseTest, DraggingAcrossTheRowsTicksARange)
 TEST_F(FindBrowseTest, FoldersShowNoSizeAndRowsNoHoverTint)
 {
     makeTree();
-    QQuickWindow* w = openBrowse("light");
+    QQuickWindow* w = openListOf(docs);
     ASSERT_TRUE(w);
-    find().chooseLayout("list");
-    find().pickSource(docs);
-    ASSERT_TRUE(browsing(docs));
     ASSERT_TRUE(waitUntil([&] { return find().browseDirectoryFacts().contains(docs + "/Invoices"); }));
     settle(200);
     QQuickItem* invoices = item("browseRow:Invoices");
