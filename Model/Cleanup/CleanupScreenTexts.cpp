@@ -133,6 +133,10 @@ QString CleanupScreenTexts::binValue(bool loading, qint64 entries, qint64 n) con
     return V::binValue(loading, entries, n);
 }
 QString CleanupScreenTexts::binCount(qint64 entries) const { return V::binCount(entries); }
+QString CleanupScreenTexts::binHeard(bool loading, qint64 entries, qint64 bytes) const
+{
+    return V::binHeard(loading, entries, bytes);
+}
 QString CleanupScreenTexts::binMore(qint64 entries) const { return V::binMore(entries); }
 QString CleanupScreenTexts::binEmptyTitle(qint64 n) const { return V::binEmptyTitle(n); }
 QString CleanupScreenTexts::binBody(bool unreadable, qint64 entries, bool loading) const

@@ -58,6 +58,7 @@ public:
 
     Q_INVOKABLE QString binValue(bool loading, qint64 entries, qint64 bytes) const;
     Q_INVOKABLE QString binCount(qint64 entries) const;
+    Q_INVOKABLE QString binHeard(bool loading, qint64 entries, qint64 bytes) const;
     Q_INVOKABLE QString binMore(qint64 entries) const;
     Q_INVOKABLE QString binEmptyTitle(qint64 bytes) const;
     Q_INVOKABLE QString binBody(bool unreadable, qint64 entries, bool loading) const;

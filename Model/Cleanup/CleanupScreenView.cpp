@@ -170,6 +170,14 @@ QString binCount(qint64 entries)
     return counted(entries, QStringLiteral("item"), QStringLiteral("items")) + QStringLiteral(" — click to view");
 }
 
+QString binHeard(bool loading, qint64 entries, qint64 total)
+{
+    const QString what = entries == 0 ? (loading ? QStringLiteral("Reading the Trash…") : binCount(0))
+                                      : bytes(total) + QStringLiteral(" in ")
+                                            + counted(entries, QStringLiteral("item"), QStringLiteral("items"));
+    return what + QStringLiteral(". ") + binTooltip();
+}
+
 QString binMore(qint64 entries)
 {
     if (entries <= kBinRows)

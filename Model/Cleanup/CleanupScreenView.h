@@ -119,6 +119,9 @@ QString binTooltip();
 // "…" while the first listing runs, else the Bin's size.
 QString binValue(bool loading, qint64 entries, qint64 bytes);
 QString binCount(qint64 entries);
+// What a screen reader hears of the tile beside its name: the figures, then
+// what a press does.
+QString binHeard(bool loading, qint64 entries, qint64 bytes);
 // "+ N more in the Bin" past the drawn rows; empty otherwise.
 QString binMore(qint64 entries);
 QString binEmptyTitle(qint64 bytes);

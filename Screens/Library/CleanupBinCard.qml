@@ -69,7 +69,9 @@ Pressable {
         }
     }
     Accessible.name: "Bin"
-    Accessible.description: CleanupScreenTexts.binTooltip
+    // The figures are the tile's texts, which a button's reader does not
+    // read out.
+    Accessible.description: CleanupScreenTexts.binHeard(cleanup.trashLoading, entries, cleanup.trashBytes)
     Accessible.checkable: true
     Accessible.checked: cleanup.trashListOpen
     onActivated: {

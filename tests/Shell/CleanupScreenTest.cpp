@@ -192,6 +192,12 @@ TEST_F(CleanupScreenTest, TheBinOpensFromItsCardAndFollowsTheApplicationComingBa
         settle(100);
         EXPECT_EQ(shownText("cleanupBinCount"), "3 items — click to view");
         EXPECT_FALSE(shown("cleanupBinSection"));
+        // A screen reader hears the figures too, not just "Bin".
+        QAccessibleInterface* bin = QAccessible::queryAccessibleInterface(shown("cleanupBinCard"));
+        ASSERT_TRUE(bin);
+        EXPECT_EQ(bin->text(QAccessible::Name), "Bin");
+        EXPECT_EQ(bin->text(QAccessible::Description),
+                  shownText("cleanupBinValue") + " in 3 items. Files in the Trash — click to list them");
 
         click("cleanupBinCard");
         ASSERT_TRUE(waitUntil([&] { return !cleanup().trashLoading(); }, 10000));
