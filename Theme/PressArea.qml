@@ -20,8 +20,10 @@ MouseArea {
     onClicked: activated()
     Accessible.role: Accessible.Button
     Accessible.focusable: true
-    Accessible.onPressAction: activated()
-    Accessible.onToggleAction: activated()
+    // (Not while hidden or off: a screen reader may still press what is not
+    // shown.)
+    Accessible.onPressAction: if (enabled && visible) activated()
+    Accessible.onToggleAction: if (enabled && visible) activated()
 
     Keys.onReturnPressed: event => pressByKey(event)
     Keys.onEnterPressed: event => pressByKey(event)

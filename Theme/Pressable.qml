@@ -28,7 +28,8 @@ Rectangle {
     activeFocusOnTab: acts || activeFocus
     Accessible.role: Accessible.Button
     Accessible.focusable: acts
-    Accessible.onPressAction: if (acts) activated()
+    // (Not while hidden: a screen reader may still press what is not shown.)
+    Accessible.onPressAction: if (acts && visible) activated()
 
     Keys.onPressed: event => {
         if (!control.hasMenu || !control.acts)

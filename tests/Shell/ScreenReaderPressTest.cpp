@@ -323,3 +323,60 @@ TEST(ScreenReaderHearsTexts, WordsMadeBeforeListeningAreHeardAndAButtonsWordsOnc
     EXPECT_EQ(button->role(), QAccessible::Button);
     EXPECT_EQ(button->childCount(), 0);
 }
+
+// Korvane's own controls act on a screen reader's press only while shown and
+// able to act, as the stock ones do: a screen reader may still press a
+// control that is hidden (a download's Cancel with no download running
+// cancelled it).
+TEST(ScreenReaderPressOwnControls, AHiddenOrOffControlDoesNothingOnAPress)
+{
+    const char* const scene = R"(
+import QtQuick
+import Korvane.Theme
+Column {
+    width: 400; height: 300
+    property bool shown: true
+    Item { width: 200; height: 100; visible: parent.shown
+        Column {
+            CTA { objectName: "cta"; title: "Cancel"; property int clicks: 0; onClicked: clicks++ }
+            Pressable { objectName: "pressable"; width: 40; height: 20; Accessible.name: "Press"
+                property int clicks: 0; onActivated: clicks++ }
+            Item { width: 40; height: 20
+                PressArea { objectName: "area"; anchors.fill: parent; Accessible.name: "Area"
+                    property int clicks: 0; onActivated: clicks++ } }
+        }
+    }
+    Pressable { objectName: "off"; width: 40; height: 20; acts: false; Accessible.name: "Off"
+        property int clicks: 0; onActivated: clicks++ }
+    Item { width: 40; height: 20
+        PressArea { objectName: "offArea"; anchors.fill: parent; enabled: false; Accessible.name: "Off area"
+            property int clicks: 0; onActivated: clicks++ } }
+}
+)";
+    TempHome home;
+    QQuickView view;
+    showAsHeard(view, home, scene);
+    const auto press = [&](const char* name) {
+        QQuickItem* it = findItem(&view, name);
+        EXPECT_TRUE(it) << name;
+        QAccessibleInterface* iface = it ? QAccessible::queryAccessibleInterface(it) : nullptr;
+        if (iface && iface->actionInterface())
+            iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        settleEvents(10);
+        return it ? it->property("clicks").toInt() : -1;
+    };
+    for (const char* name : {"cta", "pressable", "area"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(press(name), 1) << "shown, it acts";
+    }
+    view.rootObject()->setProperty("shown", false);
+    settleEvents(10);
+    for (const char* name : {"cta", "pressable", "area"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(press(name), 1) << "hidden, it acted";
+    }
+    for (const char* name : {"off", "offArea"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(press(name), 0) << "off, it acted";
+    }
+}
