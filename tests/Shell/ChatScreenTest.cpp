@@ -6,6 +6,7 @@
 // panel from the keyboard. Light and dark, wide and narrow; set
 // KORVANE_SHOTS_DIR to keep the screenshots.
 #include "tests/Shell/ShellWindowFixture.h"
+#include "tests/support/HeardAlerts.h"
 
 #include "Model/Assistant/AssistantState.h"
 #include "Model/Assistant/ChatMessageModel.h"
@@ -1050,12 +1051,8 @@ TEST_F(ChatScreenTest, AScreenReaderReadsTheMessagesAndHearsEachNewAnswerOnce)
     // what it says then.
     QQuickItem* alert = item(QStringLiteral("chatAnnouncement"));
     ASSERT_TRUE(alert);
-    QStringList shownAlerts;
-    QObject listening;
-    QObject::connect(alert, &QQuickItem::visibleChanged, &listening, [&] {
-        if (alert->isVisible())
-            shownAlerts << QAccessible::queryAccessibleInterface(alert)->text(QAccessible::Name);
-    });
+    HeardAlerts alerts(alert);
+    const QStringList& shownAlerts = alerts.said;
     QStringList answers;
     for (const QString& question : {QStringLiteral("pdfs over 5 mb"), QStringLiteral("what do the reports say?")}) {
         send(question);

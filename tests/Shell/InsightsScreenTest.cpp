@@ -4,6 +4,8 @@
 // sidebar's tabs, picks and type chips. Light and dark, wide and narrow; set
 // KORVANE_SHOTS_DIR to keep the screenshots.
 #include "tests/Shell/ShellWindowFixture.h"
+#include "tests/support/ChatMessage.h"
+#include "tests/support/HeardAlerts.h"
 
 #include "Model/Assistant/InsightsBriefing.h"
 #include "Model/Assistant/InsightsState.h"
@@ -223,14 +225,8 @@ TEST_F(InsightsScreenTest, AScopeTheWelcomeAndABriefing)
 TEST_F(InsightsScreenTest, AScreenReaderHearsEachAnswerOnceAsItIsComplete)
 {
     llm->isAvailable = true;
-    const auto message = [](ChatMsg::Role role, const QString& text) {
-        ChatMsg m;
-        m.role = role;
-        m.text = text;
-        return m;
-    };
-    QList<ChatMsg> messages{message(ChatMsg::Role::user, "What changed in the budget?"),
-                            message(ChatMsg::Role::assistant, "Travel came in 8% over plan.")};
+    QList<ChatMsg> messages{chatMessage(ChatMsg::Role::user, "What changed in the budget?"),
+                            chatMessage(ChatMsg::Role::assistant, "Travel came in 8% over plan.")};
     QAccessible::setActive(true);
     QQuickWindow* w = open(true, "light");
     ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
@@ -243,16 +239,12 @@ TEST_F(InsightsScreenTest, AScreenReaderHearsEachAnswerOnceAsItIsComplete)
     QQuickItem* alert = item("insightsAnnouncement");
     ASSERT_TRUE(alert);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(alert)->role(), QAccessible::AlertMessage);
-    QStringList said;
-    QObject listening;
-    QObject::connect(alert, &QQuickItem::visibleChanged, &listening, [&] {
-        if (alert->isVisible())
-            said << QAccessible::queryAccessibleInterface(alert)->text(QAccessible::Name);
-    });
+    HeardAlerts heard(alert);
+    const QStringList& said = heard.said;
 
-    messages << message(ChatMsg::Role::user, "Which files mention the ferry?");
+    messages << chatMessage(ChatMsg::Role::user, "Which files mention the ferry?");
     InsightsStateTestPeer::show(insights, messages, true, {"Searched 6 files for “ferry”"});
-    messages << message(ChatMsg::Role::assistant, "Two: the trip notes");
+    messages << chatMessage(ChatMsg::Role::assistant, "Two: the trip notes");
     InsightsStateTestPeer::show(insights, messages, true);
     settle(50);
     EXPECT_TRUE(said.isEmpty()) << said.join(" | ").toStdString();

@@ -10,6 +10,8 @@
 #include "Model/Studio/BrandKitStore.h"
 #include "Model/Studio/StudioState.h"
 #include "tests/AppState/AppStateFixture.h"
+#include "tests/support/ChatMessage.h"
+#include "tests/support/HeardAlerts.h"
 #include "tests/support/QmlModule.h"
 #include "tests/support/QuickItems.h"
 
@@ -347,32 +349,22 @@ TEST_F(StudioSidebarScreenTest, ABrandRowAndItsMenuByScreenReaderAndKeyboard)
 TEST_F(StudioSidebarScreenTest, AScreenReaderHearsEachReplyOnceAsItsTurnEnds)
 {
     start();
-    const auto message = [](ChatMsg::Role role, const QString& text) {
-        ChatMsg m;
-        m.role = role;
-        m.text = text;
-        return m;
-    };
-    QList<ChatMsg> messages{message(ChatMsg::Role::user, "A one-page brief"),
-                            message(ChatMsg::Role::assistant, "First version ready (v1).")};
+    QList<ChatMsg> messages{chatMessage(ChatMsg::Role::user, "A one-page brief"),
+                            chatMessage(ChatMsg::Role::assistant, "First version ready (v1).")};
     studio().setMessageList(messages);
     QAccessible::setActive(true);
     ASSERT_TRUE(show("light"));
     QQuickItem* alert = item("studioAnnouncement");
     ASSERT_TRUE(alert);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(alert)->role(), QAccessible::AlertMessage);
-    QStringList said;
-    QObject listening;
-    QObject::connect(alert, &QQuickItem::visibleChanged, &listening, [&] {
-        if (alert->isVisible())
-            said << QAccessible::queryAccessibleInterface(alert)->text(QAccessible::Name);
-    });
+    HeardAlerts heard(alert);
+    const QStringList& said = heard.said;
 
     // A turn: the request, a reply written while it runs, then its end.
     studio().setThinking(true);
-    messages << message(ChatMsg::Role::user, "Two columns");
+    messages << chatMessage(ChatMsg::Role::user, "Two columns");
     studio().setMessageList(messages);
-    messages << message(ChatMsg::Role::assistant, "Two columns now (v2).");
+    messages << chatMessage(ChatMsg::Role::assistant, "Two columns now (v2).");
     studio().setMessageList(messages);
     settle(50);
     EXPECT_TRUE(said.isEmpty()) << said.join(" | ").toStdString();
@@ -382,7 +374,7 @@ TEST_F(StudioSidebarScreenTest, AScreenReaderHearsEachReplyOnceAsItsTurnEnds)
 
     // A turn that fails says why; the person's own message is not said.
     studio().setThinking(true);
-    messages << message(ChatMsg::Role::user, "Add a map") << message(ChatMsg::Role::assistant, "The engine stopped.");
+    messages << chatMessage(ChatMsg::Role::user, "Add a map") << chatMessage(ChatMsg::Role::assistant, "The engine stopped.");
     studio().setMessageList(messages);
     studio().setThinking(false);
     settle(50);
