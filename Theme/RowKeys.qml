@@ -42,11 +42,22 @@ Item {
         interval: 0
         onTriggered: rowKeys.giveLeft()
     }
+    // A row can go while its own menu is open (its item gone elsewhere, the
+    // list read again): the menu holds the keys until it goes after its row,
+    // and they are handed on once it has let them go.
+    Connections {
+        target: keyFocus
+        enabled: rowKeys.leftAt !== null
+        function onKeysAtChanged() {
+            if (!keyFocus.heldByPopup())
+                later.restart();
+        }
+    }
     function giveLeft() {
         const left = rowKeys.leftAt;
-        rowKeys.leftAt = null;
         if (!left || keyFocus.heldByPopup())
             return;
+        rowKeys.leftAt = null;
         const rows = left.rows as Repeater;
         let target = null;
         for (let i = 0; left.name !== "" && i < rows.count && !target; ++i) {

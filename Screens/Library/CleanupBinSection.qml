@@ -18,31 +18,16 @@ Rectangle {
     readonly property int entries: cleanup.trashEntries.count
     readonly property string body: CleanupScreenTexts.binBody(cleanup.trashUnreadable, entries, cleanup.trashLoading)
 
-    // The row the keys were on as it went: its place and its item.
-    property int keysRow: -1
-    property string keysPath
-    function giveRowKeys() {
-        const takes = i => {
-            const row = binRows.itemAt(i);
-            if (!row || !row.visible)
-                return false;
-            row.forceActiveFocus(Qt.TabFocusReason);
-            return true;
-        };
-        for (let i = 0; i < binRows.count; ++i) {
-            const row = binRows.itemAt(i) as CleanupBinRow;
-            if (row && row.path === section.keysPath && takes(i))
-                return;
+    // The keys on a row that goes, or in its menu as it goes with it, go
+    // on to the row of the same item, the one in its place, or "Open in
+    // Files" when none is left.
+    RowKeys {
+        id: rowKeys
+        onGiveTo: row => row.forceActiveFocus(Qt.TabFocusReason)
+        onNoRowLeft: {
+            if (section.visible)
+                openMouse.forceActiveFocus(Qt.TabFocusReason);
         }
-        const from = Math.max(0, section.keysRow);
-        for (let i = from; i < binRows.count; ++i)
-            if (takes(i))
-                return;
-        for (let i = Math.min(from, binRows.count) - 1; i >= 0; --i)
-            if (takes(i))
-                return;
-        if (section.visible)
-            openMouse.forceActiveFocus(Qt.TabFocusReason);
     }
 
     width: parent ? parent.width : 600
@@ -157,14 +142,7 @@ Rectangle {
             Repeater {
                 id: binRows
                 model: section.cleanup.trashEntries
-                onItemRemoved: (index, item) => {
-                    const row = item as CleanupBinRow;
-                    if (row && row.activeFocus) {
-                        section.keysRow = index;
-                        section.keysPath = row.path;
-                        Qt.callLater(section.giveRowKeys);
-                    }
-                }
+                onItemRemoved: (index, item) => rowKeys.going(binRows, index, item, "")
                 delegate: CleanupBinRow {
                     required property int index
                     visible: index < CleanupScreenTexts.binRows

@@ -104,6 +104,30 @@ protected:
     }
     QString toast() const { return state->shell()->toastMsg().value_or(QString()); }
 
+    // The window on the screen with the Bin open over three items, largest
+    // first: a.txt, b.txt, c.txt, each with its record of where it came from.
+    QString trashFiles() const { return home.dataHome() + QStringLiteral("/Trash/files/"); }
+    QQuickWindow* openOnTheBin(const QString& scheme)
+    {
+        for (const auto& [name, size] :
+             {std::pair{"a.txt", 3000}, std::pair{"b.txt", 2000}, std::pair{"c.txt", 1000}}) {
+            const QString n = QString::fromLatin1(name);
+            if (!writeFile(trashFiles() + n, QByteArray(size, 'x'))
+                || !writeFile(home.dataHome() + "/Trash/info/" + n + ".trashinfo",
+                              "[Trash Info]\nPath=" + (lib() + "/" + n).toUtf8()
+                                  + "\nDeletionDate=2026-01-02T10:00:00\n"))
+                return nullptr;
+        }
+        QQuickWindow* w = openOnScreen("cleanup", scheme);
+        if (!w || !waitUntil([&] { return !cleanup().trashLoading() && cleanup().trashEntries().size() == 3; }, 10000))
+            return nullptr;
+        click("cleanupBinCard");
+        if (!waitUntil([&] { return !cleanup().trashLoading(); }, 10000))
+            return nullptr;
+        settle(150);
+        return w;
+    }
+
     // The window on the screen over the library and its duplicates, listed.
     QQuickWindow* openWithDuplicates()
     {
@@ -231,17 +255,10 @@ TEST_F(CleanupScreenTest, TheBinOpensFromItsCardAndFollowsTheApplicationComingBa
 TEST_F(CleanupScreenTest, TheKeysStayInTheBinAsItsRowsGo)
 {
     PinnedLocale english;
-    const QString trash = home.dataHome() + "/Trash/files/";
-    for (const auto& [name, size] : {std::pair{"a.txt", 3000}, std::pair{"b.txt", 2000}, std::pair{"c.txt", 1000}})
-        ASSERT_TRUE(writeFile(trash + name, QByteArray(size, 'x')));
-    QQuickWindow* w = openOnScreen("cleanup", "dark");
+    QQuickWindow* w = openOnTheBin("dark");
     ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
-    ASSERT_TRUE(waitUntil([&] { return !cleanup().trashLoading() && cleanup().trashEntries().size() == 3; }, 10000));
-    click("cleanupBinCard");
-    ASSERT_TRUE(waitUntil([&] { return !cleanup().trashLoading(); }, 10000));
-    settle(150);
     const auto gone = [&](const char* name, int left) {
-        ASSERT_TRUE(QFile::remove(trash + name));
+        ASSERT_TRUE(QFile::remove(trashFiles() + name));
         cleanup().refreshTrashInfo();
         ASSERT_TRUE(waitUntil([&] { return !cleanup().trashLoading() && cleanup().trashEntries().size() == left; }, 10000));
         settle(200);
@@ -255,6 +272,54 @@ TEST_F(CleanupScreenTest, TheKeysStayInTheBinAsItsRowsGo)
     gone("a.txt", 0);
     QQuickItem* at = w->activeFocusItem();
     EXPECT_TRUE(at && at->parentItem() && at->parentItem()->objectName() == "cleanupBinOpen") << keysOn().toStdString();
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// A row of the Bin that goes while its own menu has the keys (its item
+// restored from that menu by the keys, or gone from the Trash elsewhere as the
+// menu is open) takes the menu with it: the keys go on, ringed, to the row in
+// its place, to the one above when it was the last, and to "Open in Files"
+// once the Bin is empty.
+TEST_F(CleanupScreenTest, ARowRestoredFromItsMenuByTheKeysHandsThemOn)
+{
+    PinnedLocale english;
+    QQuickWindow* w = openOnTheBin("light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    const auto binSettled = [&](int left) {
+        ASSERT_TRUE(waitUntil([&] { return !cleanup().trashLoading() && cleanup().trashEntries().size() == left; }, 10000))
+            << cleanup().trashEntries().size();
+        settle(250);
+    };
+    const auto menuOn = [&](const QString& row) {
+        ASSERT_TRUE(tabToName(row)) << keysName().toStdString();
+        pressKey(Qt::Key_Menu);
+        settle(150);
+        ASSERT_EQ(keysName(), "Restore");
+    };
+    const struct {
+        const char* row;
+        bool elsewhere; // gone from the Trash while its menu is open
+        QString after;
+    } steps[] = {
+        {"b.txt", false, "c.txt"}, // restored: the row in its place
+        {"c.txt", true, "a.txt"}, // gone elsewhere, the last row: the one above
+        {"a.txt", false, "Open in Files"}, // the Bin empty
+    };
+    int left = 3;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.row);
+        menuOn(step.row);
+        if (step.elsewhere) {
+            ASSERT_TRUE(QFile::remove(trashFiles() + step.row));
+            cleanup().refreshTrashInfo();
+        } else {
+            pressKey(Qt::Key_Return);
+        }
+        binSettled(--left);
+        EXPECT_EQ(keysName(), step.after);
+        EXPECT_TRUE(keysRinged());
+    }
+    EXPECT_TRUE(QFile::exists(lib() + "/a.txt"));
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
