@@ -417,12 +417,13 @@ void AppState::observeVolumes()
 }
 
 // Steps 18 and 19: launch at login is registered at every start unless the
-// user turned it off; the published flag shows the real status either way.
+// user turned it off, and then names the program that runs now; the
+// published flag shows the real status either way.
 void AppState::registerLaunchAtLogin()
 {
     if (!m_settings.boolValue(SettingsKeys::loginDisabledByUser)) {
         trace("loginItem.set");
-        m_services.loginItem->set(true);
+        m_services.loginItem->renew();
         m_settings.setBool(SettingsKeys::loginItemSetup, true);
     }
     trace("launchAtLogin");

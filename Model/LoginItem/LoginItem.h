@@ -13,4 +13,10 @@ public:
 
     // Whether the application is registered to launch at login.
     virtual bool isEnabled() const = 0;
+
+    // What a start does: registers the application when nothing is, and
+    // keeps a registration naming the program that runs now (a copy moved or
+    // updated elsewhere would otherwise be the one started at login); one the
+    // user turned off elsewhere stays off. True when nothing failed.
+    virtual bool renew() { return set(true); }
 };

@@ -67,8 +67,43 @@ TEST(LoginItem, ExecLinesAreQuotedForDesktopEntriesOnlyWhenNeeded)
         {"/a%b/K", "/a%%b/K"},
         {"/a %b/K", "\"/a %%b/K\""},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(AutostartLoginItem::execLine(c.program), QString::fromLatin1(c.exec)) << c.program;
+        // Read back, with and without arguments after it, it is the same
+        // program.
+        for (const QString& args : { QString(), QStringLiteral(" --hidden %U") }) {
+            const QString value = QString::fromLatin1(c.exec) + args;
+            const AutostartLoginItem::ExecProgram read = AutostartLoginItem::programOf(value);
+            EXPECT_EQ(read.program, QString::fromLatin1(c.program)) << c.exec;
+            EXPECT_EQ(value.mid(read.end), args) << c.exec;
+        }
+    }
+}
+
+// The switch in Settings: on turns an entry the desktop hid back on, off
+// removes Korvane's entry; another program's entry is never Korvane's to
+// change or remove, and does not count as launch at login.
+TEST(LoginItem, TheSwitchChangesOnlyKorvanesEntry)
+{
+    QTemporaryDir dir;
+    AutostartLoginItem item(dir.filePath("autostart"), "/usr/bin/Korvane");
+    ASSERT_TRUE(writeFile(item.entryPath(), "[Desktop Entry]\nExec=/old/Korvane\nHidden=true\n"));
+    EXPECT_FALSE(item.isEnabled());
+    EXPECT_TRUE(item.set(true));
+    EXPECT_TRUE(item.isEnabled());
+    const QString entry = fileText(item.entryPath());
+    EXPECT_TRUE(entry.contains("\nExec=/usr/bin/Korvane\n")) << entry.toStdString();
+    EXPECT_FALSE(entry.contains("Hidden")) << entry.toStdString();
+
+    const QByteArray other = "[Desktop Entry]\nExec=/usr/bin/syncthing serve\n";
+    ASSERT_TRUE(writeFile(item.entryPath(), other));
+    EXPECT_FALSE(item.isEnabled());
+    EXPECT_TRUE(item.set(false));
+    LogCapture log;
+    EXPECT_FALSE(item.set(true));
+    EXPECT_EQ(readAll(item.entryPath()), other);
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines().first().contains("not Korvane")) << log.lines().first().toStdString();
 }
 
 TEST(LoginItem, AFailedChangeSaysSoOnTheLog)
