@@ -106,6 +106,24 @@ TEST(LoginItem, TheSwitchChangesOnlyKorvanesEntry)
     EXPECT_TRUE(log.lines().first().contains("not Korvane")) << log.lines().first().toStdString();
 }
 
+// An entry that is a link (to the installed entry, say) is never written
+// through: the file it points at stays as it is.
+TEST(LoginItem, AnEntryThatIsALinkIsNotWrittenThrough)
+{
+    QTemporaryDir dir;
+    const QByteArray installed = "[Desktop Entry]\nExec=/opt/old/bin/Korvane %U\n";
+    ASSERT_TRUE(writeFile(dir.filePath("share/korvane.desktop"), installed));
+    AutostartLoginItem item(dir.filePath("autostart"), "/usr/bin/Korvane");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("autostart")));
+    ASSERT_TRUE(QFile::link(dir.filePath("share/korvane.desktop"), item.entryPath()));
+    LogCapture log;
+    EXPECT_FALSE(item.renew());
+    EXPECT_EQ(readAll(dir.filePath("share/korvane.desktop")), installed);
+    EXPECT_TRUE(QFileInfo(item.entryPath()).isSymLink());
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines().first().contains("is a link")) << log.lines().first().toStdString();
+}
+
 TEST(LoginItem, AFailedChangeSaysSoOnTheLog)
 {
     QTemporaryDir dir;
