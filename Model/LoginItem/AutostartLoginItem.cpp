@@ -176,19 +176,24 @@ bool AutostartLoginItem::isEnabled() const
     return read().state == Entry::State::enabled;
 }
 
+bool AutostartLoginItem::failed(const QString& why)
+{
+    m_failure = why;
+    Log::write(QStringLiteral("LoginItem: ") + why);
+    return false;
+}
+
 bool AutostartLoginItem::renew()
 {
+    m_failure.clear();
     Entry entry = read();
     switch (entry.state) {
     case Entry::State::none: return writeFresh();
     case Entry::State::disabled: return true;
     case Entry::State::unreadable:
-        Log::write(QStringLiteral("LoginItem: %1 could not be read; it is left as it is").arg(entryPath()));
-        return false;
+        return failed(QStringLiteral("%1 could not be read; it is left as it is").arg(entryPath()));
     case Entry::State::foreign:
-        Log::write(QStringLiteral("LoginItem: %1 starts %2, not Korvane; it is left as it is")
-                       .arg(entryPath(), entry.program));
-        return false;
+        return failed(QStringLiteral("%1 starts %2, not Korvane; it is left as it is").arg(entryPath(), entry.program));
     case Entry::State::enabled: break;
     }
     if (startsThisProgram(entry.program))
@@ -230,20 +235,19 @@ bool AutostartLoginItem::write(const QByteArray& bytes, const QString& what)
     if (const QFileInfo info(path); info.isSymLink()) {
         // Written through, the link's target (often the installed entry)
         // would change.
-        Log::write(QStringLiteral("LoginItem: %1 is a link to %2; it is left as it is, and %3")
-                       .arg(path, info.symLinkTarget(), what));
-        return false;
+        return failed(QStringLiteral("%1 is a link to %2; it is left as it is, and %3")
+                          .arg(path, info.symLinkTarget(), what));
     }
     QDir().mkpath(m_folder);
     if (const auto why = AtomicFile::write(path, bytes, m_writes)) {
-        Log::write(QStringLiteral("LoginItem: %1 could not be written (%2); %3").arg(path, *why, what));
-        return false;
+        return failed(QStringLiteral("%1 could not be written (%2); %3").arg(path, *why, what));
     }
     return true;
 }
 
 bool AutostartLoginItem::set(bool on)
 {
+    m_failure.clear();
     const Entry entry = read();
     if (!on) {
         // A disabled entry, or another program's, is not ours to remove.
@@ -251,8 +255,7 @@ bool AutostartLoginItem::set(bool on)
             return true;
         QFile f(entryPath());
         if (!f.remove()) {
-            Log::write(QStringLiteral("LoginItem: ") + f.errorString());
-            return false;
+            return failed(f.errorString());
         }
         return true;
     }

@@ -24,6 +24,7 @@ public:
     bool set(bool on) override;
     bool isEnabled() const override;
     bool renew() override;
+    QString lastFailure() const override { return m_failure; }
 
     QString entryPath() const;
 
@@ -46,8 +47,11 @@ private:
     bool startsThisProgram(const QString& program) const;
     bool writeFresh();
     bool write(const QByteArray& bytes, const QString& what);
+    // Says `why` on the log and keeps it for lastFailure; false.
+    bool failed(const QString& why);
 
     QString m_folder;
     QString m_executable;
     AtomicFile::Options m_writes;
+    QString m_failure;
 };

@@ -3,6 +3,8 @@
 // autostart entry); tests hand in their own.
 #pragma once
 
+#include <QString>
+
 class LoginItem {
 public:
     virtual ~LoginItem() = default;
@@ -19,4 +21,8 @@ public:
     // updated elsewhere would otherwise be the one started at login); one the
     // user turned off elsewhere stays off. True when nothing failed.
     virtual bool renew() { return set(true); }
+
+    // Why the last call that returned false failed, in words for the person
+    // (empty where it cannot say).
+    virtual QString lastFailure() const { return {}; }
 };

@@ -32,7 +32,13 @@ void ShellState::setAppearance(const QString& rawAppearance)
 
 void ShellState::setLaunchAtLogin(bool on)
 {
-    m_services.loginItem->set(on);
+    // The switch shows what the desktop will do; a change that did not take
+    // says why where it was asked.
+    if (!m_services.loginItem->set(on)) {
+        const QString why = m_services.loginItem->lastFailure();
+        flashFailure((on ? QStringLiteral("Couldn’t turn on launch at login") : QStringLiteral("Couldn’t turn off launch at login"))
+                     + (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
+    }
     m_context.settings->setBool(SettingsKeys::loginDisabledByUser, !on);
     publishLaunchAtLogin(m_services.loginItem->isEnabled());
 }

@@ -155,6 +155,19 @@ TEST_F(AppStateTest, TheAutostartEntryFollowsLaunchAtLogin)
     EXPECT_TRUE(QFileInfo::exists(entry));
     EXPECT_TRUE(st.shell()->launchAtLogin());
     EXPECT_EQ(settings().flag(SettingsKeys::loginDisabledByUser), false);
+    EXPECT_FALSE(st.shell()->toastFailure());
+
+    // Another program's entry of that name is left alone: the switch stays
+    // off and says why where it was asked, not only on the log.
+    const QByteArray other = "[Desktop Entry]\nExec=/usr/bin/syncthing serve\n";
+    ASSERT_TRUE(writeFile(entry, other));
+    st.shell()->setLaunchAtLogin(true);
+    EXPECT_FALSE(st.shell()->launchAtLogin());
+    EXPECT_TRUE(st.shell()->toastFailure());
+    const QString said = st.shell()->toastMsg().value_or(QString());
+    EXPECT_TRUE(said.startsWith(QString::fromUtf8("Couldn’t turn on launch at login: ")) && said.contains("not Korvane"))
+        << said.toStdString();
+    EXPECT_EQ(readAll(entry), other);
 }
 
 // Every start points an enabled entry of Korvane's at the program that runs
