@@ -264,6 +264,11 @@ public:
         // Without passages: the file's text for the content search (a file too
         // short for passages), replacing what it held. Passages bring their own.
         std::optional<QString> text;
+        // The file was read for passages and gave none (its text too short,
+        // or none at all): the passage catch-up leaves it until its
+        // modification time moves from this one, as it does a file it read
+        // itself.
+        std::optional<qint64> noPassagesAt;
         // The path's own tags (userTags) are added to `entities` as the rows
         // are written (mergeUnique(entities, userTags(path))).
         bool withUserTags = false;

@@ -256,6 +256,15 @@ bool SQLiteStore::writeEnrichmentRows(QueuedSave& save)
             if (!StoreSql::stepToEnd(add))
                 return failed();
         }
+    } else if (rows.noPassagesAt) {
+        sqlite3_stmt* settled = kept.statement(
+            QStringLiteral("INSERT OR REPLACE INTO backlog_settled(stage,path,modified) VALUES('passages',?1,?2)"));
+        if (!settled)
+            return failed();
+        bindText(settled, 1, save.pathText);
+        sqlite3_bind_int64(settled, 2, *rows.noPassagesAt);
+        if (!StoreSql::stepToEnd(settled))
+            return failed();
     }
     return true;
 }

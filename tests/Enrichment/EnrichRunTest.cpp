@@ -1,6 +1,7 @@
 // Saving enrichment results, running batches on workers, and applying the
 // outcomes to the published counters and feed.
 #include "Model/Enrichment/EnrichRun.h"
+#include "Model/Enrichment/EnrichBacklog.h"
 #include "Model/Store/SQLiteStore.h"
 #include "tests/support/IndexRows.h"
 #include "tests/support/SqliteFile.h"
@@ -137,6 +138,49 @@ TEST_F(EnrichRunTest, ReEnrichingKeepsSummaryAndUserTags)
     EXPECT_EQ(a->summary, "**Overview**\nA deep-dive briefing.");
     EXPECT_EQ(a->entities, (QStringList{"Acme", "Q3-deck"}));
     EXPECT_EQ(a->method, "text");
+}
+
+// A file read for passages that gave none is not read again by the next
+// background pass's passage catch-up, unless it changes; files the catch-up
+// could still make passages of (read without the cloud's download, or before
+// a passage model was there) stay in it.
+TEST_F(EnrichRunTest, AFileReadForPassagesThatGaveNoneLeavesThePassageCatchUp)
+{
+    texts["/d/short.txt"] = QString(199, 'a');
+    texts["/d/long.txt"] = QString(200, 'b');
+    texts["/d/cloud.md"] = QString(400, 'c');
+    texts["/d/later.md"] = QString(400, 'd');
+    texts["/d/scan.png"] = QString(5000, 'e');
+    EnrichRun::Services s = services();
+    s.readers.isOnlineOnly = [](const QString& path) { return path == QLatin1String("/d/cloud.md"); };
+    EnrichRun::Services noPassageModel = services();
+    noPassageModel.embedPassage = nullptr;
+    struct Case {
+        const char* path;
+        const EnrichRun::Services* with;
+    } cases[] = {{"/d/short.txt", &s},  {"/d/long.txt", &s},  {"/d/noise.go", &s}, {"/d/cloud.md", &s},
+                 {"/d/later.md", &noPassageModel}, {"/d/scan.png", &s}, {"/d/blob.bin", &s}};
+    qint64 id = 0;
+    for (const Case& c : cases) {
+        ScannedFile f = indexedFileAt(c.path, ++id);
+        f.modified = 1000 + double(id);
+        store.indexSingle(f);
+        EnrichRun::computeAndPersist(f, store, false, *c.with);
+    }
+    const auto caughtUp = [&] {
+        QStringList paths;
+        for (const ScannedFile& f : store.chunkBacklogBatch(0, EnrichBacklog::chunkExts(), 100))
+            paths << f.path;
+        return paths;
+    };
+    EXPECT_EQ(caughtUp(), (QStringList{"/d/cloud.md", "/d/later.md"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM chunk WHERE path='/d/long.txt'"), 1);
+
+    // Changed on disk (a new time in the row): read for passages again.
+    ScannedFile changed = indexedFileAt("/d/short.txt", 1);
+    changed.modified = 5000;
+    store.indexSingle(changed);
+    EXPECT_EQ(caughtUp(), (QStringList{"/d/short.txt", "/d/cloud.md", "/d/later.md"}));
 }
 
 TEST_F(EnrichRunTest, AFailedWriteLeavesNoPartOfTheFile)
