@@ -1062,7 +1062,16 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
              ASSERT_TRUE(card);
              ASSERT_TRUE(QMetaObject::invokeMethod(card, "shareWithAI"));
          },
-         [&] { QTest::keyClick(w, Qt::Key_Escape); }, QAccessible::Dialog, "Share with AI"},
+         // (Put away as its Cancel does: here Escape leaves it open, with
+         // menus of the views before still up, and a modal sheet left open
+         // keeps a screen reader's presses in the views after it from acting.)
+         [&] {
+             QQuickItem* card = item("sourceCard:" + home.home() + "/Documents");
+             QObject* sheet = card ? card->findChild<QObject*>("shareConfirm") : nullptr;
+             ASSERT_TRUE(sheet);
+             QMetaObject::invokeMethod(sheet, "close");
+         },
+         QAccessible::Dialog, "Share with AI"},
         // A provider signed in to with credentials, one of them secret.
         {"the cloud drive sheet",
          [&] {
