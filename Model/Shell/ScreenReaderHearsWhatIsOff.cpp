@@ -1,10 +1,11 @@
 #include "Model/Shell/ScreenReaderHearsWhatIsOff.h"
 
+#include "Model/Shell/ScreenReaderActsInModal.h"
+
 #include <QAccessible>
 #include <QMetaMethod>
 #include <QPointer>
 #include <QQuickItem>
-#include <QtQuick/private/qaccessiblequickitem_p.h>
 #include <QtQuick/private/qquickitem_p.h>
 
 namespace {
@@ -54,10 +55,11 @@ private:
     bool m_off;
 };
 
-class ItemThatMayBeOff : public QAccessibleQuickItem {
+// (Behind a modal popup it does nothing on an action, as every item.)
+class ItemThatMayBeOff : public ScreenReaderActsInModal::AccessibleItem {
 public:
     explicit ItemThatMayBeOff(QQuickItem* item)
-        : QAccessibleQuickItem(item)
+        : ScreenReaderActsInModal::AccessibleItem(item)
     {
         // One watcher an item, however often its interface is made again.
         if (!item->findChild<OffWatcher*>(QString(), Qt::FindDirectChildrenOnly))
@@ -66,7 +68,7 @@ public:
 
     QAccessible::State state() const override
     {
-        QAccessible::State s = QAccessibleQuickItem::state();
+        QAccessible::State s = ScreenReaderActsInModal::AccessibleItem::state();
         if (isOff(item())) {
             s.disabled = true;
             s.focusable = false;
@@ -78,7 +80,7 @@ public:
     // beside the one its role brings: a screen reader would offer it twice.
     QStringList actionNames() const override
     {
-        QStringList names = QAccessibleQuickItem::actionNames();
+        QStringList names = ScreenReaderActsInModal::AccessibleItem::actionNames();
         names.removeDuplicates();
         return names;
     }

@@ -11,6 +11,7 @@
 #include "Model/Shell/FlowItems.h"
 #include "Model/Shell/LastInput.h"
 #include "Model/Shell/ReturnPressesButtons.h"
+#include "Model/Shell/ScreenReaderActsInModal.h"
 #include "Model/Shell/ScreenReaderHearsTexts.h"
 #include "Model/Shell/ScreenReaderHearsWhatIsOff.h"
 #include "Model/Shell/ScreenReaderPressesButtons.h"
@@ -400,8 +401,11 @@ void registerTypes(QQmlEngine& engine)
     LastInput::watch();
     ReturnPressesButtons::watch();
     // (Before any QML is loaded: a button whose interface Qt Quick made
-    // first would not act on a screen reader's press. The factory installed
-    // last is asked first: the presser before the off state's interface.)
+    // first would not act on a screen reader's press, nor an item behind a
+    // modal popup ignore one. The factory installed last is asked first: the
+    // presser before the off state's interface, both before the plain
+    // items' modal-aware one.)
+    ScreenReaderActsInModal::watch();
     ScreenReaderHearsWhatIsOff::watch();
     ScreenReaderPressesButtons::watch();
     ScreenReaderHearsTexts::watch();
