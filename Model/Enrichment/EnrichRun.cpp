@@ -90,12 +90,11 @@ computeAndQueue(const ScannedFile& file, SQLiteStore& st, bool useLLM, const Ser
     // A file of the passage catch-up's types read here for passages that gave
     // none would otherwise be read again by the next background pass, only to
     // give none again (every such file of a library, once more after its first
-    // enrichment): it is left out of the catch-up as the catch-up leaves the
-    // files it reads itself, where it would read the same text the same way.
-    const bool readable = s.readers.extractText
-        && !(!s.readers.cloudDownloadAllowed && s.readers.isOnlineOnly && s.readers.isOnlineOnly(file.path));
-    if (!rows.chunks && !image && s.embedPassage && readable
-        && EnrichBacklog::chunkExts().contains(file.ext.toLower()))
+    // enrichment): it is left out of the catch-up, by the catch-up's own rule
+    // for the files it reads itself, where it would read the same text the
+    // same way.
+    if (!rows.chunks && !image && EnrichBacklog::chunkExts().contains(file.ext.toLower())
+        && EnrichBacklog::emptyAnswerStands(EnrichBacklog::Stage::passages, file, s))
         rows.noPassagesAt = qint64(file.modified);
     // The content search finds a document by the words of its text: passages
     // bring theirs; a document without passages (too short for them, or no

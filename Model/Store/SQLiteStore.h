@@ -715,6 +715,11 @@ private:
     // looked: with the length it last saw, what the log may hold now, even
     // while a busy machine keeps the copier from running.
     std::atomic<int> m_savePagesSinceLook{0};
+    // Settles a file for a stage (?1: "passages" or "summary") at a
+    // modification time (?3): settleBacklog, and the enrichment writer for a
+    // file read for passages that gave none.
+    static constexpr const char* settleBacklogSql =
+        "INSERT OR REPLACE INTO backlog_settled(stage,path,modified) VALUES(?1,?2,?3)";
     // The rows of one file, inside the caller's transaction on the write queue
     // (its statements are kept in wqStatements).
     bool writeEnrichmentRows(QueuedSave& save);

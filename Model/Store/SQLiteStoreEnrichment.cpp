@@ -292,7 +292,7 @@ std::vector<ScannedFile> SQLiteStore::summaryBacklogBatch(qint64 afterRow, const
 void SQLiteStore::settleBacklog(BacklogStage stage, const QString& path, qint64 modified)
 {
     onQueue(wq, [&](sqlite3* c) {
-        return runOnce(c, "INSERT OR REPLACE INTO backlog_settled(stage,path,modified) VALUES(?,?,?)",
+        return runOnce(c, settleBacklogSql,
                        [&](sqlite3_stmt* s) {
                            sqlite3_bind_text(s, 1, stage == BacklogStage::passages ? "passages" : "summary", -1,
                                              SQLITE_STATIC);

@@ -257,12 +257,12 @@ bool SQLiteStore::writeEnrichmentRows(QueuedSave& save)
                 return failed();
         }
     } else if (rows.noPassagesAt) {
-        sqlite3_stmt* settled = kept.statement(
-            QStringLiteral("INSERT OR REPLACE INTO backlog_settled(stage,path,modified) VALUES('passages',?1,?2)"));
+        sqlite3_stmt* settled = kept.statement(QString::fromLatin1(settleBacklogSql));
         if (!settled)
             return failed();
-        bindText(settled, 1, save.pathText);
-        sqlite3_bind_int64(settled, 2, *rows.noPassagesAt);
+        sqlite3_bind_text(settled, 1, "passages", -1, SQLITE_STATIC);
+        bindText(settled, 2, save.pathText);
+        sqlite3_bind_int64(settled, 3, *rows.noPassagesAt);
         if (!StoreSql::stepToEnd(settled))
             return failed();
     }
