@@ -134,6 +134,18 @@ protected:
         };
     }
 
+    // Acts on every control behind the sheet in turn: each changes by one
+    // where it `acts`, else not at all.
+    void actOnEachBehind(bool acts)
+    {
+        for (const Behind& c : behind()) {
+            SCOPED_TRACE(c.name);
+            const int before = c.changed();
+            act(c.name, c.action);
+            EXPECT_EQ(c.changed(), before + (acts ? 1 : 0)) << (acts ? "it did not act" : "it acted behind the sheet");
+        }
+    }
+
     void TearDown() override
     {
         const QStringList problems = qmlProblemsIn(WarningLog::lines());
@@ -150,12 +162,7 @@ protected:
 TEST_F(ScreenReaderUnderModalSheet, ControlsBehindAModalSheetDoNothingTillItCloses)
 {
     show("sheet", true);
-    for (const Behind& c : behind()) {
-        SCOPED_TRACE(c.name);
-        const int before = c.changed();
-        act(c.name, c.action);
-        EXPECT_EQ(c.changed(), before) << "it acted behind the sheet";
-    }
+    actOnEachBehind(false);
     // Nor does a value set straight on the slider take.
     QAccessibleInterface* slider = heard("slider");
     ASSERT_TRUE(slider && slider->valueInterface());
@@ -164,12 +171,7 @@ TEST_F(ScreenReaderUnderModalSheet, ControlsBehindAModalSheetDoNothingTillItClos
     EXPECT_EQ(control("slider")->property("value").toInt(), 5);
 
     show("sheet", false);
-    for (const Behind& c : behind()) {
-        SCOPED_TRACE(c.name);
-        const int before = c.changed();
-        act(c.name, c.action);
-        EXPECT_EQ(c.changed(), before + 1) << "closed, it did not act";
-    }
+    actOnEachBehind(true);
     slider->valueInterface()->setCurrentValue(9);
     settleEvents(20);
     EXPECT_EQ(control("slider")->property("value").toInt(), 9);
@@ -200,12 +202,7 @@ TEST_F(ScreenReaderUnderModalSheet, TheSheetAndAMenuItOpenedAct)
 TEST_F(ScreenReaderUnderModalSheet, APopupThatIsNotModalLeavesTheControlsActing)
 {
     show("note", true);
-    for (const Behind& c : behind()) {
-        SCOPED_TRACE(c.name);
-        const int before = c.changed();
-        act(c.name, c.action);
-        EXPECT_EQ(c.changed(), before + 1);
-    }
+    actOnEachBehind(true);
 }
 
 namespace {
