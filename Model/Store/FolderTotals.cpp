@@ -1,5 +1,7 @@
 #include "Model/Store/FolderTotals.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <limits>
 
@@ -115,7 +117,6 @@ void FolderTotals::finish()
         }
     }
     m_recentSince = kEverythingRecent;
-    m_byModified.clear();
 }
 
 void FolderTotals::addRecent(const File& f, qint64 sign)
@@ -128,31 +129,22 @@ void FolderTotals::moveRecentTo(qint64 recentSince)
 {
     if (recentSince == m_recentSince)
         return;
-    // The first cut-off: one pass over the files sums it, where putting them
-    // in order of modification first would take several times as long. The
-    // order is made when the cut-off moves again, to move by the few files
-    // between the two.
-    if (m_recentSince == kEverythingRecent && m_byModified.empty()) {
+    // The first cut-off: one pass over the files sums it.
+    if (m_recentSince == kEverythingRecent) {
         sumRecent(recentSince);
         return;
     }
-    if (m_byModified.size() != m_files.size()) {
-        m_byModified.resize(m_files.size());
-        for (size_t i = 0; i < m_files.size(); ++i)
-            m_byModified[i] = int(i);
-        std::stable_sort(m_byModified.begin(), m_byModified.end(),
-                         [this](int a, int b) { return m_files[size_t(a)].modified < m_files[size_t(b)].modified; });
-    }
-    const auto at = [this](qint64 cut) {
-        return std::lower_bound(m_byModified.begin(), m_byModified.end(), cut,
-                                [this](int file, qint64 c) { return m_files[size_t(file)].modified < c; });
-    };
-    // The files modified between the two cut-offs change sides.
+    // Then the files modified between the two cut-offs change sides, found
+    // in one pass over the files (a few milliseconds at a million). Keeping
+    // the files in order of modification instead would cost a sort of every
+    // file the first time the cut-off moves, in the middle of the first
+    // folders a screen opens.
     const bool later = recentSince > m_recentSince;
-    const auto from = at(later ? m_recentSince : recentSince);
-    const auto to = at(later ? recentSince : m_recentSince);
-    for (auto it = from; it != to; ++it)
-        addRecent(m_files[size_t(*it)], later ? -1 : 1);
+    const qint64 from = later ? m_recentSince : recentSince;
+    const qint64 to = later ? recentSince : m_recentSince;
+    for (const File& file : m_files)
+        if (file.modified >= from && file.modified < to)
+            addRecent(file, later ? -1 : 1);
     m_recentSince = recentSince;
 }
 
@@ -247,21 +239,42 @@ QList<DirChild> FolderTotals::childrenFor(const QString& folder, int limit) cons
     const size_t keep = std::min(entries.size(), size_t(limit));
     std::partial_sort(entries.begin(), entries.begin() + qsizetype(keep), entries.end(), larger);
     out.reserve(qsizetype(keep));
+    // Every row's path, each ended by a zero, in one buffer; a row's name is
+    // the end of its path. The rows' texts are views into it, so a folder of
+    // a thousand rows costs one allocation instead of two thousand.
+    qsizetype room = 0;
+    for (size_t i = 0; i < keep; ++i)
+        room += prefix.size() + qsizetype(entries[i].name.size()) + 1; // UTF-16 never takes more units than UTF-8 bytes
+    QString texts(room, Qt::Uninitialized);
+    QChar* const base = texts.data();
+    QChar* at = base;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const auto view = [&texts, base](const QChar* from, const QChar* to) {
+        QString::DataPointer shared = texts.data_ptr();
+        shared.setBegin(shared.data() + (from - base));
+        shared.size = to - from;
+        return QString(std::move(shared));
+    };
     for (size_t i = 0; i < keep; ++i) {
         const Entry& e = entries[i];
         if (e.name.empty())
             continue;
+        QChar* const pathAt = at;
+        at = std::copy(prefix.cbegin(), prefix.cend(), at);
+        QChar* const nameAt = at;
+        utf8.resetState();
+        at = utf8.appendToBuffer(at, QByteArrayView(e.name.data(), qsizetype(e.name.size())));
         DirChild d;
-        d.name = QString::fromUtf8(e.name.data(), qsizetype(e.name.size()));
-        d.path.reserve(prefix.size() + d.name.size()); // one allocation a path
-        d.path.append(prefix).append(d.name);
+        d.path = view(pathAt, at);
+        d.name = view(nameAt, at);
+        *at++ = QChar(0);
         d.bytes = e.bytes;
         d.fileCount = e.files;
         d.isDir = e.isDir;
         d.isMore = false;
         d.indexed = true;
         d.recentBytes = e.recent;
-        out << d;
+        out << std::move(d);
     }
     return out;
 }

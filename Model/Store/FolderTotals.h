@@ -9,8 +9,8 @@
 //
 // The bytes of files modified at or after a cut-off ("recent") are kept for
 // one cut-off at a time; asking for another one moves the sums by the files
-// whose modification time lies between the two, which for a cut-off that
-// moves with the clock is a handful.
+// whose modification time lies between the two (one pass over the files
+// finds them), which for a cut-off that moves with the clock is a handful.
 //
 // Paths are the index's own: absolute, '/'-separated, compared byte for byte.
 // Not thread-safe but for childrenFor; the store keeps one under its
@@ -105,7 +105,6 @@ private:
     std::vector<File> m_files;
     std::string m_names;
     std::vector<int> m_folderFiles; // every folder's files, folder by folder
-    std::vector<int> m_byModified;  // file indices, oldest first (made when first needed)
     qint64 m_recentSince = 0;       // the cut-off the folders' recent sums are for
     int m_lastFolder = -1;          // rows come mostly folder by folder
 };

@@ -96,8 +96,9 @@ TEST(FolderTotals, RecentBytesFollowTheCutOffSetFirstThenMovedEitherWay)
 {
     FolderTotals t = totalsFromRows(kTotalsRows);
     // First a cut-off, then later, earlier, the same again, before every file,
-    // after every file: every folder's entries as the rows sum them.
-    const std::vector<qint64> cutOffs = {250, 450, 120, 120, 0, 10000, 300};
+    // after every file, then onto files' own times either way (a file modified
+    // at the cut-off is recent): every folder's entries as the rows sum them.
+    const std::vector<qint64> cutOffs = {250, 450, 120, 120, 0, 10000, 300, 200, 400, 150, 500};
     for (const qint64 cut : cutOffs) {
         SCOPED_TRACE(cut);
         for (const std::string folder : {"", "/h", "/h/a", "/h/b", "/h/c"})
@@ -150,4 +151,64 @@ TEST(FolderTotals, RowsAddedInSlicesAndJoinedGiveTheTotalsOfOnePass)
         // A cut-off moved after the join moves every slice's files.
         EXPECT_EQ(shownEntries(joined.children(QStringLiteral("/h"), 100, 120)), expectedEntries("/h", 120));
     }
+}
+
+// A folder's rows are read into one buffer of texts: each row's name and path
+// must still read as texts of their own, whatever the names' bytes (one to
+// four a character, a byte that is no UTF-8), after the totals are gone, and
+// when another row's texts are changed or dropped.
+TEST(FolderTotals, EachRowsNameAndPathAreTextsOfTheirOwn)
+{
+    const std::vector<std::string> names = {"plain.txt", "caf\xc3\xa9.txt", "\xe6\x97\xa5\xe6\x9c\xac",
+                                            "\xf0\x9f\x98\x80 smile", "bad\xff" "byte", "z"};
+    std::vector<DirChild> rows;
+    {
+        FolderTotals t;
+        qint64 size = 1000;
+        for (const std::string& name : names)
+            t.addFile("/home/u/docs/" + name, size--, 0); // in this order, largest first
+        t.addFile("/home/u/docs/sub/inner.txt", 1, 0);
+        t.finish();
+        const QList<DirChild> kids = t.children(QStringLiteral("/home/u/docs"), 100, 0);
+        rows.assign(kids.cbegin(), kids.cend());
+    }
+    ASSERT_EQ(rows.size(), names.size() + 1);
+    QStringList expectedNames;
+    for (const std::string& name : names)
+        expectedNames << QString::fromUtf8(name);
+    expectedNames << QStringLiteral("sub");
+    const auto check = [&](size_t i) {
+        SCOPED_TRACE(i);
+        const DirChild& d = rows[i];
+        const QString name = expectedNames[qsizetype(i)];
+        EXPECT_EQ(d.name, name);
+        EXPECT_EQ(d.path, QStringLiteral("/home/u/docs/") + name);
+        // Ended where they end, as a text handed to a C interface must be.
+        EXPECT_EQ(d.name.utf16()[d.name.size()], 0);
+        EXPECT_EQ(d.path.utf16()[d.path.size()], 0);
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(d.path.utf16())), d.path.toStdU16String());
+    };
+    for (size_t i = 0; i < rows.size(); ++i)
+        check(i);
+
+    // Texts changed in place, one row's after another's: the rest stay as they were.
+    rows[1].path.append(QStringLiteral("-renamed"));
+    rows[1].name[0] = QLatin1Char('K');
+    rows[3].path.clear();
+    rows[3].name += QStringLiteral(" and more");
+    EXPECT_EQ(rows[1].path, QStringLiteral("/home/u/docs/caf\u00e9.txt-renamed"));
+    EXPECT_EQ(rows[1].name, QStringLiteral("Kaf\u00e9.txt"));
+    EXPECT_TRUE(rows[3].path.isEmpty());
+    EXPECT_EQ(rows[3].name, QString::fromUtf8("\xf0\x9f\x98\x80 smile and more"));
+    for (size_t i : {0, 2, 4, 5, 6})
+        check(i);
+
+    // One row kept alone, the others dropped: it can grow where they were.
+    DirChild last = rows[2];
+    rows.clear();
+    last.name.clear();
+    last.path.append(QStringLiteral("/deeper/still/and/longer/than/the/rows/that/came/after/it"));
+    EXPECT_EQ(last.path, QString::fromUtf8("/home/u/docs/\xe6\x97\xa5\xe6\x9c\xac")
+                             + QStringLiteral("/deeper/still/and/longer/than/the/rows/that/came/after/it"));
+    EXPECT_EQ(last.path.utf16()[last.path.size()], 0);
 }
