@@ -393,6 +393,12 @@ private:
     // there), and the folders asked for meanwhile that such a read may bring.
     QHash<QString, int> m_dirReadingFrom;
     QStringList m_dirAwaiting;
+    // The folders the tree shows that had not been read when their rows were
+    // first published, in that order: where a load looks for the folders to
+    // read ahead beside the ones asked for. One read since is dropped the next
+    // time a load looks, so each load looks only at the ones that may still
+    // be unread instead of at every folder read so far.
+    QStringList m_dirShownUnread;
     qsizetype m_dirFoldersListed = 0;
     bool awaitsReadAhead(const QString& path) const;
     // At most six folders of the tree are measured at once.

@@ -221,8 +221,24 @@ void CleanupState::startDirLoads()
     };
     for (const QString& path : asked)
         add(m_dirAll.value(parentFolder(path)));
-    for (auto it = m_dirAll.cbegin(); it != m_dirAll.cend() && nearby.size() < kNearby; ++it)
-        add(it.value());
+    // Then the other folders shown and not read, in the order they came to
+    // the tree; those read meanwhile leave the list for good (a folder read
+    // is never unread again but for being moved to the Trash, which drops it).
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < m_dirShownUnread.size(); ++i) {
+        const QString& path = m_dirShownUnread[i];
+        if (m_dirChildren.contains(path) || m_dirAhead.contains(path))
+            continue;
+        if (nearby.size() < kNearby && !listed.contains(path) && !m_dirLoading.contains(path)
+            && !m_dirReadingFrom.contains(path)) {
+            listed.insert(path);
+            nearby << path;
+        }
+        if (kept != i)
+            m_dirShownUnread[kept] = std::move(m_dirShownUnread[i]);
+        ++kept;
+    }
+    m_dirShownUnread.resize(kept);
     QStringList from = asked + nearby;
     for (const QString& path : from)
         ++m_dirReadingFrom[path];
@@ -331,6 +347,10 @@ void CleanupState::measureDiskOnly(const QString& path, const QStringList& folde
 void CleanupState::publishDirChildren(const QString& path, QList<DirChild> children, bool notify)
 {
     FolderTree::sortChildren(children, m_dirSortByGrowth);
+    if (!m_dirAll.contains(path))
+        for (const DirChild& c : std::as_const(children))
+            if (c.isDir && c.indexed && !m_dirChildren.contains(c.path) && !m_dirAhead.contains(c.path))
+                m_dirShownUnread << c.path;
     m_dirAll.insert(path, children);
     m_dirChildren.insert(path, FolderTree::page(path, children, m_dirShown.value(path, FolderTree::kTopN)));
     if (notify)
@@ -390,6 +410,7 @@ void CleanupState::trashSelectedDir()
                 };
                 drop(m_dirChildren);
                 drop(m_dirAll);
+                m_dirShownUnread.removeIf([&](const QString& p) { return p == node.path || FolderTree::isBelow(node.path, p); });
                 for (auto it = m_dirAhead.begin(); it != m_dirAhead.end();) {
                     if (it.key() == node.path || FolderTree::isBelow(node.path, it.key())) {
                         it = m_dirAhead.erase(it);

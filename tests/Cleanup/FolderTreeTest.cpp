@@ -5,6 +5,7 @@
 
 #include "Model/Cleanup/FolderTree.h"
 #include "Model/Scanning/FileScanner.h"
+#include "tests/support/StoreTestPeer.h"
 
 #include <QDateTime>
 #include <QMutex>
@@ -384,6 +385,57 @@ TEST_F(FolderTreeState, FoldersOpenedDuringAReadAheadAreShownFromItOrLoadedAfter
     EXPECT_EQ(st.dirChildren().value(diskOnly).first().name, "x.bin");
     EXPECT_FALSE(st.dirChildren().value(diskOnly).first().indexed);
     EXPECT_TRUE(st.dirLoading().isEmpty());
+}
+
+// A read ahead stops once it holds about 50,000 rows. A folder the tree shows
+// that none has reached yet is read ahead by the next load of a folder
+// elsewhere in the tree, so opening it needs no load of its own; the folders
+// beside the one asked for come too.
+TEST_F(FolderTreeState, AFolderShownButNotReadIsReadAheadByALoadElsewhere)
+{
+    // big/ holds 1,100 folders of 50 files each (55,000 rows, no files on
+    // disk): the read ahead below the root stops inside them. side/ is
+    // small and holds one folder, which the same read ahead does not reach
+    // (it comes after big's folders).
+    const QString root = files();
+    const QString sql = QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 54999) "
+        "INSERT INTO file(path,name,ext,grp,size,modified,is_package,is_dir,accessed,indexed_at) "
+        "SELECT printf('%1/big/f%04d/%02d.bin', i / 50, i % 50), printf('%02d.bin', i % 50), 'bin', "
+        "'other', 100, 1700000000, 0, 0, 0, 1 FROM n").arg(root);
+    ASSERT_TRUE(StoreTestPeer::execOnWriteQueue(store, sql));
+    file("side/loose.bin", QByteArray(10, 's'));
+    file("side/inner/deep.bin", QByteArray(20, 'd'));
+    const QString big = root + "/big", side = root + "/side", inner = side + "/inner";
+    const QString late = big + "/f1050", besideLate = big + "/f1099";
+    services.measureFolder = [](const QString&) { return qint64(0); };
+    auto manual = std::make_shared<ManualExecutor>();
+    services.executor = manual;
+    CleanupState& st = make();
+    const auto open = [&](const QString& folder) {
+        st.loadDirChildren(folder);
+        QCoreApplication::processEvents();
+        manual->runAll();
+        return settle([&] { return st.dirChildren().contains(folder) && st.dirLoading().isEmpty(); });
+    };
+
+    ASSERT_TRUE(open(root));
+    ASSERT_EQ(manual->jobs.size(), 1u);
+    ASSERT_TRUE(open(big));
+    ASSERT_TRUE(open(side));
+    EXPECT_EQ(manual->jobs.size(), 1u) << "both read ahead below the root";
+    EXPECT_EQ(st.dirChildren().value(big).size(), FolderTree::kTopN + 1);
+    ASSERT_TRUE(open(late));
+    ASSERT_EQ(manual->jobs.size(), 2u) << "the read ahead stopped before this one";
+
+    for (const QString& folder : {besideLate, inner}) {
+        ASSERT_TRUE(open(folder)) << folder.toStdString();
+        EXPECT_EQ(manual->jobs.size(), 2u) << "read ahead by the load of " << late.toStdString() << ": "
+                                           << folder.toStdString();
+    }
+    ASSERT_EQ(st.dirChildren().value(inner).size(), 1);
+    EXPECT_EQ(st.dirChildren().value(inner).first().name, "deep.bin");
+    EXPECT_EQ(st.dirAllChildren().value(besideLate).size(), 50);
 }
 
 // Rows of the same size keep the index's order (by name) wherever the
