@@ -56,6 +56,7 @@
 #include <cstring>
 #include <map>
 #include <sys/stat.h>
+#include <time.h>
 
 namespace {
 
@@ -134,7 +135,16 @@ TreeWalk walkIndex(SQLiteStore& store, const QString& root, qint64 recentSince, 
 // this thread (publishing the rows), and the layout read.
 struct Phases {
     double first = 0, waits = 0, publish = 0, layout = 0;
+    double mainBusy = 0; // processor time of the screen's thread over the walk and the layout
 };
+
+// Processor time of the calling thread, in seconds.
+double threadSeconds()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
 
 TreeWalk walkScreen(SQLiteStore& store, const QString& root, qint64& layoutNodes, qint64* loads = nullptr,
                     double* secs = nullptr, Phases* phases = nullptr,
@@ -160,6 +170,7 @@ TreeWalk walkScreen(SQLiteStore& store, const QString& root, qint64& layoutNodes
     qint64 firstNs = 0, waitNs = 0;
     QElapsedTimer clock;
     clock.start();
+    const double busyFrom = threadSeconds();
     for (size_t i = 0; i < queue.size(); ++i) {
         const auto [folder, expected] = queue[i];
         state.loadDirChildren(folder);
@@ -186,7 +197,7 @@ TreeWalk walkScreen(SQLiteStore& store, const QString& root, qint64& layoutNodes
     const QVariantMap layout = state.dirTreeLayoutQml();
     if (phases)
         *phases = Phases{firstNs / 1e9, waitNs / 1e9, (walkedNs - firstNs - waitNs) / 1e9,
-                         (clock.nsecsElapsed() - walkedNs) / 1e9};
+                         (clock.nsecsElapsed() - walkedNs) / 1e9, threadSeconds() - busyFrom};
     layoutNodes = layout.value(QStringLiteral("nodes")).toList().size() + (loaded > 0 ? 0 : -1);
     if (secs)
         *secs = clock.nsecsElapsed() / 1e9;
@@ -230,10 +241,10 @@ int main(int argc, char** argv)
             const TreeWalk w = walkScreen(store, root, nodes, &loads, &secs, &p);
             std::printf("screen's path %.3f s in process (%.3f s with the state freed), %lld folders (%lld waited "
                         "for a load, %lld listed on disk), root %lld bytes; first folder %.3f s, waits after it "
-                        "%.3f s, publishing %.3f s, layout %.3f s\n",
+                        "%.3f s, publishing %.3f s, layout %.3f s; the screen's thread busy %.3f s of it\n",
                         secs, t.nsecsElapsed() / 1e9, static_cast<long long>(w.folders), static_cast<long long>(loads),
                         static_cast<long long>(w.listedOnDisk), static_cast<long long>(w.rootBytes), p.first, p.waits,
-                        p.publish, p.layout);
+                        p.publish, p.layout, p.mainBusy);
             return 0;
         }
     }
