@@ -15,9 +15,14 @@ Pressable {
     required property var modelData
     required property CleanupState cleanup
     signal menuRequested(var child, Item at, real px, real py)
+    // The keys asked for another box: `step` boxes on in reading order (-1 the
+    // one before), or with `toFolder` the folder this box is in.
+    signal focusMoveRequested(int step, bool toFolder)
     // A node of the tree to a listener: Return or Space picks it (or loads
-    // the rest of a long folder), Right and Left open and close a folder, the
-    // menu key opens its menu.
+    // the rest of a long folder), Up and Down go to the box before and after
+    // in reading order, Right opens a folder and then goes to its first box,
+    // Left closes an open folder and otherwise goes to the folder the box is
+    // in, the menu key opens its menu.
     Accessible.role: Accessible.TreeItem
     Accessible.name: more ? "Show more" : child.name
     Accessible.selectable: !more
@@ -25,8 +30,20 @@ Pressable {
     Accessible.description: folder ? (modelData.expanded ? "open" : "closed") : ""
     ringRadius: boxRadius
     onActivated: more ? cleanup.loadMoreChildren(child.path) : cleanup.selectDir(child)
-    Keys.onRightPressed: if (folder && !modelData.expanded) cleanup.toggleDir(child)
-    Keys.onLeftPressed: if (folder && modelData.expanded) cleanup.toggleDir(child)
+    Keys.onUpPressed: focusMoveRequested(-1, false)
+    Keys.onDownPressed: focusMoveRequested(1, false)
+    Keys.onRightPressed: {
+        if (folder && !modelData.expanded)
+            cleanup.toggleDir(child);
+        else if (folder)
+            focusMoveRequested(1, false);
+    }
+    Keys.onLeftPressed: {
+        if (folder && modelData.expanded)
+            cleanup.toggleDir(child);
+        else
+            focusMoveRequested(0, true);
+    }
     hasMenu: !more
     onMenuByKey: menuRequested(child, node, width / 2, height / 2)
 

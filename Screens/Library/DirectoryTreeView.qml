@@ -10,6 +10,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Korvane.Models
+import Korvane.Theme
 import Korvane.Shell
 import Korvane.Cleanup
 
@@ -59,6 +60,29 @@ Item {
         return false;
     }
 
+    // The box the keys asked for from the box at `from`: `step` boxes on in
+    // reading order, or with `toFolder` the folder it is in (the nearest box
+    // before it one level up). An open folder's first box is the next one
+    // only when it has boxes shown; past either end nothing moves.
+    function moveFocus(from: int, step: int, toFolder: bool) {
+        const nodes = view.tree.nodes || [];
+        if (from < 0 || from >= nodes.length)
+            return;
+        let to = -1;
+        if (toFolder) {
+            for (let i = from - 1; i >= 0 && to < 0; --i)
+                if (nodes[i].depth === nodes[from].depth - 1)
+                    to = i;
+        } else if (step > 0 && nodes[from].expanded) {
+            to = from + 1 < nodes.length && nodes[from + 1].depth > nodes[from].depth ? from + 1 : -1;
+        } else {
+            to = from + step;
+        }
+        const box = to >= 0 && to < nodes.length ? boxes.itemAt(to) : null;
+        if (box)
+            box.forceActiveFocus(Qt.TabFocusReason);
+    }
+
     function refreshStatsIfMissing() {
         if (view.visible && Object.keys(view.facts.rootBytes).length === 0)
             AppState.statistics.refreshIndexStats();
@@ -105,6 +129,11 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
         ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
+        // The box the keys are on stays in view, clear of the action bar.
+        FocusReveal {
+            flickable: scroller
+            endMargin: view.selectedNode ? 72 : 0
+        }
 
         Item {
             id: drawing
@@ -120,10 +149,13 @@ Item {
                 model: view.tree.links || []
             }
             Repeater {
+                id: boxes
                 model: view.tree.nodes || []
                 delegate: DirTreeNode {
                     id: box
+                    required property int index
                     cleanup: view.cleanup
+                    onFocusMoveRequested: (step, toFolder) => view.moveFocus(box.index, step, toFolder)
                     Component.onCompleted: {
                         if (view.followFocus && box.treeKey === view.focusKey)
                             box.forceActiveFocus();

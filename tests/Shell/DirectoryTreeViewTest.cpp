@@ -425,3 +425,111 @@ TEST_F(DirectoryTreeViewTest, TheKeyboardReadsTheTreeInOrderAndKeepsItsPlaceAsIt
     EXPECT_EQ(focused(), "dirSortLargest");
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
+
+// The arrows walk the tree as a tree: Up and Down to the box before and after
+// in reading order (and no further at either end), Right opens a folder and
+// then goes to its first box, Left goes to the folder a box is in and closes
+// an open one. In a window too short for the tree, the box the keys reach
+// scrolls into view, clear of the action bar.
+TEST_F(DirectoryTreeViewTest, TheArrowsWalkTheTreeAndKeepTheBoxTheyReachInView)
+{
+    PinnedLocale english;
+    fillLibrary();
+    QQuickWindow* w = openTree("dark");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    ASSERT_TRUE(waitFor([&] { return shown("dirNode:Library files") && state->facts()->rootBytes().contains(lib()); }));
+    const auto focused = [&] { return w->activeFocusItem() ? w->activeFocusItem()->objectName() : QString(); };
+    const auto key = [&](Qt::Key k) {
+        QTest::keyClick(w, k);
+        settle(200);
+    };
+    // The roots' order is the layout's (the drive may come first).
+    QQuickItem* libBox = shown("dirNode:Library files");
+    QQuickItem* driveBox = shown("dirNode:Backup Drive");
+    ASSERT_TRUE(libBox && driveBox);
+    const bool driveFirst = driveBox->y() < libBox->y();
+    (driveFirst ? driveBox : libBox)->forceActiveFocus(Qt::TabFocusReason);
+
+    struct Step {
+        Qt::Key key;
+        QString lands; // the box that has the keys after it
+        const char* why;
+    };
+    const QString first = driveFirst ? "Backup Drive" : "Library files";
+    std::vector<Step> walk = {{Qt::Key_Up, first, "nothing before the first box"}};
+    if (driveFirst)
+        walk.push_back({Qt::Key_Down, "Library files", "the next root"});
+    const std::vector<Step> inSource = {
+        {Qt::Key_Right, "Library files", "opens the source, the keys stay"},
+        {Qt::Key_Right, "Projects", "an open folder: its first box"},
+        {Qt::Key_Down, "Photos", "the next box"},
+        {Qt::Key_Up, "Projects", "the box before"},
+        {Qt::Key_Right, "Projects", "opens Projects"},
+        {Qt::Key_Right, "alpha", "its first box"},
+        {Qt::Key_Down, "beta", "alpha is closed: the box after it"},
+        {Qt::Key_Left, "Projects", "a closed folder: the folder it is in"},
+        {Qt::Key_Left, "Projects", "an open folder closes"},
+        {Qt::Key_Down, "Photos", "past the closed folder's boxes"},
+        {Qt::Key_Down, "Music", "the next box"},
+        {Qt::Key_Down, "budget.xlsx", "a file"},
+        {Qt::Key_Left, "Library files", "a file: the folder it is in"},
+        {Qt::Key_Left, "Library files", "the open source closes"},
+        {Qt::Key_Left, "Library files", "a root is in no folder"},
+    };
+    walk.insert(walk.end(), inSource.begin(), inSource.end());
+    if (!driveFirst)
+        walk.push_back({Qt::Key_Down, "Backup Drive", "the next root"});
+    walk.push_back({Qt::Key_Down, driveFirst ? "Library files" : "Backup Drive", "nothing after the last box"});
+    for (const Step& s : walk) {
+        SCOPED_TRACE(s.why);
+        key(s.key);
+        if (s.key == Qt::Key_Right)
+            ASSERT_TRUE(waitFor([&] { return cleanup().dirLoading().isEmpty(); }));
+        settle(150);
+        EXPECT_EQ(focused(), QStringLiteral("dirNode:") + s.lands);
+    }
+
+    // A short window: the tree opened past its foot, a box picked (the action
+    // bar shows), then the keys go down to the last box and back up.
+    w->resize(w->width(), 480);
+    settle(300);
+    QQuickItem* scroller = shown("dirTreeScroller");
+    ASSERT_TRUE(scroller);
+    for (const auto& [name, path] :
+         {std::pair{"Library files", lib()}, std::pair{"Projects", lib() + "/Projects"},
+          std::pair{"alpha", lib() + "/Projects/alpha"}, std::pair{"renders", lib() + "/Projects/alpha/renders"},
+          std::pair{"Photos", lib() + "/Photos"}, std::pair{"2025", lib() + "/Photos/2025"}}) {
+        QQuickItem* box = shown(QStringLiteral("dirNode:") + name);
+        ASSERT_TRUE(box) << name;
+        box->forceActiveFocus(Qt::TabFocusReason);
+        if (!cleanup().dirExpanded().contains(path))
+            key(Qt::Key_Right);
+        ASSERT_TRUE(waitFor([&] { return cleanup().dirLoading().isEmpty() && cleanup().dirExpanded().contains(path); }));
+        settle(150);
+    }
+    key(Qt::Key_Return); // 2025 picked: the action bar over the foot
+    ASSERT_TRUE(shown("dirTreeActionBar"));
+    const QQuickItem* bar = shown("dirTreeActionBar");
+    const auto inView = [&] {
+        QQuickItem* box = w->activeFocusItem();
+        if (!box)
+            return false;
+        const QRectF r = box->mapRectToItem(scroller, QRectF(0, 0, box->width(), box->height()));
+        const qreal barTop = bar->mapToItem(scroller, QPointF(0, 0)).y();
+        return r.top() >= 0 && r.bottom() <= std::min(scroller->height(), barTop);
+    };
+    int moves = 0;
+    QString last;
+    while (moves < 40 && focused() != last) {
+        last = focused();
+        key(Qt::Key_Down);
+        ++moves;
+        EXPECT_TRUE(inView()) << focused().toStdString();
+    }
+    EXPECT_GT(scroller->property("contentY").toReal(), 0) << "the tree scrolled to show its foot";
+    while (moves-- > 0) {
+        key(Qt::Key_Up);
+        EXPECT_TRUE(inView()) << focused().toStdString();
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
