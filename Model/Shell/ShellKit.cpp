@@ -10,6 +10,7 @@
 #include "Model/Shell/FileDrag.h"
 #include "Model/Shell/FlowItems.h"
 #include "Model/Shell/LastInput.h"
+#include "Model/Shell/ModalPanels.h"
 #include "Model/Shell/ReturnPressesButtons.h"
 #include "Model/Shell/ScreenReaderActsInModal.h"
 #include "Model/Shell/ScreenReaderHearsTexts.h"
@@ -197,6 +198,11 @@ void ShellKit::acceptOnReturn(QObject* fileDialog) const
         if (QObject* button = acceptButton(field, named.isEmpty() ? QStringLiteral("Save") : named))
             QMetaObject::invokeMethod(button, "clicked");
     }), SLOT(relay()));
+}
+
+void ShellKit::holdWindow(QObject* dialog) const
+{
+    ModalPanels::holdWindow(dialog);
 }
 
 void ShellKit::stackInLayoutOrder(QQuickItem* parent) const

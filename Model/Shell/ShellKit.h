@@ -49,6 +49,9 @@ public:
     // field presses that button, so a typed name followed by Return is taken.
     // Called as the dialog shows; a dialog already taken care of is left be.
     Q_INVOKABLE void acceptOnReturn(QObject* fileDialog) const;
+    // A file or folder panel drawn in the window holds the window while it
+    // shows, as its modality says (ModalPanels). Called as the panel shows.
+    Q_INVOKABLE void holdWindow(QObject* dialog) const;
 
     // Puts `parent`'s children in the order they are laid out, top to
     // bottom and then left to right. Tab follows the children's order: a list
