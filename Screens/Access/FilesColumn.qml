@@ -196,7 +196,7 @@ Column {
 
     SharedFileMenu { id: fileMenu; screen: column.screen }
 
-    FileDialog {
+    FilePanel {
         id: filesDialog
         title: "Choose files to share with your assistant (read-only)"
         acceptLabel: "Share"

@@ -246,7 +246,7 @@ Sheet {
     // button says ("Restore Here", "Copy here"), not Qt's "Open".
     readonly property string panelAccepts: host.pick !== "filesAndFolders" && host.buttons.length > 0
                                            ? host.buttons[0] : ""
-    FileDialog {
+    FilePanel {
         id: filePanel
         title: dialog.host.title
         acceptLabel: dialog.panelAccepts
@@ -255,7 +255,7 @@ Sheet {
         onAccepted: dialog.take(selectedFiles)
         onRejected: dialog.panelUp = false
     }
-    FileDialog {
+    FilePanel {
         id: savePanel
         title: dialog.host.title
         fileMode: FileDialog.SaveFile

@@ -173,7 +173,7 @@ Item {
         }
     }
 
-    FileDialog {
+    FilePanel {
         id: saveDialog
         objectName: "packageSaveDialog"
         fileMode: FileDialog.SaveFile

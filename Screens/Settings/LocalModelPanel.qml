@@ -130,7 +130,7 @@ Column {
 
     Item { width: 1; height: 14 }
 
-    FileDialog {
+    FilePanel {
         id: picker
         title: "Choose a GGUF chat model"
         nameFilters: ["GGUF models (*.gguf)"]
