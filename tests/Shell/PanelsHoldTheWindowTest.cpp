@@ -1,0 +1,333 @@
+// The file and folder panels Qt draws inside the main window hold it while
+// they show, as a dialog window would: a click, a screen reader's press and
+// Tab reach nothing behind them, and a press beside a panel does not close it
+// (dropping what was being chosen). Inside, the pointer, the keys and the
+// screen reader answer the panel; once it closes, the screen behind acts
+// again. Every control is found in the window's accessibility tree by its
+// role and name, clicked at its middle or pressed as Qt's AT-SPI bridge hands
+// a press on.
+#include "tests/Shell/ShellWindowFixture.h"
+
+#include "Model/Scanning/SourcesState.h"
+
+#include <QAccessible>
+#include <QTest>
+
+namespace {
+
+class PanelsHoldTheWindow : public ShellWindowTest {
+protected:
+    QString folder(const QString& name) const { return home.home() + "/" + name; }
+
+    void SetUp() override
+    {
+        ShellWindowTest::SetUp();
+        for (const QString name : {"Photos", "Projects", "Receipts"})
+            ASSERT_TRUE(writeFile(folder(name + "/a.txt"), "x"));
+    }
+
+    // The main window on `screen`, as a screen reader reads it.
+    QQuickWindow* openHeard(const QString& screen, const QString& scheme = "light")
+    {
+        QQuickWindow* w = openOnScreen(screen, scheme);
+        if (!w)
+            return nullptr;
+        readerComes();
+        return w;
+    }
+    // Tells Qt Quick's controls made so far that a screen reader runs, as the
+    // AT-SPI bridge does when one starts. (Without a bridge, as here, a
+    // control made later, such as those of a panel Qt draws as it first
+    // shows, is told only by the next call.)
+    void readerComes()
+    {
+        QAccessible::setActive(true);
+        settle(50);
+    }
+
+    // What a screen reader calls an object of the tree. Qt's stock controls
+    // (those the panels are made of) take their names from what they show
+    // only while an accessibility bridge runs, and the tests' offscreen
+    // windows have none: for those, what they show stands in (a button's
+    // text, a folder's, a dialog's title), as the bridge would name them.
+    static QString heardName(QAccessibleInterface* iface)
+    {
+        const QString name = iface->text(QAccessible::Name);
+        QObject* o = iface->object();
+        if (!name.isEmpty() || !o)
+            return name;
+        if (iface->role() == QAccessible::Dialog && o->parent())
+            return o->parent()->property("title").toString();
+        // A folder's row says the name it shows first.
+        if (iface->role() == QAccessible::ListItem && iface->childCount() > 0)
+            return iface->child(0)->text(QAccessible::Name);
+        return o->property("text").toString();
+    }
+    // The name of the control with the keys, as heardName says it.
+    QString keysHeardName()
+    {
+        QQuickItem* at = window()->activeFocusItem();
+        QAccessibleInterface* iface = at ? QAccessible::queryAccessibleInterface(at) : nullptr;
+        return iface ? heardName(iface) : QString();
+    }
+    // The last shown object of the tree with this role and name: a panel's
+    // own controls come after the screen under it, which may carry the same
+    // names ("Cancel", a folder's).
+    QAccessibleInterface* heardLast(QAccessible::Role role, const QString& name)
+    {
+        QAccessibleInterface* found = nullptr;
+        forEachShownAccessible(QAccessible::queryAccessibleInterface(window()), [&](QAccessibleInterface* iface) {
+            if (iface->role() == role && heardName(iface) == name)
+                found = iface;
+        });
+        return found;
+    }
+    // A click with the pointer at the middle of that control, as drawn.
+    void click(QAccessible::Role role, const QString& name)
+    {
+        QAccessibleInterface* iface = heardLast(role, name);
+        auto* it = iface ? qobject_cast<QQuickItem*>(iface->object()) : nullptr;
+        ASSERT_TRUE(it) << "nothing heard as " << name.toStdString();
+        QTest::mouseClick(window(), Qt::LeftButton, {}, it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint());
+        settle(300);
+    }
+    // A screen reader's press on that control.
+    void press(QAccessible::Role role, const QString& name)
+    {
+        QAccessibleInterface* iface = heardLast(role, name);
+        ASSERT_TRUE(iface && iface->actionInterface()) << "nothing to press heard as " << name.toStdString();
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        settle(300);
+    }
+
+    // The panel titled `title`, as a screen reader finds it (null once it
+    // is gone); not the app's card of the same title under it.
+    QAccessibleInterface* panel(const QString& title)
+    {
+        QAccessibleInterface* found = nullptr;
+        forEachShownAccessible(QAccessible::queryAccessibleInterface(window()), [&](QAccessibleInterface* iface) {
+            QObject* drawn = iface->object() ? iface->object()->parent() : nullptr;
+            if (iface->role() == QAccessible::Dialog && heardName(iface) == title && drawn
+                && (drawn->inherits("QQuickFolderDialogImpl") || drawn->inherits("QQuickFileDialogImpl")))
+                found = iface;
+        });
+        return found;
+    }
+    // Whether the keys are on a control inside that panel.
+    bool keysIn(QAccessibleInterface* inside)
+    {
+        QQuickItem* at = window()->activeFocusItem();
+        for (QAccessibleInterface* i = at ? QAccessible::queryAccessibleInterface(at) : nullptr; i; i = i->parent())
+            if (i == inside)
+                return true;
+        return false;
+    }
+
+    // With the panel `title` up over `screen` (`open` brings it up there):
+    // a screen reader's press and a click on the bar's Home behind it do
+    // nothing, and the panel stays; Tab and Shift+Tab go round inside it
+    // (`tabbing`: a full round each). Where one of them put the panel away,
+    // the next has it brought up again, so each is judged on its own.
+    void expectHeld(const QString& title, const QString& screen, const std::function<void()>& open, bool tabbing = true)
+    {
+        const auto again = [&] {
+            if (panel(title))
+                return;
+            state->shell()->goScreen(screen);
+            settle(600);
+            open();
+            readerComes();
+        };
+        for (const bool byMouse : {false, true}) {
+            SCOPED_TRACE(byMouse ? "a click on Home" : "a screen reader's press on Home");
+            again();
+            ASSERT_TRUE(panel(title)) << "the panel did not come up";
+            if (byMouse)
+                click(QAccessible::Button, "Home");
+            else
+                press(QAccessible::Button, "Home");
+            EXPECT_EQ(rawValue(state->shell()->screen()), screen) << "the screen behind the panel acted";
+            EXPECT_TRUE(panel(title)) << "the panel went";
+        }
+        again();
+        QAccessibleInterface* up = panel(title);
+        ASSERT_TRUE(up);
+        EXPECT_TRUE(keysIn(up)) << "the panel came up without the keys, on " << keysOn().toStdString();
+        if (!tabbing)
+            return;
+        for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)})
+            for (int i = 0; i < 12; ++i) {
+                pressKey(Qt::Key_Tab, mods);
+                ASSERT_TRUE(keysIn(up)) << (mods ? "Shift+Tab " : "Tab ") << i + 1 << " left the panel for "
+                                        << keysOn().toStdString();
+            }
+    }
+    // Once the panel is gone, Home behind it acts (by a screen reader's
+    // press, else by a click); the screen is `screen` again after.
+    void expectActsAgain(const QString& screen, bool byMouse)
+    {
+        if (byMouse)
+            click(QAccessible::Button, "Home");
+        else
+            press(QAccessible::Button, "Home");
+        EXPECT_EQ(state->shell()->screen(), AppScreen::home) << "Home did not act once the panel was gone";
+        state->shell()->goScreen(screen);
+        settle(500);
+    }
+
+    QStringList chosenRoots()
+    {
+        QStringList out;
+        for (const SuggestedRoot& r : state->sources()->roots())
+            if (r.selected)
+                out << r.path;
+        return out;
+    }
+};
+
+} // namespace
+
+// "Add a folder…" on the Sources screen, answered every way there is: the
+// pointer, the keys and a screen reader each choose a folder and cancel.
+TEST_F(PanelsHoldTheWindow, TheSourcesFolderPanelHoldsTheScreenTillItIsAnswered)
+{
+    const QString title = "Choose a folder for Korvane to index";
+    const QString accept = "Index This Folder";
+    ASSERT_TRUE(openHeard("locations")) << g_shellWarnings.join("\n").toStdString();
+    struct Case {
+        const char* how;
+        std::function<void()> answer;
+        QString chosen; // the folder indexed; none for a cancel
+    };
+    const std::vector<Case> cases{
+        {"a click on a folder and on the panel's button",
+         [&] {
+             click(QAccessible::ListItem, "Receipts");
+             click(QAccessible::Button, accept);
+         },
+         "Receipts"},
+        {"a click on a folder and a screen reader's press on the button",
+         [&] {
+             click(QAccessible::ListItem, "Projects");
+             press(QAccessible::Button, accept);
+         },
+         "Projects"},
+        {"Return on the button, reached with Tab",
+         [&] {
+             click(QAccessible::ListItem, "Photos");
+             for (int i = 0; i < 12 && keysHeardName() != accept; ++i)
+                 pressKey(Qt::Key_Tab);
+             ASSERT_EQ(keysHeardName(), accept);
+             pressKey(Qt::Key_Return);
+             settle(200);
+         },
+         "Photos"},
+        {"Escape", [&] { pressKey(Qt::Key_Escape); }, ""},
+        {"a click on Cancel", [&] { click(QAccessible::Button, "Cancel"); }, ""},
+        {"a screen reader's press on Cancel", [&] { press(QAccessible::Button, "Cancel"); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const QStringList before = chosenRoots();
+        const auto open = [&] {
+            click(QAccessible::Button, QString::fromUtf8("Add a folder…"));
+            readerComes();
+        };
+        open();
+        ASSERT_NO_FATAL_FAILURE(expectHeld(title, "locations", open, &c == &cases.front()));
+        EXPECT_EQ(chosenRoots(), before) << "something was chosen while only held";
+
+        c.answer();
+        EXPECT_FALSE(panel(title)) << "the panel is still there";
+        if (c.chosen.isEmpty()) {
+            EXPECT_EQ(chosenRoots(), before);
+        } else {
+            EXPECT_TRUE(chosenRoots().contains(folder(c.chosen))) << chosenRoots().join(", ").toStdString();
+            // The card of the folder being indexed comes up over the screen;
+            // put away, the screen is as the panel left it.
+            EXPECT_TRUE(state->sources()->indexPopupOpen());
+            state->scanner().waitForIdle();
+            settle(50);
+            timers->advance(500);
+            state->sources()->setIndexPopupOpen(false);
+            settle(400);
+        }
+        expectActsAgain("locations", c.chosen.isEmpty());
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// Every other file or folder question the app asks in such a panel holds
+// the window the same way, and Escape puts it away as a cancel.
+TEST_F(PanelsHoldTheWindow, EveryFileAndFolderPanelHoldsTheWindow)
+{
+    struct Case {
+        const char* what;
+        QString screen;
+        QString opener; // the button that asks
+        QString title;  // the panel's
+    };
+    const std::vector<Case> cases{
+        {"the files to share", "access", "Add files", "Choose files to share with your assistant (read-only)"},
+        {"a folder to share, over the folders card", "access", "Add a folder",
+         "Choose folders to share with your assistant (read-only)"},
+        {"the on-device model's file", "settings", QString::fromUtf8("Choose model file…"), "Choose a GGUF chat model"},
+    };
+    ASSERT_TRUE(openHeard("home", "dark"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        state->shell()->goScreen(c.screen);
+        settle(600);
+        const auto open = [&] {
+            press(QAccessible::Button, c.opener);
+            readerComes();
+        };
+        open();
+        ASSERT_NO_FATAL_FAILURE(expectHeld(c.title, c.screen, open));
+        pressKey(Qt::Key_Escape);
+        settle(200);
+        EXPECT_FALSE(panel(c.title)) << "Escape left the panel up";
+        // (The folders card goes with its panel, nothing being chosen.)
+        expectActsAgain(c.screen, false);
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// Over the card that gathers several folders, a press beside the panel
+// closes neither the panel (as a cancel) nor the card with it: the folders
+// chosen stay. The keys come back to the card's answer once a folder is
+// chosen, and to "Choose Another Folder…" once one more is not.
+TEST_F(PanelsHoldTheWindow, APressBesideThePanelKeepsTheFoldersChosen)
+{
+    openStore();
+    QQuickWindow* w = open(false, "light");
+    ASSERT_TRUE(w);
+    state->shell()->setLaunching(false);
+    settle(300);
+    readerComes();
+    const QString title = "Choose folders for Korvane to index";
+    press(QAccessible::Button, QString::fromUtf8("Choose a different folder…"));
+    readerComes();
+    ASSERT_TRUE(panel(title));
+    // The corner of the window, beside the panel and the card.
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() - 8));
+    settle(300);
+    ASSERT_TRUE(shown("folderPickerCard")) << "the card went with the panel";
+    ASSERT_TRUE(panel(title)) << "the panel went";
+    click(QAccessible::ListItem, "Projects");
+    click(QAccessible::Button, "Choose");
+    EXPECT_TRUE(shown("chosenFolder:~/Projects"));
+    EXPECT_EQ(w->activeFocusItem(), shown("folderPickerAccept"));
+
+    click(QAccessible::Button, QString::fromUtf8("Choose Another Folder…"));
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() - 8));
+    settle(300);
+    ASSERT_TRUE(panel(title)) << "the panel went";
+    pressKey(Qt::Key_Escape);
+    settle(200);
+    EXPECT_FALSE(panel(title));
+    EXPECT_TRUE(shown("chosenFolder:~/Projects")) << "the folder chosen was dropped";
+    EXPECT_EQ(w->activeFocusItem(), shown("chooseAnotherFolder"));
+    QMetaObject::invokeMethod(item("onboardScreen")->findChild<QObject*>("folderPicker"), "close");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
