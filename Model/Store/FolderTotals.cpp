@@ -241,7 +241,8 @@ QList<DirChild> FolderTotals::childrenFor(const QString& folder, int limit) cons
     out.reserve(qsizetype(keep));
     // Every row's path, each ended by a zero, in one buffer; a row's name is
     // the end of its path. The rows' texts are views into it, so a folder of
-    // a thousand rows costs one allocation instead of two thousand.
+    // a thousand rows costs one allocation instead of two thousand (and a row
+    // kept on its own keeps its folder's buffer).
     qsizetype room = 0;
     for (size_t i = 0; i < keep; ++i)
         room += prefix.size() + qsizetype(entries[i].name.size()) + 1; // UTF-16 never takes more units than UTF-8 bytes
