@@ -9,7 +9,8 @@
 //       onNoRowLeft: addButton.forceActiveFocus(Qt.TabFocusReason) }
 //   Repeater { id: rows
 //       onItemRemoved: (index, item) => rowKeys.going(rows, index, item, (item as MyRow).placeOf(rowKeys.keysAt)) }
-// A row's name is its objectName.
+// A row's name is its objectName, or the property `key` names where names
+// can repeat (a file's id in a list of files).
 import QtQuick
 
 Item {
@@ -19,6 +20,8 @@ Item {
     // The control with the keys or, while a menu holds them, the one the
     // menu gives them back to (the button of a row whose entry removed it).
     readonly property Item keysAt: keyFocus.heldByPopup() ? keyFocus.popupOpener() : keyFocus.keysAt
+
+    property string key: "objectName"
 
     signal giveTo(Item row, string place)
     signal noRowLeft()
@@ -33,7 +36,7 @@ Item {
             p = p.parent;
         if (!row || !p)
             return;
-        rowKeys.leftAt = { rows: rows, index: index, name: row.objectName, place: place };
+        rowKeys.leftAt = { rows: rows, index: index, name: row[rowKeys.key], place: place };
         later.restart();
     }
     // Once the rows are drawn again (and a menu that went with its row is gone).
@@ -60,9 +63,9 @@ Item {
         rowKeys.leftAt = null;
         const rows = left.rows as Repeater;
         let target = null;
-        for (let i = 0; left.name !== "" && i < rows.count && !target; ++i) {
+        for (let i = 0; left.name !== undefined && left.name !== "" && i < rows.count && !target; ++i) {
             const row = rows.itemAt(i);
-            if (row && row.objectName === left.name)
+            if (row && row[rowKeys.key] === left.name)
                 target = row;
         }
         if (!target && rows.count > 0)

@@ -87,12 +87,24 @@ Rectangle {
     }
 
     // The keys stay on the list as its rows and the action bar come and go: a
-    // row that goes (to the Trash, into the Glacier, the list read again)
-    // hands them to the row that takes its place, or the one above when it
-    // was the last; the bar going (its files acted on, the selection cleared)
-    // hands them back to the row they were on before it, or to the one that
-    // takes its place. With no row left they go to the "Files" tab.
-    // The row the keys were last on in the list: its place and its file.
+    // row that goes (to the Trash, into the Glacier, the list read again),
+    // with the keys on it or in its menu, hands them to the row that takes its
+    // place, or the one above when it was the last (below); the bar going (its
+    // files acted on, the selection cleared) hands them back to the row they
+    // were on before it, or to the one that takes its place. With no row left
+    // they go to the "Files" tab.
+    RowKeys {
+        id: rowKeys
+        // (Files of the same name in other folders are other rows.)
+        key: "fileId"
+        onGiveTo: row => row.forceActiveFocus(Qt.TabFocusReason)
+        onNoRowLeft: {
+            if (files.visible)
+                filesTab.forceActiveFocus(Qt.TabFocusReason);
+        }
+    }
+    // The row the keys were last on in the list, its place and its file, for
+    // the bar going.
     property int keysRow: -1
     property real keysFile: -1
     function rowIndexOf(item: Item): int {
@@ -306,12 +318,7 @@ Rectangle {
                             Repeater {
                                 id: rows
                                 model: screen.cleanup.rows
-                                onItemRemoved: (index, item) => {
-                                    if (keyFocus.holds(item)) {
-                                        screen.keysRow = index;
-                                        Qt.callLater(screen.giveRowKeys);
-                                    }
-                                }
+                                onItemRemoved: (index, item) => rowKeys.going(rows, index, item, "")
                                 delegate: CleanupRow {
                                     required property int index
                                     visible: index < CleanupScreenTexts.drawnRows

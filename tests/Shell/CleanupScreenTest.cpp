@@ -862,3 +862,92 @@ TEST_F(CleanupScreenTest, TheDirectoriesTabDrawsTheFolderTree)
         stop();
     }
 }
+
+// From the keyboard alone: a file picked with Space and moved to the Trash
+// from the bar goes with its row; the keys go on, ringed, to the row in its
+// place, to the one above when it was the last, and to the "Files" tab once
+// the list is empty.
+TEST_F(CleanupScreenTest, AFileMovedToTheTrashByTheKeysHandsThemOn)
+{
+    PinnedLocale english;
+    QList<ScannedFile> few;
+    for (int i = 0; i < 3; ++i)
+        few << put(QString("Exports/export-%1.csv").arg(i), 1'000'000 + i * 1000, "Data", 1700000000);
+    addFiles(few);
+    QQuickWindow* w = openOnScreen("cleanup", "dark");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    waitForList(3);
+    const struct {
+        const char* row;
+        QString after;
+    } steps[] = {
+        {"export-1.csv", "export-0.csv"}, // the row in its place
+        {"export-0.csv", "export-2.csv"}, // the last row: the one above
+        {"export-2.csv", "Files"}, // the list empty
+    };
+    int left = 3;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.row);
+        ASSERT_TRUE(tabToName(step.row)) << keysName().toStdString();
+        pressKey(Qt::Key_Space);
+        ASSERT_TRUE(tabToName("Move to Trash", 10)) << keysName().toStdString();
+        pressKey(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return toast().startsWith("Moved"); }, 10000)) << toast().toStdString();
+        timers->advance(400);
+        --left;
+        ASSERT_TRUE(waitUntil([&] { return !cleanup().cleanupLoading() && cleanup().cleanupRows().size() == left; }, 10000));
+        settle(300);
+        state->shell()->setToastMsg(std::nullopt);
+        EXPECT_EQ(keysName(), step.after);
+        EXPECT_TRUE(keysRinged());
+    }
+    EXPECT_FALSE(QFileInfo::exists(lib() + "/Exports/export-1.csv"));
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// A row of the list whose file goes (the list read again after the file left
+// the index elsewhere) with the keys on it, or in its menu: they go on,
+// ringed, once the menu is put away, to the row in its place, to the one
+// above when it was the last, and to the "Files" tab once the list is empty.
+TEST_F(CleanupScreenTest, ARowThatGoesWithTheKeysOnItOrInItsMenuHandsThemOn)
+{
+    PinnedLocale english;
+    QList<ScannedFile> few;
+    for (int i = 0; i < 3; ++i)
+        few << put(QString("Exports/export-%1.csv").arg(i), 1'000'000 + i * 1000, "Data", 1700000000);
+    addFiles(few);
+    QQuickWindow* w = openOnScreen("cleanup", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    waitForList(3);
+    const struct {
+        const char* row;
+        bool menu; // its menu open as it goes
+        QString after;
+    } steps[] = {
+        {"export-1.csv", true, "export-0.csv"}, // the row in its place
+        {"export-0.csv", false, "export-2.csv"}, // the last row: the one above
+        {"export-2.csv", true, "Files"}, // the list empty
+    };
+    int left = 3;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.row);
+        ASSERT_TRUE(tabToName(step.row)) << keysName().toStdString();
+        if (step.menu) {
+            pressKey(Qt::Key_Menu);
+            ASSERT_TRUE(keysName().startsWith("Chat with file")) << keysName().toStdString();
+        }
+        const QString path = lib() + "/Exports/" + step.row;
+        ASSERT_TRUE(QFile::remove(path));
+        openStore().deleteUnder(path);
+        cleanup().reloadCleanupRows();
+        ASSERT_TRUE(waitUntil([&] { return !cleanup().cleanupLoading() && cleanup().cleanupRows().size() == left - 1; },
+                              10000));
+        --left;
+        settle(200);
+        if (step.menu)
+            pressKey(Qt::Key_Escape);
+        EXPECT_EQ(keysName(), step.after);
+        EXPECT_TRUE(keysRinged());
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
