@@ -26,6 +26,22 @@ Column {
     width: parent ? parent.width : 600
     spacing: 0
 
+    // A set whose extra copies went to the Trash (or that the scan no longer
+    // finds) would leave the keys on its buttons nowhere: they go, ringed, to
+    // the same button of the set in its place, else of the last set, and with
+    // no set left to the control before the sets (the chip that asked for
+    // them).
+    RowKeys {
+        id: rowKeys
+        key: "groupId"
+        onGiveTo: (row, place) => (row as DupExactRow).takeKeys(place)
+        onNoRowLeft: {
+            const before = results.nextItemInFocusChain(false);
+            if (results.visible && before)
+                before.forceActiveFocus(Qt.TabFocusReason);
+        }
+    }
+
     Item {
         width: parent.width
         height: Math.max(label.height, action.height)
@@ -93,7 +109,10 @@ Column {
         width: parent.width
         spacing: 7
         Repeater {
+            id: exactRows
             model: results.mode === "Exact" ? results.cleanup.dupGroups : null
+            onItemRemoved: (index, item) => rowKeys.going(exactRows, index, item,
+                                                         (item as DupExactRow).placeOf(rowKeys.keysAt))
             delegate: DupExactRow {
                 required property int index
                 visible: index < CleanupScreenTexts.exactRows

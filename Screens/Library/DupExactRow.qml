@@ -19,6 +19,21 @@ Rectangle {
     Accessible.role: Accessible.Grouping
     Accessible.name: name
 
+    // Which of its buttons `at` is ("reveal", "remove" or ""), and the keys
+    // given to the button at such a place (see RowKeys).
+    function placeOf(at: Item): string {
+        for (let p = at; p; p = p.parent) {
+            if (p === revealMouse)
+                return "reveal";
+            if (p === removeButton)
+                return "remove";
+        }
+        return "";
+    }
+    function takeKeys(place: string) {
+        (place === "reveal" ? revealMouse : removeButton).forceActiveFocus(Qt.TabFocusReason);
+    }
+
     width: parent ? parent.width : 600
     height: layout.implicitHeight + 20
     radius: 10
@@ -96,6 +111,7 @@ Rectangle {
             ToolTip.text: "Show the copies in Files"
         }
         CTA {
+            id: removeButton
             objectName: "dupRemove"
             title: LibraryScreenTexts.removeTitle(row.copies)
             icon: "trash"

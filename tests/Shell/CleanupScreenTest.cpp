@@ -905,6 +905,58 @@ TEST_F(CleanupScreenTest, AFileMovedToTheTrashByTheKeysHandsThemOn)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// From the keyboard: a set of exact duplicates whose extra copies go to the
+// Trash with Return on its button goes with the keys; they go on, ringed, to
+// that button of the set in its place, of the one above when it was the last,
+// and to the "Exact" chip that asked for the sets once none is left.
+TEST_F(CleanupScreenTest, ADuplicateSetRemovedByTheKeysHandsThemOn)
+{
+    PinnedLocale english;
+    fillLibrary();
+    addDuplicates();
+    for (const auto& [name, size] : {std::pair{"alpha.bin", 3'000'000}, std::pair{"beta.bin", 2'000'000}}) {
+        const QByteArray bytes(size, name[0]);
+        addFiles({put(QString("Old/") + name, size, "Other", 0, bytes), put(QString("New/") + name, size, "Other", 0, bytes)});
+    }
+    QQuickWindow* w = openOnScreen("cleanup", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    waitForList(13);
+    click("chip:duplicates:Exact");
+    ASSERT_TRUE(waitUntil([&] { return !cleanup().dupScanning() && cleanup().dupGroups().size() == 3; }, 10000));
+    settle(150);
+    QStringList sets;
+    for (const DupGroup& g : cleanup().dupGroups())
+        sets << QFileInfo(g.paths.first()).fileName();
+    const struct {
+        QString remove;
+        QString after; // the set whose button takes the keys, "" for none
+    } steps[] = {
+        {sets[1], sets[2]}, // the set in its place
+        {sets[2], sets[0]}, // the last set: the one above
+        {sets[0], ""}, // none left
+    };
+    int left = 3;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.remove.toStdString());
+        QQuickItem* remove = findItem(shown("dupRow:" + step.remove), "dupRemove");
+        ASSERT_TRUE(remove);
+        remove->forceActiveFocus(Qt::TabFocusReason);
+        pressKey(Qt::Key_Return);
+        --left;
+        ASSERT_TRUE(waitUntil([&] { return cleanup().dupGroups().size() == left; }, 10000));
+        settle(300);
+        if (step.after.isEmpty()) {
+            EXPECT_EQ(keysOn(), "chip:duplicates:Exact");
+        } else {
+            QQuickItem* next = findItem(shown("dupRow:" + step.after), "dupRemove");
+            ASSERT_TRUE(next);
+            EXPECT_TRUE(next->hasActiveFocus()) << keysOn().toStdString();
+        }
+        EXPECT_TRUE(keysRinged());
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 // A row of the list whose file goes (the list read again after the file left
 // the index elsewhere) with the keys on it, or in its menu: they go on,
 // ringed, once the menu is put away, to the row in its place, to the one
