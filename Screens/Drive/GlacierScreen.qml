@@ -53,17 +53,19 @@ Rectangle {
     }
 
     // A stored file uncompressed or removed: the keys that were on its row
-    // go to the row that takes its place, or to the one above.
-    property int itemKeysAt: -1
-    function giveItemKeysBack() {
-        const at = screen.itemKeysAt;
-        screen.itemKeysAt = -1;
-        const count = itemRepeater.count;
-        if (at < 0 || count === 0)
-            return;
-        const row = itemRepeater.itemAt(Math.min(at, count - 1)) as GlacierItemRow;
-        if (row)
-            row.takeKeys();
+    // go, ringed, to the row that takes its place, or to the one above, and
+    // with no stored file left to the next control on the page ("Refresh
+    // archives"), else to the one before the list.
+    RowKeys {
+        id: itemKeys
+        // (Files of the same name from other folders are other rows.)
+        key: "itemId"
+        onGiveTo: row => (row as GlacierItemRow).takeKeys()
+        onNoRowLeft: {
+            const next = archivesSection.visible ? refreshMouse : itemsColumn.nextItemInFocusChain(false);
+            if (next)
+                next.forceActiveFocus(Qt.TabFocusReason);
+        }
     }
 
     function toggleVolume(volume: string) {
@@ -146,6 +148,7 @@ Rectangle {
         }
 
         Column {
+            id: itemsColumn
             objectName: "glacierItems"
             visible: screen.compression.glacierItems.count > 0
             width: parent.width
@@ -153,12 +156,7 @@ Rectangle {
             Repeater {
                 id: itemRepeater
                 model: screen.compression.glacierItems
-                onItemRemoved: (index, item) => {
-                    if (keyFocus.holds(item)) {
-                        screen.itemKeysAt = index;
-                        Qt.callLater(screen.giveItemKeysBack);
-                    }
-                }
+                onItemRemoved: (index, item) => itemKeys.going(itemRepeater, index, item, "")
                 GlacierItemRow {
                     required property var model
                     objectName: "glacierItem:" + name

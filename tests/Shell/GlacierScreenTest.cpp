@@ -125,10 +125,11 @@ protected:
                                                  GlacierFolders::glacierDir() + "/Tax 2019.tar.zst", kTools));
     }
 
-    // Two files compressed into the Glacier store and registered there.
-    void makeRegister()
+    // Files compressed into the Glacier store and registered there (two
+    // unless told).
+    void makeRegister(const QStringList& names = {"ledger-2025.csv", "quarterly-sales-by-region-2026.csv"})
     {
-        for (const QString name : {"ledger-2025.csv", "quarterly-sales-by-region-2026.csv"}) {
+        for (const QString& name : names) {
             const QString path = home.home() + "/Documents/" + name;
             ASSERT_TRUE(write(path, ledger(3000, name.toUtf8())));
             const std::optional<QString> copy = Compressor::compress(path, Compressor::Codec::zstd, kTools);
@@ -667,5 +668,49 @@ TEST_F(GlacierScreenTest, SnowfallFallsOnceAcrossTheRowAndTakesNoClicks)
     }, 10000));
     delete snow;
     delete none;
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// From the keyboard: a stored file removed (asked first) or uncompressed from
+// its row goes with the keys; they go on, ringed, to the row in its place, to
+// the one above when it was the last, and once no stored file is left to
+// "Refresh archives", the next control on the page.
+TEST_F(GlacierScreenTest, AStoredFileThatGoesByTheKeysHandsThemOn)
+{
+    makeRegister({"april.csv", "may.csv", "june.csv"});
+    makeLocal();
+    QQuickWindow* w = openPage("dark");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return state->compression()->glacierCount() == 3; }));
+    settle(200);
+    ASSERT_TRUE(shown("refreshArchives"));
+    QStringList stored;
+    for (const GlacierItem& it : state->compression()->glacierItems()->rows())
+        stored << it.name;
+    ASSERT_EQ(stored.size(), 3);
+    const struct {
+        QString press;
+        QString after;
+    } steps[] = {
+        {"Remove " + stored[1], "Uncompress " + stored[2]}, // the row in its place
+        {"Uncompress " + stored[2], "Uncompress " + stored[0]}, // the last row: the one above
+        {"Remove " + stored[0], "Refresh archives"}, // none left
+    };
+    int left = 3;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.press.toStdString());
+        ASSERT_TRUE(tabToName(step.press)) << keysName().toStdString();
+        pressKey(Qt::Key_Return);
+        if (step.press.startsWith("Remove")) {
+            ASSERT_TRUE(state->prompts()->pending());
+            state->prompts()->answer(0);
+        }
+        --left;
+        ASSERT_TRUE(waitUntil([&] { return state->compression()->glacierCount() == left; }));
+        settle(300);
+        EXPECT_EQ(keysName(), step.after);
+        EXPECT_TRUE(keysRinged());
+    }
+    EXPECT_TRUE(QFileInfo::exists(home.home() + "/Documents/" + stored[2]));
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
