@@ -89,10 +89,11 @@ Rectangle {
     // The keys stay on the list as its rows and the action bar come and go: a
     // row that goes (to the Trash, into the Glacier, the list read again),
     // with the keys on it or in its menu, hands them to the row that takes its
-    // place, or the one above when it was the last (below); the bar going (its
-    // files acted on, the selection cleared) hands them back to the row they
-    // were on before it, or to the one that takes its place. With no row left
-    // they go to the "Files" tab.
+    // place, or the one above when it was the last (below); the bar going as
+    // the files it acted on leave hands them to the row that takes the place
+    // of the first of them, and with the selection cleared back to the row
+    // they were on before it, or to the one that takes its place. With no row
+    // left they go to the "Files" tab.
     RowKeys {
         id: rowKeys
         // (Files of the same name in other folders are other rows.)
@@ -126,13 +127,23 @@ Rectangle {
             row.forceActiveFocus(Qt.TabFocusReason);
             return true;
         };
-        // The row of the same file, when the list was read again with it.
-        for (let i = 0; i < rows.count; ++i) {
+        // Files the bar acted on, on their way out: the row that takes the
+        // place of the first of them (not the row Tab last passed on its way
+        // to the bar).
+        let from = -1;
+        for (let i = 0; i < rows.count && from < 0; ++i) {
+            const row = rows.itemAt(i) as CleanupRow;
+            if (row && row.leaving)
+                from = i;
+        }
+        // Else the row of the same file, when the list was read again with it.
+        for (let i = 0; from < 0 && i < rows.count; ++i) {
             const row = rows.itemAt(i) as CleanupRow;
             if (row && row.fileId === screen.keysFile && takes(i))
                 return;
         }
-        const from = Math.max(0, screen.keysRow);
+        if (from < 0)
+            from = Math.max(0, screen.keysRow);
         for (let i = from; i < rows.count; ++i)
             if (takes(i))
                 return;

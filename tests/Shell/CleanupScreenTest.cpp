@@ -864,28 +864,30 @@ TEST_F(CleanupScreenTest, TheDirectoriesTabDrawsTheFolderTree)
 }
 
 // From the keyboard alone: a file picked with Space and moved to the Trash
-// from the bar goes with its row; the keys go on, ringed, to the row in its
-// place, to the one above when it was the last, and to the "Files" tab once
-// the list is empty.
+// from the bar (Tab taking the keys on through the rows below it) goes with
+// its row; the keys go on, ringed, to the row in its place, to the one above
+// when it was the last, and to the "Files" tab once the list is empty.
 TEST_F(CleanupScreenTest, AFileMovedToTheTrashByTheKeysHandsThemOn)
 {
     PinnedLocale english;
     QList<ScannedFile> few;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
         few << put(QString("Exports/export-%1.csv").arg(i), 1'000'000 + i * 1000, "Data", 1700000000);
     addFiles(few);
     QQuickWindow* w = openOnScreen("cleanup", "dark");
     ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
-    waitForList(3);
+    waitForList(4);
+    // Largest first: export-3, export-2, export-1, export-0.
     const struct {
         const char* row;
         QString after;
     } steps[] = {
-        {"export-1.csv", "export-0.csv"}, // the row in its place
-        {"export-0.csv", "export-2.csv"}, // the last row: the one above
-        {"export-2.csv", "Files"}, // the list empty
+        {"export-2.csv", "export-1.csv"}, // the row in its place, not the last one Tab passed
+        {"export-0.csv", "export-1.csv"}, // the last row: the one above
+        {"export-3.csv", "export-1.csv"}, // the first row
+        {"export-1.csv", "Files"}, // the list empty
     };
-    int left = 3;
+    int left = 4;
     for (const auto& step : steps) {
         SCOPED_TRACE(step.row);
         ASSERT_TRUE(tabToName(step.row)) << keysName().toStdString();
