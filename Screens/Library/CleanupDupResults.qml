@@ -35,11 +35,20 @@ Column {
         id: rowKeys
         key: "groupId"
         onGiveTo: (row, place) => (row as DupExactRow).takeKeys(place)
-        onNoRowLeft: {
-            const before = results.nextItemInFocusChain(false);
-            if (results.visible && before)
-                before.forceActiveFocus(Qt.TabFocusReason);
-        }
+        onNoRowLeft: results.keysBeforeSets()
+    }
+    // So do the keys on a set of similar files whose older ones went: to
+    // "Keep newest" of the set in its place, else of the last set.
+    RowKeys {
+        id: similarKeys
+        key: "groupId"
+        onGiveTo: row => (row as CleanupSimilarCard).takeKeys()
+        onNoRowLeft: results.keysBeforeSets()
+    }
+    function keysBeforeSets() {
+        const before = results.nextItemInFocusChain(false);
+        if (results.visible && before)
+            before.forceActiveFocus(Qt.TabFocusReason);
     }
 
     Item {
@@ -127,7 +136,9 @@ Column {
         width: parent.width
         spacing: 8
         Repeater {
+            id: similarCards
             model: results.mode === "Similar (AI)" ? results.cleanup.semDupGroups : null
+            onItemRemoved: (index, item) => similarKeys.going(similarCards, index, item, "")
             delegate: CleanupSimilarCard {
                 required property int index
                 visible: index < CleanupScreenTexts.similarCards

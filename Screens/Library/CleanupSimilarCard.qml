@@ -24,6 +24,11 @@ Rectangle {
     Accessible.role: Accessible.Grouping
     Accessible.name: (files.length > 0 ? files[0].name + ", " : "") + label
 
+    // The keys given to the card ("Keep newest", its one control; see RowKeys).
+    function takeKeys() {
+        keepMouse.forceActiveFocus(Qt.TabFocusReason);
+    }
+
     width: parent ? parent.width : 600
     implicitHeight: column.implicitHeight + 28
     radius: 12
@@ -78,6 +83,7 @@ Rectangle {
                     font.weight: Font.Medium
                 }
                 PressArea {
+                    id: keepMouse
                     Accessible.name: "Keep newest"
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor

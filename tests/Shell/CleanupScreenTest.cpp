@@ -959,6 +959,76 @@ TEST_F(CleanupScreenTest, ADuplicateSetRemovedByTheKeysHandsThemOn)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// From the keyboard: a set of Similar (AI) files whose older ones go to the
+// Trash with Return on its "Keep newest" (asked first) goes with the keys;
+// they go on, ringed, to "Keep newest" of the set in its place, of the one
+// above when it was the last, and to the "Similar (AI)" chip that asked for
+// the sets once none is left.
+TEST_F(CleanupScreenTest, ASimilarSetKeptNewestByTheKeysHandsThemOn)
+{
+    PinnedLocale english;
+    // Three sets of two versions of one size and other bytes (alike by name,
+    // so removable), the most space first.
+    const std::pair<const char*, qint64> versions[] = {
+        {"Reports/quarterly-report", 300'000}, {"Minutes/meeting-minutes", 200'000}, {"Drafts/chapter-draft", 100'000}};
+    QList<ScannedFile> files;
+    for (const auto& [stem, size] : versions) {
+        for (int v : {1, 2}) {
+            ScannedFile f = put(QString("%1-v%2.txt").arg(stem).arg(v), size, "Text", 0, QByteArray(64, char('0' + v)));
+            f.modified = 1700000000 + v * 100;
+            files << f;
+        }
+    }
+    addFiles(files);
+    QQuickWindow* w = openOnScreen("cleanup", "dark");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    waitForList(6);
+    click("chip:duplicates:Similar (AI)");
+    ASSERT_TRUE(waitUntil([&] { return cleanup().semDupScanned() && !cleanup().semDupScanning(); }, 10000));
+    ASSERT_EQ(cleanup().semDupGroups().size(), 3);
+    settle(150);
+    // A set's "Keep newest" (a pointer area over its label).
+    const auto keepOf = [&](const QString& newest) -> QQuickItem* {
+        QQuickItem* keep = findItem(shown("cleanupSimilarSet:" + newest), "cleanupKeepNewest");
+        for (QQuickItem* c : keep ? keep->childItems() : QList<QQuickItem*>{})
+            if (c->inherits("QQuickMouseArea"))
+                return c;
+        return nullptr;
+    };
+    const struct {
+        QString keep;
+        QString after; // the set whose "Keep newest" takes the keys, "" for none
+    } steps[] = {
+        {"meeting-minutes-v2.txt", "chapter-draft-v2.txt"}, // the set in its place
+        {"chapter-draft-v2.txt", "quarterly-report-v2.txt"}, // the last set: the one above
+        {"quarterly-report-v2.txt", ""}, // none left
+    };
+    int left = 3;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.keep.toStdString());
+        QQuickItem* keep = keepOf(step.keep);
+        ASSERT_TRUE(keep);
+        keep->forceActiveFocus(Qt::TabFocusReason);
+        pressKey(Qt::Key_Return);
+        ASSERT_TRUE(state->prompts()->pending());
+        state->prompts()->answer(0);
+        --left;
+        ASSERT_TRUE(waitUntil([&] { return cleanup().semDupGroups().size() == left; }, 10000));
+        settle(300);
+        if (step.after.isEmpty()) {
+            EXPECT_EQ(keysOn(), "chip:duplicates:Similar (AI)");
+        } else {
+            QQuickItem* next = keepOf(step.after);
+            ASSERT_TRUE(next);
+            EXPECT_TRUE(next->hasActiveFocus()) << keysOn().toStdString();
+        }
+        EXPECT_TRUE(keysRinged());
+    }
+    EXPECT_FALSE(QFileInfo::exists(lib() + "/Minutes/meeting-minutes-v1.txt"));
+    EXPECT_TRUE(QFileInfo::exists(lib() + "/Minutes/meeting-minutes-v2.txt"));
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 // A row of the list whose file goes (the list read again after the file left
 // the index elsewhere) with the keys on it, or in its menu: they go on,
 // ringed, once the menu is put away, to the row in its place, to the one
