@@ -16,6 +16,20 @@ Column {
     width: parent ? parent.width : 600
     spacing: 0
 
+    // A set whose extra copies went to the Trash (or that a scan no longer
+    // finds) hands the keys on its buttons, ringed, to the same button of the
+    // set in its place, else of the last set, and with no set left to the
+    // scan button.
+    RowKeys {
+        id: rowKeys
+        key: "groupId"
+        onGiveTo: (row, place) => (row as DupExactRow).takeKeys(place)
+        onNoRowLeft: {
+            if (exact.visible)
+                scanButton.forceActiveFocus(Qt.TabFocusReason);
+        }
+    }
+
     DupStatusCard {
         objectName: "dupExactCard"
         DupSummaryLine {
@@ -64,6 +78,7 @@ Column {
                 onClicked: exact.cleanup.removeAllDuplicates()
             },
             CTA {
+                id: scanButton
                 objectName: "dupScan"
                 visible: !exact.card.scanning
                 anchors.verticalCenter: parent.verticalCenter
@@ -92,7 +107,10 @@ Column {
             width: parent.width
             spacing: 7
             Repeater {
+                id: rows
                 model: exact.cleanup.dupGroups
+                onItemRemoved: (index, item) => rowKeys.going(rows, index, item,
+                                                             (item as DupExactRow).placeOf(rowKeys.keysAt))
                 delegate: DupExactRow {
                     required property int index
                     visible: index < LibraryScreenTexts.shownSets

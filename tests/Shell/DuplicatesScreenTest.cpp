@@ -301,3 +301,51 @@ TEST_F(DuplicatesScreenTest, LibraryHealthForTheLibraryAndForOneFolder)
         engine.reset();
     }
 }
+
+// From the keyboard: a set of identical files whose extra copies go to the
+// Trash with Return on its "Remove N" goes with the keys; they go on, ringed,
+// to that button of the set in its place, of the one above when it was the
+// last, and to the page's scan button once none is left.
+TEST_F(DuplicatesScreenTest, AnExactSetRemovedByTheKeysHandsThemOn)
+{
+    PinnedLocale english;
+    fillLibrary();
+    QQuickWindow* w = openOnScreen("duplicates", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    press("dupScan");
+    ASSERT_TRUE(waitUntil([&] { return !cleanup().dupScanning() && cleanup().dupGroups().size() == 3; }, 10000));
+    settle(150);
+    QStringList sets;
+    for (const DupGroup& g : cleanup().dupGroups())
+        sets << QFileInfo(g.paths.first()).fileName();
+    const struct {
+        QString remove;
+        QString after; // the set whose button takes the keys, "" for none
+    } steps[] = {
+        {sets[1], sets[2]}, // the set in its place
+        {sets[2], sets[0]}, // the last set: the one above
+        {sets[0], ""}, // none left
+    };
+    int left = 3;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.remove.toStdString());
+        QQuickItem* remove = findItem(shown("dupRow:" + step.remove), "dupRemove");
+        ASSERT_TRUE(remove);
+        remove->forceActiveFocus(Qt::TabFocusReason);
+        pressKey(Qt::Key_Return);
+        --left;
+        ASSERT_TRUE(waitUntil([&] { return cleanup().dupGroups().size() == left; }, 10000));
+        settle(300);
+        if (step.after.isEmpty()) {
+            EXPECT_EQ(keysOn(), "dupScan");
+        } else {
+            QQuickItem* next = findItem(shown("dupRow:" + step.after), "dupRemove");
+            ASSERT_TRUE(next);
+            EXPECT_TRUE(next->hasActiveFocus()) << keysOn().toStdString();
+        }
+        EXPECT_TRUE(keysRinged());
+    }
+    // One copy of each set is left.
+    EXPECT_NE(QFileInfo::exists(lib() + "/Mail/pitch.key"), QFileInfo::exists(lib() + "/Decks/pitch.key"));
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
