@@ -19,6 +19,19 @@ Column {
     width: parent ? parent.width : 600
     spacing: 0
 
+    // A set whose older files went to the Trash (or that a scan no longer
+    // finds) hands the keys on it, ringed, to "Keep newest" of the set in its
+    // place, else of the last set, and with no set left to the scan button.
+    RowKeys {
+        id: rowKeys
+        key: "groupId"
+        onGiveTo: row => (row as SimilarSetCard).takeKeys()
+        onNoRowLeft: {
+            if (similar.visible)
+                scanButton.forceActiveFocus(Qt.TabFocusReason);
+        }
+    }
+
     DupStatusCard {
         objectName: "similarCard"
         DupSummaryLine {
@@ -78,6 +91,7 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
             },
             CTA {
+                id: scanButton
                 objectName: "similarScan"
                 visible: !similar.card.scanning
                 anchors.verticalCenter: parent.verticalCenter
@@ -151,7 +165,9 @@ Column {
             width: parent.width
             spacing: 10
             Repeater {
+                id: cards
                 model: similar.cleanup.semDupGroups
+                onItemRemoved: (index, item) => rowKeys.going(cards, index, item, "")
                 delegate: SimilarSetCard {
                     required property int index
                     visible: index < LibraryScreenTexts.shownSets

@@ -25,6 +25,11 @@ Rectangle {
     Accessible.role: Accessible.Grouping
     Accessible.name: (files.length > 0 ? files[0].name + ", " : "") + label
 
+    // The keys given to the card, on "Keep newest" (see RowKeys).
+    function takeKeys() {
+        keepMouse.forceActiveFocus(Qt.TabFocusReason);
+    }
+
     width: parent ? parent.width : 600
     height: column.implicitHeight + 32
     radius: 12

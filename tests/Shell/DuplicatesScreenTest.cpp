@@ -349,3 +349,69 @@ TEST_F(DuplicatesScreenTest, AnExactSetRemovedByTheKeysHandsThemOn)
     EXPECT_NE(QFileInfo::exists(lib() + "/Mail/pitch.key"), QFileInfo::exists(lib() + "/Decks/pitch.key"));
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
+
+// From the keyboard: a set of Similar (AI) files whose older ones go to the
+// Trash with Return on its "Keep newest" (asked first) goes with the keys;
+// they go on, ringed, to "Keep newest" of the set in its place, of the one
+// above when it was the last, and to the page's scan button once none is
+// left.
+TEST_F(DuplicatesScreenTest, ASimilarSetKeptNewestByTheKeysHandsThemOn)
+{
+    PinnedLocale english;
+    // Three sets of two versions of one size and other bytes (alike by name,
+    // so removable), the most space first.
+    const std::pair<const char*, int> versions[] = {
+        {"Reports/quarterly-report", 300'000}, {"Minutes/meeting-minutes", 200'000}, {"Drafts/chapter-draft", 100'000}};
+    QList<ScannedFile> files;
+    for (const auto& [stem, size] : versions)
+        for (int v : {1, 2})
+            files << put(QString("%1-v%2.txt").arg(stem).arg(v), QByteArray(size, char('0' + v)), "Text",
+                         1700000000 + v * 100);
+    addFiles(files);
+    QQuickWindow* w = openOnScreen("duplicates", "dark");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    click("dupMode:Similar (AI)");
+    ASSERT_TRUE(waitUntil([&] { return cleanup().semDupScanned() && !cleanup().semDupScanning(); }, 10000));
+    ASSERT_EQ(cleanup().semDupGroups().size(), 3);
+    settle(150);
+    // A set's "Keep newest" (a pointer area over its label).
+    const auto keepOf = [&](const QString& newest) -> QQuickItem* {
+        QQuickItem* keep = findItem(shown("similarSet:" + newest), "similarKeep");
+        for (QQuickItem* c : keep ? keep->childItems() : QList<QQuickItem*>{})
+            if (c->inherits("QQuickMouseArea"))
+                return c;
+        return nullptr;
+    };
+    const struct {
+        QString keep;
+        QString after; // the set whose "Keep newest" takes the keys, "" for none
+    } steps[] = {
+        {"meeting-minutes-v2.txt", "chapter-draft-v2.txt"}, // the set in its place
+        {"chapter-draft-v2.txt", "quarterly-report-v2.txt"}, // the last set: the one above
+        {"quarterly-report-v2.txt", ""}, // none left
+    };
+    int left = 3;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.keep.toStdString());
+        QQuickItem* keep = keepOf(step.keep);
+        ASSERT_TRUE(keep);
+        keep->forceActiveFocus(Qt::TabFocusReason);
+        pressKey(Qt::Key_Return);
+        ASSERT_TRUE(state->prompts()->pending());
+        state->prompts()->answer(0);
+        --left;
+        ASSERT_TRUE(waitUntil([&] { return cleanup().semDupGroups().size() == left; }, 10000));
+        settle(300);
+        if (step.after.isEmpty()) {
+            EXPECT_EQ(keysOn(), "similarScan");
+        } else {
+            QQuickItem* next = keepOf(step.after);
+            ASSERT_TRUE(next);
+            EXPECT_TRUE(next->hasActiveFocus()) << keysOn().toStdString();
+        }
+        EXPECT_TRUE(keysRinged());
+    }
+    EXPECT_FALSE(QFileInfo::exists(lib() + "/Minutes/meeting-minutes-v1.txt"));
+    EXPECT_TRUE(QFileInfo::exists(lib() + "/Minutes/meeting-minutes-v2.txt"));
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
