@@ -223,8 +223,9 @@ void CleanupState::removeAllDuplicates()
     const QString title = QStringLiteral("Move ") + groupedNumber(extras) + QStringLiteral(" duplicate file")
         + (extras == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" to the Trash?");
     const QString message = QStringLiteral("One copy of each set is kept (the oldest). The ") + groupedNumber(extras)
-        + QStringLiteral(" extra copies (") + bytesText(m_dupReclaimable)
-        + QStringLiteral(") move to the Trash — recoverable until you empty it.");
+        + (extras == 1 ? QStringLiteral(" extra copy (") : QStringLiteral(" extra copies (")) + bytesText(m_dupReclaimable)
+        + (extras == 1 ? QStringLiteral(") moves") : QStringLiteral(") move"))
+        + QStringLiteral(" to the Trash — recoverable until you empty it.");
     ask(Prompt::alert(title, message, {QStringLiteral("Move to Trash"), QStringLiteral("Cancel")}, true),
         [this, sets] {
             std::shared_ptr<SQLiteStore> store = m_context.sharedStore();

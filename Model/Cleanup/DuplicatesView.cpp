@@ -8,7 +8,10 @@ namespace DuplicatesView {
 
 QString bytes(qint64 n) { return byteSizeOrDash(n); }
 
-QString setsTitle(qint64 sets) { return groupedNumber(sets) + QStringLiteral(" duplicate sets"); }
+QString setsTitle(qint64 sets)
+{
+    return groupedNumber(sets) + (sets == 1 ? QStringLiteral(" duplicate set") : QStringLiteral(" duplicate sets"));
+}
 
 QString reclaimableRun(qint64 n) { return QStringLiteral("  ·  ") + bytes(n) + QStringLiteral(" reclaimable"); }
 
@@ -54,7 +57,8 @@ SimilarCard similarCard(qint64 sets, bool scanning, bool scanned, qint64 extraCo
     if (scanned && sets > 0) {
         c.left = SimilarCard::Left::summary;
         c.extraText = groupedNumber(extraCopies)
-            + QStringLiteral(" extra copies — keeping the newest of each frees the space above.");
+            + (extraCopies == 1 ? QStringLiteral(" extra copy") : QStringLiteral(" extra copies"))
+            + QStringLiteral(" — keeping the newest of each frees the space above.");
     } else if (scanned) {
         c.left = SimilarCard::Left::nothingFound;
     }

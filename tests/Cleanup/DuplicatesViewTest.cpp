@@ -30,7 +30,10 @@ TEST(DuplicatesText, NotesAppearOnlyPastSixtySetsAndGroupTheirCount)
         EXPECT_EQ(exactNote(c.sets), QString::fromUtf8(c.exact)) << c.sets;
         EXPECT_EQ(similarNote(c.sets), QString::fromUtf8(c.similar)) << c.sets;
     }
-    EXPECT_EQ(setsTitle(1234), "1,234 duplicate sets");
+    // One set and one copy are said in the singular.
+    for (const auto& [sets, title] : {std::pair{qint64(1), "1 duplicate set"}, std::pair{qint64(2), "2 duplicate sets"},
+                                      std::pair{qint64(1234), "1,234 duplicate sets"}})
+        EXPECT_EQ(setsTitle(sets), title);
     EXPECT_EQ(reclaimableRun(0), "  ·  — reclaimable");
     EXPECT_EQ(recoverableRun(20000000), "  ·  20.0 MB recoverable");
 }
@@ -116,6 +119,8 @@ TEST(DuplicatesText, TheSimilarCardFollowsTheScanMoments)
     }
     EXPECT_EQ(similarCard(4, false, true, 1234).extraText,
               "1,234 extra copies — keeping the newest of each frees the space above.");
+    EXPECT_EQ(similarCard(1, false, true, 1).extraText,
+              "1 extra copy — keeping the newest of each frees the space above.");
     EXPECT_EQ(copiesText(7), "7 copies");
 }
 

@@ -100,6 +100,12 @@ TEST_F(ExactDups, CopiesThatCouldNotBeMovedAreReportedAndStayListed)
     EXPECT_EQ(st.dupGroups().first().paths, (QStringList{copies[0], copies[2]}));
     EXPECT_EQ(st.dupReclaimable(), kSize);
     EXPECT_TRUE(indexed(copies[2]));
+    // One extra copy left: the question says so in the singular.
+    st.removeAllDuplicates();
+    ASSERT_EQ(prompter.asked.size(), 1);
+    EXPECT_EQ(prompter.asked[0].title, "Move 1 duplicate file to the Trash?");
+    EXPECT_EQ(prompter.asked[0].message, "One copy of each set is kept (the oldest). The 1 extra copy (1.1 MB) moves "
+                                         "to the Trash — recoverable until you empty it.");
 }
 
 // A removal that leaves sets behind says so in the scan's line: the sets
