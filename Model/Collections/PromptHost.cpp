@@ -79,6 +79,7 @@ void PromptHost::showFront()
     setMultiple(p.multiple);
     setCreateFolders(p.createFolders);
     setFolder(p.folder.isEmpty() ? QUrl() : QUrl::fromLocalFile(p.folder));
+    setNameFilters(p.nameFilters);
     setPending(true);
 }
 

@@ -43,6 +43,9 @@ public:
     KORVANE_PROPERTY(bool, createFolders, setCreateFolders, false)
     // The folder an open panel starts in; empty: the home folder.
     KORVANE_PROPERTY(QUrl, folder, setFolder)
+    // The kinds of file an open or save panel lists (Qt's name filters,
+    // "PDF documents (*.pdf)"); empty: every file.
+    KORVANE_PROPERTY(QStringList, nameFilters, setNameFilters)
 
 public:
     // The view's answer: the button pressed (-1: dismissed), the field's

@@ -38,6 +38,10 @@ struct Prompt {
     // save: the extensions the file is for, the first one added to a chosen
     // name that has none of them (from the proposed name's own, by default).
     QStringList extensions;
+    // open, save: the kinds of file the panel lists, each a named filter as
+    // Qt's file panel takes it ("PDF documents (*.pdf)"), the first the one
+    // it starts on; none: every file. Folders are listed whatever the kinds.
+    QStringList nameFilters;
 
     static Prompt alert(QString title, QString message, QStringList buttons, bool warning = false)
     {

@@ -1,9 +1,10 @@
 // The question an operation is waiting on (AppState.prompts): an alert with
 // its buttons, a one-line name field (or a hidden password field), a pop-up
 // choice, the choice of files or folders, or where to save a new file. The first button confirms and sits on the right; Escape or a
-// click outside the card is "Cancel". Files come from Qt's file dialog and
-// folders from its folder dialog; where both may be chosen the card offers
-// one button for each.
+// click outside the card is "Cancel". Files come from Qt's file dialog (on
+// the kinds of file the question is for, where it names them) and folders
+// from its folder dialog; where both may be chosen the card offers one
+// button for each.
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
@@ -111,6 +112,12 @@ Sheet {
         panelUp = true;
         panel.open();
     }
+    // Each question starts on its first kind of file: Qt keeps the kind
+    // chosen last time wherever the new list has as many.
+    function openFilePanel(panel: FilePanel) {
+        panel.selectedNameFilter.index = 0;
+        openPanel(panel);
+    }
     // The save panel starts in the home folder on the proposed name each
     // time: a name typed into it last time comes back as a bare path, which
     // would otherwise leave it on that name in the working folder.
@@ -119,7 +126,7 @@ Sheet {
         savePanel.selectedFile = dialog.host.value === ""
                 ? ""
                 : ShellKit.homeFolder() + "/" + encodeURIComponent(dialog.host.value);
-        openPanel(savePanel);
+        openFilePanel(savePanel);
     }
 
     contentItem: QuestionCard {
@@ -200,7 +207,7 @@ Sheet {
                     icon: "doc"
                     ghost: true
                     small: true
-                    onClicked: dialog.openPanel(filePanel)
+                    onClicked: dialog.openFilePanel(filePanel)
                 }
                 CTA {
                     id: pickFolder
@@ -251,6 +258,8 @@ Sheet {
         title: dialog.host.title
         acceptLabel: dialog.panelAccepts
         fileMode: dialog.host.multiple ? FileDialog.OpenFiles : FileDialog.OpenFile
+        // The kinds of file the question is for (none: every file).
+        nameFilters: dialog.host.nameFilters
         currentFolder: ShellKit.homeFolder()
         onAccepted: dialog.take(selectedFiles)
         onRejected: dialog.panelUp = false
@@ -260,6 +269,7 @@ Sheet {
         title: dialog.host.title
         fileMode: FileDialog.SaveFile
         acceptLabel: "Save"
+        nameFilters: dialog.host.nameFilters
         // A typed name followed by Return saves.
         onVisibleChanged: if (visible) ShellKit.acceptOnReturn(savePanel)
         onAccepted: {

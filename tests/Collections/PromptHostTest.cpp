@@ -156,3 +156,51 @@ TEST(PromptHost, SavingOverAFileAsksFirst)
         EXPECT_EQ(kept.readAll(), "%PDF-1.4") << "the host itself writes nothing";
     }
 }
+
+// The kinds of file a panel lists are the question's own: the next question
+// without any lists every file again. A save narrowed to its kinds still puts
+// its extension on a name typed without one (the panel adds none itself):
+// what it writes is of that kind whatever name was typed.
+TEST(PromptHost, APanelListsTheKindsOfItsQuestionAndASaveStillGetsItsExtension)
+{
+    PromptHost host;
+    QStringList asked;
+    Prompt html = Prompt::save("Export HTML", {}, "Document.html", "Export");
+    html.extensions = {"html", "htm"};
+    html.nameFilters = {"HTML documents (*.html *.htm)"};
+    Prompt bundle = Prompt::open("Import", "", Prompt::Pick::filesAndFolders, false);
+    bundle.nameFilters = {"Korvane bundles (*.korvane)", "Zip archives (*.zip)", "All files (*)"};
+    const struct {
+        const char* what;
+        Prompt prompt;
+        QUrl chosen;
+        QStringList nameFilters;
+        QStringList answered;
+    } cases[] = {
+        {"a save, a name typed bare", html, QUrl("/home/me/Harbour"), {"HTML documents (*.html *.htm)"},
+         {"/home/me/Harbour.html"}},
+        {"a save, the other extension", html, QUrl("/home/me/Harbour.htm"), {"HTML documents (*.html *.htm)"},
+         {"/home/me/Harbour.htm"}},
+        {"a save, a name of another kind", html, QUrl("/home/me/Harbour.txt"), {"HTML documents (*.html *.htm)"},
+         {"/home/me/Harbour.txt.html"}},
+        {"an open, a file of any kind", bundle, QUrl::fromLocalFile("/home/me/from Ana.bin"),
+         {"Korvane bundles (*.korvane)", "Zip archives (*.zip)", "All files (*)"}, {"/home/me/from Ana.bin"}},
+        {"an open without kinds", Prompt::open("Add to vault", "", Prompt::Pick::filesAndFolders, true),
+         QUrl::fromLocalFile("/home/me/notes.txt"), {}, {"/home/me/notes.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<PromptAnswer> got;
+        // Each after a question of other kinds, answered first.
+        host.ask(bundle, [](const PromptAnswer&) {});
+        host.ask(c.prompt, [&](const PromptAnswer& a) { got = a; });
+        host.dismiss();
+        ASSERT_TRUE(host.pending());
+        EXPECT_EQ(host.nameFilters(), c.nameFilters);
+        host.answer(0, {}, -1, {c.chosen});
+        ASSERT_TRUE(got);
+        EXPECT_TRUE(got->confirmed());
+        EXPECT_EQ(got->paths, c.answered);
+        EXPECT_FALSE(host.pending());
+    }
+}
