@@ -515,6 +515,10 @@ void BundlesState::pickAndImportBundle()
                             QStringLiteral("Choose a .korvane bundle (or an unpacked bundle folder)"),
                             Prompt::Pick::filesAndFolders, false);
     p.buttons = {QStringLiteral("Import"), QStringLiteral("Cancel")};
+    // Any file is opened as a packed bundle whatever its name (one sent on
+    // may have lost its extension): every file is offered last.
+    p.nameFilters = {QStringLiteral("Korvane bundles (*.korvane)"), QStringLiteral("Zip archives (*.zip)"),
+                     QStringLiteral("All files (*)")};
     QPointer<BundlesState> self(this);
     m_services.prompter->ask(p, [self](const PromptAnswer& a) {
         if (self && a.confirmed() && !a.paths.isEmpty())

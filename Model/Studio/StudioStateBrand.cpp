@@ -62,6 +62,11 @@ void StudioState::importBrandKit()
         QStringLiteral("Import a style guide"),
         QStringLiteral("Pick a Claude design-system export (.zip), an HTML style guide, or a CSS file."),
         Prompt::Pick::files, false);
+    // What BrandKitStore::importKit reads: a design-system export, one HTML
+    // page (its styles) or a style sheet.
+    panel.nameFilters = {QStringLiteral("Style guides (*.zip *.html *.htm *.css)"),
+                         QStringLiteral("Zip archives (*.zip)"), QStringLiteral("HTML documents (*.html *.htm)"),
+                         QStringLiteral("CSS style sheets (*.css)")};
     QPointer<StudioState> self(this);
     m_services.prompter->ask(panel, [self](const PromptAnswer& answer) {
         if (self && answer.confirmed() && !answer.paths.isEmpty())

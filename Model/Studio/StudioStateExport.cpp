@@ -44,8 +44,10 @@ void StudioState::exportPDF()
     if (!m_services.prompter)
         return;
     QPointer<StudioState> self(this);
+    Prompt where = Prompt::save(QStringLiteral("Export PDF"), QString(), pdfFileName(), QStringLiteral("Export"));
+    where.nameFilters = {QStringLiteral("PDF documents (*.pdf)")};
     m_services.prompter->ask(
-        Prompt::save(QStringLiteral("Export PDF"), QString(), pdfFileName(), QStringLiteral("Export")),
+        where,
         [self](const PromptAnswer& answer) {
             if (!self || !answer.confirmed() || answer.paths.isEmpty() || answer.paths.first().isEmpty())
                 return;
@@ -106,6 +108,7 @@ void StudioState::exportHTML()
     Prompt where = Prompt::save(QStringLiteral("Export HTML"), QString(), QStringLiteral("Document.html"),
                                 QStringLiteral("Export"));
     where.extensions = {QStringLiteral("html"), QStringLiteral("htm")};
+    where.nameFilters = {QStringLiteral("HTML documents (*.html *.htm)")};
     m_services.prompter->ask(
         where,
         [self](const PromptAnswer& answer) {

@@ -177,6 +177,8 @@ void StudioWebView::replaceImage(const QString& id)
     Prompt panel = Prompt::open(QStringLiteral("Replace image"),
                                 QStringLiteral("Choose the image that should replace the one you clicked."),
                                 Prompt::Pick::files, false);
+    // The kinds Scripts::dataUri puts in a page.
+    panel.nameFilters = {QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.svg *.heic *.tif *.tiff)")};
     QPointer<StudioWebView> self(this);
     prompter->ask(panel, [self, reduced](const PromptAnswer& answer) {
         if (self && answer.confirmed() && !answer.paths.isEmpty())
