@@ -133,7 +133,8 @@ Column {
     FilePanel {
         id: picker
         title: "Choose a GGUF chat model"
-        nameFilters: ["GGUF models (*.gguf)"]
+        // Any other file is refused with a reason (LocalModelState::choose).
+        nameFilters: ["GGUF models (*.gguf)", "All files (*)"]
         currentFolder: panel.local.modelsFolderUrl
         onAccepted: panel.local.choose(selectedFile)
     }
