@@ -1,0 +1,267 @@
+// A file question about a kind of file opens Qt's drawn panel on that kind:
+// its filter box offers the question's kinds, the first one chosen, and the
+// panel lists only files of it (and folders); where "All files" is offered,
+// choosing it lists the rest and a file of another kind can be taken. The
+// panels are those the window's prompt view opens, their controls found in
+// the accessibility tree by role and name and clicked at their middle.
+#include "tests/Shell/ShellWindowFixture.h"
+
+#include "Model/Bundles/BundlesState.h"
+#include "Model/Collections/PromptHost.h"
+#include "Model/Preferences/LocalModelState.h"
+#include "Model/Preferences/SettingsState.h"
+#include "Model/Studio/StudioState.h"
+
+#include <QAccessible>
+#include <QTest>
+
+namespace {
+
+class FilePanelKinds : public ShellWindowTest {
+protected:
+    QString homeFile(const QString& name) const { return home.home() + "/" + name; }
+
+    void SetUp() override
+    {
+        ShellWindowTest::SetUp();
+        for (const QString name : {"trip.korvane", "old archive.zip", "notes.txt", "Old page.html", "photo.png"})
+            ASSERT_TRUE(writeFile(homeFile(name), "x"));
+        ASSERT_TRUE(writeFile(homeFile("Receipts/a.txt"), "x"));
+    }
+
+    // What a screen reader calls an object: Qt's stock controls (those the
+    // panels are made of) are named by what they show only while an
+    // accessibility bridge runs, which the tests' windows lack, so what they
+    // show stands in.
+    static QString heardName(QAccessibleInterface* iface)
+    {
+        const QString name = iface->text(QAccessible::Name);
+        QObject* o = iface->object();
+        if (!name.isEmpty() || !o)
+            return name;
+        if (iface->role() == QAccessible::ListItem && iface->childCount() > 0)
+            return iface->child(0)->text(QAccessible::Name);
+        if (iface->role() == QAccessible::ComboBox)
+            return o->property("displayText").toString();
+        return o->property("text").toString();
+    }
+    // The last shown object with this role and name (a panel's controls come
+    // after the screen under it).
+    QAccessibleInterface* heardLast(QAccessible::Role role, const QString& name)
+    {
+        QAccessibleInterface* found = nullptr;
+        forEachShownAccessible(QAccessible::queryAccessibleInterface(window()), [&](QAccessibleInterface* iface) {
+            if (iface->role() == role && heardName(iface) == name)
+                found = iface;
+        });
+        return found;
+    }
+    void click(QAccessible::Role role, const QString& name)
+    {
+        QAccessibleInterface* iface = heardLast(role, name);
+        auto* it = iface ? qobject_cast<QQuickItem*>(iface->object()) : nullptr;
+        if (!it) {
+            QStringList seen;
+            forEachShownAccessible(QAccessible::queryAccessibleInterface(window()), [&](QAccessibleInterface* i) {
+                seen << QString::number(i->role(), 16) + ":" + heardName(i);
+            });
+            ADD_FAILURE() << "nothing heard as " << name.toStdString() << " in " << seen.join(" | ").toStdString();
+            return;
+        }
+        QTest::mouseClick(window(), Qt::LeftButton, {}, it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint());
+        settle(300);
+    }
+    void readerComes()
+    {
+        QAccessible::setActive(true);
+        settle(50);
+    }
+
+    // The panel Qt draws, while it shows (null otherwise).
+    QObject* drawnPanel()
+    {
+        QObject* found = nullptr;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+            if (!i || !i->isVisible() || found)
+                return;
+            if (i->parent() && i->parent()->inherits("QQuickFileDialogImpl"))
+                found = i->parent();
+            for (QQuickItem* c : i->childItems())
+                walk(c);
+        };
+        walk(window()->contentItem());
+        return found;
+    }
+    // The drawn panel's filter box: the kinds it offers and the one shown.
+    QQuickItem* filterBox()
+    {
+        QQuickItem* found = nullptr;
+        std::function<void(QQuickItem*, bool)> walk = [&](QQuickItem* i, bool inPanel) {
+            if (!i || !i->isVisible() || found)
+                return;
+            inPanel = inPanel || (i->parent() && i->parent()->inherits("QQuickFileDialogImpl"));
+            if (inPanel && i->inherits("QQuickComboBox"))
+                found = i;
+            for (QQuickItem* c : i->childItems())
+                walk(c, inPanel);
+        };
+        walk(window()->contentItem(), false);
+        return found;
+    }
+    QStringList offeredKinds()
+    {
+        QQuickItem* box = filterBox();
+        return box ? box->property("model").toStringList() : QStringList{"<no filter box>"};
+    }
+    QString shownKind()
+    {
+        QQuickItem* box = filterBox();
+        return box ? box->property("displayText").toString() : QString("<no filter box>");
+    }
+    // The names in the drawn panel's list, folders too.
+    QStringList listed()
+    {
+        QStringList out;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+            if (!i || !i->isVisible())
+                return;
+            if (i->objectName().startsWith("fileDialogDelegate"))
+                out << i->property("fileName").toString();
+            for (QQuickItem* c : i->childItems())
+                walk(c);
+        };
+        walk(window()->contentItem());
+        out.sort();
+        return out;
+    }
+};
+
+} // namespace
+
+// Importing a bundle: the panel starts on .korvane bundles, offers zip
+// archives and every file after; with "All files" chosen a text file shows
+// and is taken as the bundle to read.
+TEST_F(FilePanelKinds, AnOpenPanelListsItsKindsAndAllFilesStillChooses)
+{
+    ASSERT_TRUE(openOnScreen("home", "light"));
+    readerComes();
+    state->bundles()->pickAndImportBundle();
+    settle(300);
+    click(QAccessible::Button, QString::fromUtf8("Choose File…"));
+    readerComes();
+    ASSERT_TRUE(drawnPanel()) << "the panel did not come up";
+    EXPECT_EQ(offeredKinds(), (QStringList{"Korvane bundles (*.korvane)", "Zip archives (*.zip)", "All files (*)"}));
+    EXPECT_EQ(shownKind(), "Korvane bundles (*.korvane)");
+    EXPECT_EQ(listed(), (QStringList{"Receipts", "trip.korvane"}));
+
+    click(QAccessible::ComboBox, shownKind());
+    readerComes();
+    click(QAccessible::MenuItem, "All files (*)");
+    readerComes(); // the rows it lists anew
+    EXPECT_EQ(shownKind(), "All files (*)");
+    EXPECT_EQ(listed(), (QStringList{"Old page.html", "Receipts", "notes.txt", "old archive.zip", "photo.png",
+                                     "trip.korvane"}));
+    click(QAccessible::ListItem, "notes.txt");
+    click(QAccessible::Button, "Open");
+    EXPECT_FALSE(drawnPanel()) << "the panel is still up";
+    ASSERT_TRUE(state->prompts()->pending());
+    click(QAccessible::Button, "Import");
+    EXPECT_FALSE(state->prompts()->pending());
+    // The file chosen is read as a bundle, and is not one.
+    ASSERT_TRUE(waitUntil([&] { return !state->bundles()->importing(); }));
+    EXPECT_FALSE(state->bundles()->importSucceeded());
+    EXPECT_FALSE(state->bundles()->importResult().isEmpty());
+
+    // The next question starts the same panel on its own first kind, not
+    // on the one chosen last ("All files" was the third; the style guide's
+    // third is HTML pages), and one about every file on every file.
+    state->studio()->importBrandKit();
+    settle(300);
+    click(QAccessible::Button, QString::fromUtf8("Choose File…"));
+    ASSERT_TRUE(drawnPanel());
+    EXPECT_EQ(offeredKinds(), (QStringList{"Style guides (*.zip *.html *.htm *.css)", "Zip archives (*.zip)",
+                                           "HTML documents (*.html *.htm)", "CSS style sheets (*.css)"}));
+    EXPECT_EQ(shownKind(), "Style guides (*.zip *.html *.htm *.css)");
+    EXPECT_EQ(listed(), (QStringList{"Old page.html", "Receipts", "old archive.zip"}));
+    QTest::keyClick(window(), Qt::Key_Escape);
+    settle(200);
+    state->prompts()->dismiss();
+    settle(200);
+
+    state->bundles()->addPackageFilesPanel();
+    settle(300);
+    click(QAccessible::Button, QString::fromUtf8("Choose Files…"));
+    ASSERT_TRUE(drawnPanel());
+    EXPECT_EQ(offeredKinds(), QStringList{});
+    EXPECT_TRUE(listed().contains("notes.txt")) << listed().join(", ").toStdString();
+    QTest::keyClick(window(), Qt::Key_Escape);
+    settle(200);
+    state->prompts()->dismiss();
+    settle(200);
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// The studio's HTML export: the save panel lists HTML pages only, and a name
+// typed without an extension is saved as an HTML page.
+TEST_F(FilePanelKinds, ASavePanelListsItsKindAndTheTypedNameGetsItsExtension)
+{
+    ASSERT_TRUE(openOnScreen("home", "light"));
+    readerComes();
+    state->studio()->pushVersion("<!doctype html><html><body><h1>Harbour</h1></body></html>", "Built.");
+    state->studio()->exportHTML();
+    settle(300);
+    click(QAccessible::Button, QString::fromUtf8("Choose Location…"));
+    readerComes();
+    ASSERT_TRUE(drawnPanel()) << "the panel did not come up";
+    EXPECT_EQ(offeredKinds(), QStringList{"HTML documents (*.html *.htm)"});
+    EXPECT_EQ(shownKind(), "HTML documents (*.html *.htm)");
+    EXPECT_EQ(listed(), (QStringList{"Old page.html", "Receipts"}));
+
+    QList<QQuickItem*> fields;
+    visibleNamed(window()->contentItem(), "fileNameTextField", fields);
+    ASSERT_EQ(fields.size(), 1);
+    fields.first()->forceActiveFocus();
+    fields.first()->setProperty("text", QString());
+    for (const char c : std::string("Harbour"))
+        QTest::keyClick(window(), c);
+    QTest::keyClick(window(), Qt::Key_Return);
+    settle(300);
+    EXPECT_FALSE(drawnPanel()) << "the panel is still up";
+    QFile saved(homeFile("Harbour.html"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << "nothing saved as Harbour.html";
+    EXPECT_TRUE(saved.readAll().contains("<h1>Harbour</h1>"));
+    EXPECT_FALSE(QFileInfo::exists(homeFile("Harbour")));
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// Settings' "Choose model file…": the panel starts on GGUF models and offers
+// every file after; a file of another kind chosen there is refused with the
+// reason, not dropped.
+TEST_F(FilePanelKinds, TheModelFilePanelListsModelsAndOffersEveryFile)
+{
+    ASSERT_TRUE(openOnScreen("home", "light"));
+    LocalModelState* local = state->preferences()->localModel();
+    const QString folder = local->modelsFolderUrl().toLocalFile();
+    ASSERT_TRUE(writeFile(folder + "/tiny.gguf", "GGUF"));
+    ASSERT_TRUE(writeFile(folder + "/readme.txt", "x"));
+    state->shell()->goScreen("settings");
+    settle(600);
+    readerComes();
+    click(QAccessible::Button, QString::fromUtf8("Choose model file…"));
+    readerComes();
+    ASSERT_TRUE(drawnPanel()) << "the panel did not come up";
+    EXPECT_EQ(offeredKinds(), (QStringList{"GGUF models (*.gguf)", "All files (*)"}));
+    EXPECT_EQ(shownKind(), "GGUF models (*.gguf)");
+    EXPECT_EQ(listed(), QStringList{"tiny.gguf"});
+
+    click(QAccessible::ComboBox, shownKind());
+    readerComes();
+    click(QAccessible::MenuItem, "All files (*)");
+    readerComes(); // the rows it lists anew
+    EXPECT_EQ(listed(), (QStringList{"readme.txt", "tiny.gguf"}));
+    click(QAccessible::ListItem, "readme.txt");
+    click(QAccessible::Button, "Open");
+    EXPECT_FALSE(drawnPanel()) << "the panel is still up";
+    EXPECT_EQ(local->error(), QString::fromUtf8("“readme.txt” isn’t a GGUF model (its name must end in .gguf)."));
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
