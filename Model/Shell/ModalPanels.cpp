@@ -1,5 +1,7 @@
 #include "Model/Shell/ModalPanels.h"
 
+#include <QQuickItem>
+
 #include <QtQuickDialogs2/private/qquickabstractdialog_p.h>
 #include <QtQuickDialogs2QuickImpl/private/qquickfiledialogimpl_p.h>
 #include <QtQuickDialogs2QuickImpl/private/qquickfolderdialogimpl_p.h>
@@ -36,6 +38,12 @@ void holdWindow(QObject* object)
     // it lands on what it holds off, which is no answer.
     if (modal)
         popup->setClosePolicy(QQuickPopup::CloseOnEscape);
+    // Its list of files matches the kinds it offers in either case, as the
+    // desktop's own panels do: a camera's IMG_0001.JPG is a "*.jpg" image.
+    // (Qt's list of a drawn file panel matches them as written.)
+    if (auto* list = popup->findChild<QQuickItem*>(QStringLiteral("fileDialogListView")))
+        if (QObject* files = list->property("model").value<QObject*>())
+            files->setProperty("caseSensitive", false);
 }
 
 } // namespace ModalPanels

@@ -11,7 +11,8 @@
 // window-modal panel shows, the pointer reaches only the panel, a press
 // beside it does nothing, and only Escape (a cancel) or its own buttons
 // close it; a screen reader's presses behind it do nothing either, as
-// ScreenReaderActsInModal holds them off under any open modal popup. (The
+// ScreenReaderActsInModal holds them off under any open modal popup. A file
+// panel's list matches the kinds of file it offers in either case. (The
 // keys were the panel's already: it takes them as it shows, and Tab and
 // Shift+Tab go round its own controls.) A panel the desktop draws as a
 // window of its own is left as it is.

@@ -24,7 +24,8 @@ protected:
     void SetUp() override
     {
         ShellWindowTest::SetUp();
-        for (const QString name : {"trip.korvane", "old archive.zip", "notes.txt", "Old page.html", "photo.png"})
+        for (const QString name : {"trip.korvane", "old archive.zip", "notes.txt", "Old page.html", "photo.png",
+                                   "SUMMER.KORVANE"})
             ASSERT_TRUE(writeFile(homeFile(name), "x"));
         ASSERT_TRUE(writeFile(homeFile("Receipts/a.txt"), "x"));
     }
@@ -152,15 +153,15 @@ TEST_F(FilePanelKinds, AnOpenPanelListsItsKindsAndAllFilesStillChooses)
     ASSERT_TRUE(drawnPanel()) << "the panel did not come up";
     EXPECT_EQ(offeredKinds(), (QStringList{"Korvane bundles (*.korvane)", "Zip archives (*.zip)", "All files (*)"}));
     EXPECT_EQ(shownKind(), "Korvane bundles (*.korvane)");
-    EXPECT_EQ(listed(), (QStringList{"Receipts", "trip.korvane"}));
+    EXPECT_EQ(listed(), (QStringList{"Receipts", "SUMMER.KORVANE", "trip.korvane"})) << "a kind matches in either case";
 
     click(QAccessible::ComboBox, shownKind());
     readerComes();
     click(QAccessible::MenuItem, "All files (*)");
     readerComes(); // the rows it lists anew
     EXPECT_EQ(shownKind(), "All files (*)");
-    EXPECT_EQ(listed(), (QStringList{"Old page.html", "Receipts", "notes.txt", "old archive.zip", "photo.png",
-                                     "trip.korvane"}));
+    EXPECT_EQ(listed(), (QStringList{"Old page.html", "Receipts", "SUMMER.KORVANE", "notes.txt", "old archive.zip",
+                                     "photo.png", "trip.korvane"}));
     click(QAccessible::ListItem, "notes.txt");
     click(QAccessible::Button, "Open");
     EXPECT_FALSE(drawnPanel()) << "the panel is still up";
