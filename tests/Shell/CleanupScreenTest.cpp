@@ -5,7 +5,7 @@
 // start to end (pick "Largest", click and Shift-click two big files, "Move to
 // Trash", then the toast, the Bin and the Trash folder). Light and dark, wide
 // and narrow; set KORVANE_SHOTS_DIR to keep the screenshots.
-#include "tests/Shell/ShellWindowFixture.h"
+#include "tests/Shell/SimilarSetsByKeys.h"
 
 #include "Model/Cleanup/CleanupState.h"
 #include "Model/Drive/CompressState.h"
@@ -21,7 +21,7 @@
 #include <functional>
 #include <vector>
 
-class CleanupScreenTest : public ShellWindowTest {
+class CleanupScreenTest : public SimilarSetsTest {
 protected:
     QString lib() const { return home.home() + QStringLiteral("/Library files"); }
 
@@ -987,46 +987,7 @@ TEST_F(CleanupScreenTest, ASimilarSetKeptNewestByTheKeysHandsThemOn)
     ASSERT_TRUE(waitUntil([&] { return cleanup().semDupScanned() && !cleanup().semDupScanning(); }, 10000));
     ASSERT_EQ(cleanup().semDupGroups().size(), 3);
     settle(150);
-    // A set's "Keep newest" (a pointer area over its label).
-    const auto keepOf = [&](const QString& newest) -> QQuickItem* {
-        QQuickItem* keep = findItem(shown("cleanupSimilarSet:" + newest), "cleanupKeepNewest");
-        for (QQuickItem* c : keep ? keep->childItems() : QList<QQuickItem*>{})
-            if (c->inherits("QQuickMouseArea"))
-                return c;
-        return nullptr;
-    };
-    const struct {
-        QString keep;
-        QString after; // the set whose "Keep newest" takes the keys, "" for none
-    } steps[] = {
-        {"meeting-minutes-v2.txt", "chapter-draft-v2.txt"}, // the set in its place
-        {"chapter-draft-v2.txt", "quarterly-report-v2.txt"}, // the last set: the one above
-        {"quarterly-report-v2.txt", ""}, // none left
-    };
-    int left = 3;
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.keep.toStdString());
-        QQuickItem* keep = keepOf(step.keep);
-        ASSERT_TRUE(keep);
-        keep->forceActiveFocus(Qt::TabFocusReason);
-        pressKey(Qt::Key_Return);
-        ASSERT_TRUE(state->prompts()->pending());
-        state->prompts()->answer(0);
-        --left;
-        ASSERT_TRUE(waitUntil([&] { return cleanup().semDupGroups().size() == left; }, 10000));
-        settle(300);
-        if (step.after.isEmpty()) {
-            EXPECT_EQ(keysOn(), "chip:duplicates:Similar (AI)");
-        } else {
-            QQuickItem* next = keepOf(step.after);
-            ASSERT_TRUE(next);
-            EXPECT_TRUE(next->hasActiveFocus()) << keysOn().toStdString();
-        }
-        EXPECT_TRUE(keysRinged());
-    }
-    EXPECT_FALSE(QFileInfo::exists(lib() + "/Minutes/meeting-minutes-v1.txt"));
-    EXPECT_TRUE(QFileInfo::exists(lib() + "/Minutes/meeting-minutes-v2.txt"));
-    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+    keepEachNewestByTheKeys(cleanup(), "cleanupSimilarSet:", "cleanupKeepNewest", "chip:duplicates:Similar (AI)", lib());
 }
 
 // A row of the list whose file goes (the list read again after the file left

@@ -4,7 +4,7 @@
 // choosing it lists the rest and a file of another kind can be taken. The
 // panels are those the window's prompt view opens, their controls found in
 // the accessibility tree by role and name and clicked at their middle.
-#include "tests/Shell/ShellWindowFixture.h"
+#include "tests/Shell/DrawnPanelFixture.h"
 
 #include "Model/Bundles/BundlesState.h"
 #include "Model/Collections/PromptHost.h"
@@ -17,65 +17,17 @@
 
 namespace {
 
-class FilePanelKinds : public ShellWindowTest {
+class FilePanelKinds : public DrawnPanelTest {
 protected:
     QString homeFile(const QString& name) const { return home.home() + "/" + name; }
 
     void SetUp() override
     {
-        ShellWindowTest::SetUp();
+        DrawnPanelTest::SetUp();
         for (const QString name : {"trip.korvane", "old archive.zip", "notes.txt", "Old page.html", "photo.png",
                                    "SUMMER.KORVANE"})
             ASSERT_TRUE(writeFile(homeFile(name), "x"));
         ASSERT_TRUE(writeFile(homeFile("Receipts/a.txt"), "x"));
-    }
-
-    // What a screen reader calls an object: Qt's stock controls (those the
-    // panels are made of) are named by what they show only while an
-    // accessibility bridge runs, which the tests' windows lack, so what they
-    // show stands in.
-    static QString heardName(QAccessibleInterface* iface)
-    {
-        const QString name = iface->text(QAccessible::Name);
-        QObject* o = iface->object();
-        if (!name.isEmpty() || !o)
-            return name;
-        if (iface->role() == QAccessible::ListItem && iface->childCount() > 0)
-            return iface->child(0)->text(QAccessible::Name);
-        if (iface->role() == QAccessible::ComboBox)
-            return o->property("displayText").toString();
-        return o->property("text").toString();
-    }
-    // The last shown object with this role and name (a panel's controls come
-    // after the screen under it).
-    QAccessibleInterface* heardLast(QAccessible::Role role, const QString& name)
-    {
-        QAccessibleInterface* found = nullptr;
-        forEachShownAccessible(QAccessible::queryAccessibleInterface(window()), [&](QAccessibleInterface* iface) {
-            if (iface->role() == role && heardName(iface) == name)
-                found = iface;
-        });
-        return found;
-    }
-    void click(QAccessible::Role role, const QString& name)
-    {
-        QAccessibleInterface* iface = heardLast(role, name);
-        auto* it = iface ? qobject_cast<QQuickItem*>(iface->object()) : nullptr;
-        if (!it) {
-            QStringList seen;
-            forEachShownAccessible(QAccessible::queryAccessibleInterface(window()), [&](QAccessibleInterface* i) {
-                seen << QString::number(i->role(), 16) + ":" + heardName(i);
-            });
-            ADD_FAILURE() << "nothing heard as " << name.toStdString() << " in " << seen.join(" | ").toStdString();
-            return;
-        }
-        QTest::mouseClick(window(), Qt::LeftButton, {}, it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint());
-        settle(300);
-    }
-    void readerComes()
-    {
-        QAccessible::setActive(true);
-        settle(50);
     }
 
     // The panel Qt draws, while it shows (null otherwise).
