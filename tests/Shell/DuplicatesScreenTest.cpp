@@ -5,7 +5,7 @@
 // kept files; library health for the whole library and for one folder, with
 // "All sources" and "Open clean up". Light and dark, wide and narrow; set
 // KORVANE_SHOTS_DIR to keep the screenshots.
-#include "tests/Shell/SimilarSetsByKeys.h"
+#include "tests/Shell/DuplicateSetsByKeys.h"
 
 #include "Model/Cleanup/CleanupState.h"
 #include "Model/Collections/PromptHost.h"
@@ -19,7 +19,7 @@
 #include <functional>
 #include <vector>
 
-class DuplicatesScreenTest : public SimilarSetsTest {
+class DuplicatesScreenTest : public DuplicateSetsTest {
 protected:
     QString lib() const { return home.home() + QStringLiteral("/Library files"); }
 
@@ -315,36 +315,7 @@ TEST_F(DuplicatesScreenTest, AnExactSetRemovedByTheKeysHandsThemOn)
     press("dupScan");
     ASSERT_TRUE(waitUntil([&] { return !cleanup().dupScanning() && cleanup().dupGroups().size() == 3; }, 10000));
     settle(150);
-    QStringList sets;
-    for (const DupGroup& g : cleanup().dupGroups())
-        sets << QFileInfo(g.paths.first()).fileName();
-    const struct {
-        QString remove;
-        QString after; // the set whose button takes the keys, "" for none
-    } steps[] = {
-        {sets[1], sets[2]}, // the set in its place
-        {sets[2], sets[0]}, // the last set: the one above
-        {sets[0], ""}, // none left
-    };
-    int left = 3;
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.remove.toStdString());
-        QQuickItem* remove = findItem(shown("dupRow:" + step.remove), "dupRemove");
-        ASSERT_TRUE(remove);
-        remove->forceActiveFocus(Qt::TabFocusReason);
-        pressKey(Qt::Key_Return);
-        --left;
-        ASSERT_TRUE(waitUntil([&] { return cleanup().dupGroups().size() == left; }, 10000));
-        settle(300);
-        if (step.after.isEmpty()) {
-            EXPECT_EQ(keysOn(), "dupScan");
-        } else {
-            QQuickItem* next = findItem(shown("dupRow:" + step.after), "dupRemove");
-            ASSERT_TRUE(next);
-            EXPECT_TRUE(next->hasActiveFocus()) << keysOn().toStdString();
-        }
-        EXPECT_TRUE(keysRinged());
-    }
+    removeEachExactSetByTheKeys(cleanup(), "dupScan");
     // One copy of each set is left.
     EXPECT_NE(QFileInfo::exists(lib() + "/Mail/pitch.key"), QFileInfo::exists(lib() + "/Decks/pitch.key"));
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();

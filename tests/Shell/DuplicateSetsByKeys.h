@@ -1,8 +1,7 @@
-// Three sets of similar files on a screen, each set's "Keep newest" pressed by
-// the keys in turn (and the question before it answered): the keys go on,
-// ringed, to "Keep newest" of the set in its place, to the one above once the
-// last set goes, and to `noneLeft` once none is left; the older versions go
-// to the Trash and the newest stay.
+// Three duplicate sets on a screen, each set's button pressed by the keys in
+// turn (the middle set, then the last, then the only one left): the keys go
+// on, ringed, to that button of the set in its place, to the one above once
+// the last set goes, and to `noneLeft` once none is left.
 #pragma once
 
 #include "tests/Shell/ShellWindowFixture.h"
@@ -12,8 +11,49 @@
 
 #include <QFileInfo>
 
-class SimilarSetsTest : public ShellWindowTest {
+class DuplicateSetsTest : public ShellWindowTest {
 protected:
+    // Exact sets, shown as "dupRow:" + their first file's name, each removed
+    // with Return on its "dupRemove" button.
+    void removeEachExactSetByTheKeys(CleanupState& cleanup, const QString& noneLeft)
+    {
+        QStringList sets;
+        for (const DupGroup& g : cleanup.dupGroups())
+            sets << QFileInfo(g.paths.first()).fileName();
+        ASSERT_EQ(sets.size(), 3);
+        const auto removeOf = [&](const QString& set) { return findItem(shown("dupRow:" + set), "dupRemove"); };
+        const struct {
+            QString remove;
+            QString after; // the set whose button takes the keys, "" for none
+        } steps[] = {
+            {sets[1], sets[2]}, // the set in its place
+            {sets[2], sets[0]}, // the last set: the one above
+            {sets[0], ""}, // none left
+        };
+        int left = 3;
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.remove.toStdString());
+            QQuickItem* remove = removeOf(step.remove);
+            ASSERT_TRUE(remove);
+            remove->forceActiveFocus(Qt::TabFocusReason);
+            pressKey(Qt::Key_Return);
+            --left;
+            ASSERT_TRUE(waitUntil([&] { return cleanup.dupGroups().size() == left; }, 10000));
+            settle(300);
+            if (step.after.isEmpty()) {
+                EXPECT_EQ(keysOn(), noneLeft);
+            } else {
+                QQuickItem* next = removeOf(step.after);
+                ASSERT_TRUE(next);
+                EXPECT_TRUE(next->hasActiveFocus()) << keysOn().toStdString();
+            }
+            EXPECT_TRUE(keysRinged());
+        }
+    }
+
+    // Similar sets, each kept newest with Return on its "Keep newest" (and
+    // the question before it answered): the older versions go to the Trash
+    // and the newest stay.
     // The sets are named by their newest file ("meeting-minutes-v2.txt"),
     // the largest first: quarterly-report, meeting-minutes, chapter-draft,
     // two versions each in `folder`'s Reports, Minutes and Drafts. A set
