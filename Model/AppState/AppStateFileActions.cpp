@@ -16,5 +16,6 @@ FileActions* AppState::makeFileActions()
     s.enrichment = m_enrichment;
     s.search = m_search;
     s.statistics = m_statistics;
+    s.sourceFolders = [this] { return m_sources ? m_sources->selectedRootPaths() : QStringList(); };
     return new FileActions(featureContext(), std::move(s), this);
 }

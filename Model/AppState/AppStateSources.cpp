@@ -62,12 +62,15 @@ void AppState::wireSources()
         if (m_shell->screen() == AppScreen::find)
             run("refreshShown", m_find, &FindState::refreshShown);
     };
-    connect(s, &SourcesState::indexChanged, this, [this, reloadScanFacts, followOnCleanup, followOnFind] {
+    const auto followIndex = [this, reloadScanFacts, followOnCleanup, followOnFind] {
         m_statistics->refreshIndexStats();
         reloadScanFacts();
         followOnCleanup();
         followOnFind();
-    });
+    };
+    connect(s, &SourcesState::indexChanged, this, followIndex);
+    // An item the file menu moved took its rows with it.
+    connect(m_fileActions, &FileActions::indexRowsMoved, this, followIndex);
     connect(s, &SourcesState::sourceDataRemoved, this, [this, reloadScanFacts] {
         m_statistics->refreshIndexStats();
         // The rows taken away took their shares and analyses with them.

@@ -2,12 +2,15 @@
 
 #include "Model/Store/SQLiteStore.h"
 
-FileAssistantTools::Index storeActionIndex(SQLiteStore& store)
+FileAssistantTools::Index storeActionIndex(SQLiteStore& store, std::function<QStringList()> sources)
 {
     SQLiteStore* s = &store;
     FileAssistantTools::Index index;
     index.fileRow = [s](const QString& path) { return s->fileRow(path); };
     index.deleteByPaths = [s](const QStringList& paths) { s->deleteByPaths(paths); };
+    index.moveRows = [s, sources](const QString& from, const QString& to) {
+        s->moveRows(from, to, sources ? sources() : QStringList{QStringLiteral("/")});
+    };
     index.deleteUnder = [s](const QString& folder) { s->deleteUnder(folder); };
     index.exposure = [s](const QString& path) { return s->exposure(path); };
     // A folder shared by the assistant shares what is in it, as it does from

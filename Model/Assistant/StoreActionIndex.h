@@ -5,5 +5,9 @@
 
 class SQLiteStore;
 
-// The store must outlive the tools.
-FileAssistantTools::Index storeActionIndex(SQLiteStore& store);
+#include <functional>
+
+// The store must outlive the tools. `sources`: the folders of the library,
+// outside which a moved item's rows are removed rather than moved (none: every
+// place is inside).
+FileAssistantTools::Index storeActionIndex(SQLiteStore& store, std::function<QStringList()> sources = {});

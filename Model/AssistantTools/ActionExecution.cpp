@@ -147,10 +147,13 @@ void FileAssistantTools::runMoves(const AssistantActionPlan& plan, bool copy, Wo
         }
         ++work.succeeded;
         work.moves << m;
-        if (copy)
+        if (copy) {
             work.produced(m.to);
-        else
+        } else {
             work.outputs << m.to;
+            if (m_index.moveRows)
+                m_index.moveRows(m.from, m.to);
+        }
     }
 }
 

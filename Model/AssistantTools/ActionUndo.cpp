@@ -135,6 +135,8 @@ ToolResult<FileAssistantTools::UndoOutcome> FileAssistantTools::undo(const QUuid
             if (!SafeMove::move(it->to, it->from, &error))
                 return ToolError::failed(quotedName(it->from) + QStringLiteral(" couldn't be moved back: ")
                                          + SafeMove::describe(error));
+            if (m_index.moveRows)
+                m_index.moveRows(it->to, it->from);
         }
         for (const QString& output : r.outputs)
             if (output.contains(QStringLiteral("/.korvane/assistant-")))

@@ -37,6 +37,8 @@ public:
     struct Index {
         std::function<std::optional<ScannedFile>(const QString& path)> fileRow;
         std::function<void(const QStringList& paths)> deleteByPaths;
+        // An item moved or renamed, its rows after it (a folder's with it).
+        std::function<void(const QString& from, const QString& to)> moveRows;
         // Every row at or below a folder.
         std::function<void(const QString& folder)> deleteUnder;
         // Whether the path's own row is shared (and with content); none when not.

@@ -5,7 +5,9 @@
 #include "Model/Search/LatestRun.h"
 #include "Model/Search/LibrarySearch.h"
 #include "Model/Search/PaletteState.h"
+#include "Model/Store/SQLiteStore.h"
 #include "Model/Studio/StudioState.h"
+#include "Model/Thumbnails/ThumbnailCache.h"
 #include "Platform/Desktop/DesktopClipboard.h"
 #include "Platform/Desktop/FileOpener.h"
 #include "Platform/Media/ZipWriter.h"
@@ -93,11 +95,23 @@ QString FileActions::moveTo(const FileRow& file, const QUrl& folder)
     const QFileInfo info(file.path());
     const QString target = QDir(folder.toLocalFile()).filePath(info.fileName());
     const bool ok = (info.exists() || info.isSymLink()) && SafeMove::move(file.path(), target);
+    if (ok) {
+        // Search and the lists find it where it is now, not where it was
+        // until the next scan.
+        if (std::shared_ptr<SQLiteStore> store = m_context.sharedStore())
+            store->moveRows(file.path(), target,
+                            m_services.sourceFolders ? m_services.sourceFolders() : QStringList{QStringLiteral("/")});
+        if (file.isDir())
+            ThumbnailCache::shared().forgetFolder(file.path());
+        else
+            ThumbnailCache::shared().forget(file.path());
+    }
     emit fileActionFinished(QStringLiteral("move"), ok ? target : QString(), ok);
     if (!ok) {
         m_context.flashFailure(QStringLiteral("Couldn't move ") + info.fileName());
         return QString();
     }
+    emit indexRowsMoved();
     return target;
 }
 

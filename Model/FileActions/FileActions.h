@@ -71,6 +71,9 @@ public:
         const LibrarySearch* search = nullptr;
         // What changes once files went into Glacier archives.
         IndexStatsRefresh* statistics = nullptr;
+        // The library's folders (the selected sources): a moved item's rows
+        // follow it inside them.
+        std::function<QStringList()> sourceFolders;
     };
 
     FileActions(FeatureContext context, Services services, QObject* parent = nullptr);
@@ -98,6 +101,9 @@ public:
     // Does nothing for a folder that is not a local one.
     Q_INVOKABLE QString moveTo(const FileRow& file, const QUrl& folder);
     Q_SIGNAL void fileActionFinished(const QString& action, const QString& resultPath, bool ok);
+    // A move took the item's index rows to its new place: the lists showing
+    // them are read again.
+    Q_SIGNAL void indexRowsMoved();
     // Opens a file with its default application, starts an installed
     // application, and shows launchers, scripts and programs of the index in
     // the file manager instead of running them.

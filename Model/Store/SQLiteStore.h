@@ -614,6 +614,15 @@ public:
     qint64 purgeBuildArtifacts();
     // Removes the rows of exactly these paths.
     void deleteByPaths(const QStringList& paths);
+    // After the application moved or renamed an item from `from` to `to`
+    // (SQLiteStoreMoves.cpp): its rows and those below it (a folder's) go to
+    // the new place, with what enrichment kept of them, the user's tags and
+    // its collection items, and the item's own row takes the new name (and,
+    // for a file, that name's type). Its sharing with outside assistants ends.
+    // Outside every one of `roots` the rows are removed instead. False, and
+    // nothing changed, for places that are not absolute, the root, or one
+    // inside the other, and when a statement failed.
+    bool moveRows(const QString& from, const QString& to, const QStringList& roots);
     // Moves the files of these extensions (any case) to `group`, or to none;
     // returns the rows changed.
     qint64 retag(const QStringList& exts, const std::optional<QString>& group);

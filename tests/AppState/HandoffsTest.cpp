@@ -189,6 +189,55 @@ TEST_F(AppStateTest, MoveNeverReplacesAnItemAtTheDestination)
     EXPECT_TRUE(QFileInfo::exists(to + "/b.txt"));
 }
 
+// "Move to…" takes the item's rows with it: Find lists it where it is now,
+// with what enrichment kept of it, and its folder's rows go with a folder;
+// moved out of the library's folders, its rows go.
+TEST_F(AppStateTest, MoveTakesTheItemsRowsWhereItGoesInsideTheLibrary)
+{
+    const QString lib = home.root() + "/lib";
+    ASSERT_TRUE(writeFile(lib + "/from/a.txt", "moving"));
+    ASSERT_TRUE(writeFile(lib + "/from/sub/b.txt", "below"));
+    ASSERT_TRUE(writeFile(lib + "/from/c.txt", "leaving"));
+    ASSERT_TRUE(QDir().mkpath(lib + "/to"));
+    ASSERT_TRUE(QDir().mkpath(home.root() + "/outside"));
+    addFiles({fileEntry(lib + "/from/a.txt", 6), fileEntry(lib + "/from/sub", 0, true),
+              fileEntry(lib + "/from/sub/b.txt", 5), fileEntry(lib + "/from/c.txt", 7), fileEntry(lib + "/to", 0, true)});
+    execOnStore("INSERT INTO analysis(path, summary, entities, method, analyzed_at) VALUES('" + lib
+                + "/from/a.txt', 'a summary', '', 'text', 1)");
+    AppState& st = start();
+    SuggestedRoot source;
+    source.name = "lib";
+    source.path = lib;
+    source.selected = true;
+    st.sources()->setRoots({source});
+    const qint64 id = st.store().fileRow(lib + "/from/a.txt")->id;
+    QSignalSpy moved(st.fileActions(), &FileActions::indexRowsMoved);
+
+    EXPECT_EQ(st.fileActions()->moveTo(fileEntry(lib + "/from/a.txt"), QUrl::fromLocalFile(lib + "/to")),
+              lib + "/to/a.txt");
+    EXPECT_EQ(st.fileActions()->moveTo(fileEntry(lib + "/from/sub", 0, true), QUrl::fromLocalFile(lib + "/to")),
+              lib + "/to/sub");
+    EXPECT_EQ(st.fileActions()->moveTo(fileEntry(lib + "/from/c.txt"), QUrl::fromLocalFile(home.root() + "/outside")),
+              home.root() + "/outside/c.txt");
+    EXPECT_EQ(moved.count(), 3);
+
+    ASSERT_TRUE(st.store().fileRow(lib + "/to/a.txt").has_value());
+    EXPECT_EQ(st.store().fileRow(lib + "/to/a.txt")->id, id);
+    EXPECT_TRUE(st.store().fileRow(lib + "/to/sub/b.txt").has_value());
+    for (const QString& gone : {lib + "/from/a.txt", lib + "/from/sub", lib + "/from/sub/b.txt", lib + "/from/c.txt",
+                                home.root() + "/outside/c.txt"})
+        EXPECT_FALSE(st.store().fileRow(gone).has_value()) << gone.toStdString();
+    EXPECT_EQ(dbText("SELECT summary FROM analysis WHERE path = '" + lib + "/to/a.txt'"), "a summary");
+
+    // Find, asked by name, lists the file at its new place.
+    st.find()->setSearchText("a.txt");
+    st.find()->submitSearch();
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<ScannedFile> rows = st.find()->displayResults();
+        return rows.size() == 1 && rows.first().path == lib + "/to/a.txt";
+    }));
+}
+
 // A network file system without RENAME_NOREPLACE answers EINVAL: "Move to…"
 // still moves, and still never replaces.
 TEST_F(AppStateTest, MoveWorksWhereRenameCannotRefuseToReplace)

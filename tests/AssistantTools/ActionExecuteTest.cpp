@@ -68,8 +68,10 @@ TEST_F(ActionExecuteTest, MoveRenameAndTheirUndo)
     EXPECT_EQ(moved.message, QStringLiteral("Move to folder: 2 succeeded"));
     EXPECT_FALSE(exists(a.path));
     EXPECT_EQ(read(at("dest/a.txt")), "alpha");
-    // The index is left to the next scan.
-    EXPECT_TRUE(store.fileRow(a.path).has_value());
+    // The rows went with the files: the same rows, found where they are now.
+    EXPECT_FALSE(store.fileRow(a.path).has_value());
+    ASSERT_TRUE(store.fileRow(at("dest/a.txt")).has_value());
+    EXPECT_EQ(store.fileRow(at("dest/a.txt"))->id, a.id);
 
     // The user moves one of them on; undo passes it over and still counts as done.
     ASSERT_TRUE(QFile::rename(at("dest/b.txt"), at("elsewhere.txt")));
@@ -79,14 +81,24 @@ TEST_F(ActionExecuteTest, MoveRenameAndTheirUndo)
     EXPECT_EQ(read(a.path), "alpha");
     EXPECT_FALSE(exists(b.path));
     EXPECT_TRUE(exists(at("elsewhere.txt")));
+    // Undone, a's row is back at its place; b's stays where the move left it.
+    ASSERT_TRUE(store.fileRow(a.path).has_value());
+    EXPECT_EQ(store.fileRow(a.path)->id, a.id);
+    EXPECT_FALSE(store.fileRow(at("dest/a.txt")).has_value());
+    EXPECT_TRUE(store.fileRow(at("dest/b.txt")).has_value());
 
     const ScannedFile c = file("src/c.txt", "gamma");
     const auto renamed = run(tools->makeRenamePlan(c, QStringLiteral("d.txt")));
     EXPECT_EQ(renamed.message, QStringLiteral("Rename file: 1 succeeded"));
     EXPECT_EQ(renamed.outputs, QStringList{at("src/d.txt")});
+    ASSERT_TRUE(store.fileRow(at("src/d.txt")).has_value());
+    EXPECT_EQ(store.fileRow(at("src/d.txt"))->name, QStringLiteral("d.txt"));
+    EXPECT_FALSE(store.fileRow(c.path).has_value());
     ASSERT_TRUE(tools->undo(renamed.id).ok());
     EXPECT_EQ(read(c.path), "gamma");
     EXPECT_FALSE(exists(at("src/d.txt")));
+    ASSERT_TRUE(store.fileRow(c.path).has_value());
+    EXPECT_EQ(store.fileRow(c.path)->name, QStringLiteral("c.txt"));
 }
 
 TEST_F(ActionExecuteTest, AMoveOntoATakenPathFailsAndLeavesBothAlone)
