@@ -298,7 +298,11 @@ Rectangle {
             }
             // The page dots: one per card, the current one long. To the keys
             // they are one stop, the current card's dot (see PageTab), and the
-            // cards stand still while the keys are on it.
+            // cards stand still while the keys are on it. A card chosen by its
+            // dot stays until someone moves the pointer or comes back to the
+            // window: chosen by a screen reader's or a voice command's press,
+            // which moves no keys, it would otherwise turn away before its
+            // "Open" could be pressed.
             Row {
                 objectName: "pageDots"
                 Accessible.role: Accessible.PageTabList
@@ -315,7 +319,10 @@ Rectangle {
                         tabIndex: index
                         chosen: index === carousel.shown
                         Accessible.name: dot.title
-                        onChose: i => homePage.home.showCard(i)
+                        onChose: i => {
+                            homePage.home.showCard(i);
+                            homePage.home.stopRotation();
+                        }
                         onActiveFocusChanged: if (activeFocus) homePage.home.stopRotation()
                         width: chosen ? 18 : 6
                         height: 6

@@ -7,6 +7,7 @@
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Models/Format.h"
 
+#include <QAccessible>
 #include <QTest>
 
 namespace {
@@ -118,6 +119,52 @@ TEST_F(HomeScreenTest, TheCarouselRestsUnderAPointerThatDoesNotMove)
     timers->advance(HomeState::rotationIntervalMs);
     settle(100);
     EXPECT_EQ(homeState().cardIndex(), (rested + 1) % cards);
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// A card chosen by a press on its dot that moves no keys (a screen reader's
+// or a voice command's) stays for its "Open" to be pressed, however many
+// turns pass; the pointer moving again turns the cards on from there.
+TEST_F(HomeScreenTest, ACardChosenByAPressOnItsDotStaysForItsOpen)
+{
+    QQuickWindow* w = openHome("light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    ASSERT_TRUE(homeState().rotating());
+    QAccessibleInterface* dot = QAccessible::queryAccessibleInterface(item("pageDot:11"));
+    ASSERT_TRUE(dot && dot->actionInterface());
+    EXPECT_EQ(dot->text(QAccessible::Name), "Encrypt");
+    dot->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle(100);
+    EXPECT_EQ(homeState().cardIndex(), 11);
+    timers->advance(3 * HomeState::rotationIntervalMs);
+    settle(600);
+    EXPECT_EQ(homeState().cardIndex(), 11);
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(item("featureCard:Encrypt"));
+    ASSERT_TRUE(card && card->actionInterface());
+    EXPECT_EQ(card->text(QAccessible::Name), "Open Encrypt");
+    EXPECT_FALSE(card->state().invisible);
+    card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle(300);
+    EXPECT_EQ(state->shell()->screen(), AppScreen::encrypt);
+
+    // Back on Home, a dot chosen and then the pointer moved: the turns go on.
+    state->shell()->goScreen("home");
+    settle(300);
+    dot = QAccessible::queryAccessibleInterface(item("pageDot:4"));
+    ASSERT_TRUE(dot && dot->actionInterface());
+    dot->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle(100);
+    QQuickItem* carousel = item("featureCarousel");
+    ASSERT_TRUE(carousel);
+    const QPoint over = carousel->mapToScene(QPointF(carousel->width() / 2, 100)).toPoint();
+    QTest::mouseMove(w, over);
+    settle(50);
+    QTest::mouseMove(w, over + QPoint(10, 6));
+    settle(100);
+    EXPECT_TRUE(homeState().rotating());
+    timers->advance(HomeState::rotationIntervalMs);
+    settle(100);
+    EXPECT_EQ(homeState().cardIndex(), 5);
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
