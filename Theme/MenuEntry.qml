@@ -1,13 +1,25 @@
 // An entry of Korvane's menus: a symbol and a title; a destructive entry
-// (a delete) reads in the warning colour.
+// (a delete) reads in the warning colour. An entry of a menu that picks one
+// of several (`choice`: a sort, an engine) is ticked while it is the one
+// `chosen`, and a screen reader hears it checked, or not.
 import QtQuick
 import QtQuick.Controls
 import Korvane.Shell
 
 MenuItem {
     id: entry
-    property string symbol
+    property bool choice: false
+    property bool chosen: false
+    property string symbol: entry.choice && entry.chosen ? "checkmark" : ""
     property bool destructive: false
+    // The entry's own check, which Qt hands a screen reader (it puts it over
+    // whatever the entry's Accessible says as a screen reader starts
+    // listening). A click toggles it; what is chosen stays the menu's to say.
+    checkable: entry.choice
+    checked: entry.choice && entry.chosen
+    onToggled: entry.checked = Qt.binding(() => entry.choice && entry.chosen)
+    // The tick is the entry's symbol, not the style's box.
+    indicator: null
     // A title from data (a screen's or a collection's name) is shown as it
     // is: each "&" in it is doubled, so none becomes a mnemonic mark.
     property string title

@@ -111,7 +111,8 @@ Item {
                     delegate: MenuEntry {
                         required property var modelData
                         title: modelData.title
-                        symbol: modelData.id === header.assistant.chatEngine ? "checkmark" : ""
+                        choice: true
+                        chosen: modelData.id === header.assistant.chatEngine
                         onTriggered: header.assistant.setChatEngine(modelData.id)
                     }
                     onObjectAdded: (index, object) => engineMenu.insertItem(index, object)

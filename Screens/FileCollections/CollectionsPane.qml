@@ -85,7 +85,8 @@ Rectangle {
                         delegate: MenuEntry {
                             required property string modelData
                             title: modelData
-                            symbol: pane.collections.sort === modelData ? "checkmark" : ""
+                            choice: true
+                            chosen: pane.collections.sort === modelData
                             onTriggered: pane.collections.sort = modelData
                         }
                     }

@@ -157,7 +157,8 @@ Column {
                             delegate: MenuEntry {
                                 required property string modelData
                                 title: modelData
-                                symbol: modelData === panel.modelDraft ? "checkmark" : ""
+                                choice: true
+                                chosen: modelData === panel.modelDraft
                                 onTriggered: panel.modelDraft = modelData
                             }
                             onObjectAdded: (index, object) => modelsMenu.insertItem(index, object)
