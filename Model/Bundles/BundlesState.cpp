@@ -320,6 +320,7 @@ bool BundlesState::buildPackage(const QString& destination)
 void BundlesState::startBuild(const QList<Item>& items, bool includeDB, bool enrichFirst, const QString& destination)
 {
     const bool useModel = m_services.modelSummariesAllowed && m_services.modelSummariesAllowed();
+    setPackageRunTab(0);
     setPackaging(true);
     setPackageDone(0);
     setPackageTotal(items.size());
@@ -460,6 +461,7 @@ bool BundlesState::exportMigration(const QString& destination)
         m_context.flashFailure(QStringLiteral("A bundle is already being built — try again when it finishes."));
         return false;
     }
+    setPackageRunTab(1);
     setPackaging(true);
     setPackageTotal(1);
     setPackageDone(0);

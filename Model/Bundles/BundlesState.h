@@ -87,6 +87,9 @@ public:
     KORVANE_PROPERTY(QString, packageStatus, setPackageStatus)
     // Empty when there is no finished bundle to show.
     KORVANE_PROPERTY(QString, packageResultPath, setPackageResultPath)
+    // The sheet's mode the last build or export was started in (0 transfer,
+    // 1 migrate; -1 before any): its result and its failure are that mode's.
+    KORVANE_PROPERTY(int, packageRunTab, setPackageRunTab, -1)
     // Why the last build or export made no bundle; empty when it made one
     // (or none has ended since the sheet last changed mode).
     KORVANE_PROPERTY(QString, packageError, setPackageError)

@@ -33,6 +33,13 @@ Rectangle {
         const tab = bundles.packageTab;
         if (tab >= 0 && tab <= 2)
             mode = tab;
+        // A bundle finished (or failed) in the other mode since the sheet
+        // last showed is that mode's result, not this one's: this mode opens
+        // on its own block. Opened on the mode it was made in, it shows.
+        if (!bundles.packaging && mode !== bundles.packageRunTab) {
+            bundles.packageResultPath = "";
+            bundles.packageError = "";
+        }
     }
 
     function close() { bundles.packageOpen = false; }

@@ -241,6 +241,56 @@ TEST_F(PackageScreenTest, AFailedBuildExportOrImportSaysSoInTheSheet)
 // question hands them back: the button gives way to the progress block, and
 // as the work ends the keys go, ringed, to "Done" beside the new bundle, or
 // back to the button when it made none.
+// A bundle's result belongs to the mode it was made in: the sheet closed on
+// it (Escape, or while it was built) shows it again there, but opened on
+// the other mode it shows that mode's own block; a failure likewise.
+TEST_F(PackageScreenTest, AResultShowsAgainOnlyInTheModeThatMadeIt)
+{
+    PinnedLocale english;
+    BundlesState* b = openWithAPackage();
+    ASSERT_TRUE(b && b->packageCount() == 4);
+    const QString out = home.root() + "/out";
+    QDir().mkpath(out);
+    const auto reopen = [&](const char* card) {
+        b->setPackageOpen(false);
+        settle(300);
+        press(QString::fromLatin1(card));
+        settle(200);
+    };
+    struct Case {
+        const char* name;
+        bool migrate;     // the run is the migration's
+        QString into;     // its folder
+        const char* same; // the card of its mode
+        const char* other;
+        const char* otherBlock;
+    };
+    const Case cases[] = {
+        {"a bundle built", false, out, "packageCard:0", "packageCard:1", "migrateBlock"},
+        {"a migration exported", true, out, "packageCard:1", "packageCard:0", "transferBlock"},
+        {"a build that failed", false, home.root() + "/gone", "packageCard:0", "packageCard:1", "migrateBlock"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reopen(c.same);
+        ASSERT_TRUE(c.migrate ? b->exportMigration(c.into) : b->buildPackage(c.into));
+        ASSERT_TRUE(waitUntil([&] { return !b->packaging(); }, 60000));
+        settle(300);
+        const bool made = !b->packageResultPath().isEmpty();
+        EXPECT_EQ(made, !c.into.endsWith("/gone"));
+        reopen(c.same);
+        EXPECT_EQ(bool(shown("progressBlock")), made);
+        EXPECT_EQ(b->packageResultPath().isEmpty(), !made);
+        EXPECT_EQ(b->packageError().isEmpty(), made);
+        reopen(c.other);
+        EXPECT_TRUE(shown(c.otherBlock));
+        EXPECT_FALSE(shown("progressBlock"));
+        EXPECT_EQ(b->packageResultPath(), "");
+        EXPECT_EQ(b->packageError(), "");
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(PackageScreenTest, TheKeysOnABuildsButtonGoOnToDoneOrBackToItAsItEnds)
 {
     PinnedLocale english;
