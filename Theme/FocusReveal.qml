@@ -13,7 +13,9 @@
 // list's) bound the scroll. With `tabStopsOnly` only controls in Tab order
 // are followed (a text a click gives the keys to, to select in it, scrolls
 // nothing under the pointer). `scrolling` comes just before the area moves:
-// an area that animates a scroll of its own stops it there.
+// an area that animates a scroll of its own stops it there. The control stays
+// in view as the content changes size around it, unless it had been scrolled
+// out of view already.
 import QtQuick
 
 Item {
@@ -29,6 +31,30 @@ Item {
     readonly property Item focusItem: Window.window ? Window.window.activeFocusItem : null
     onFocusItemChanged: Qt.callLater(reveal.show)
     onEndMarginChanged: Qt.callLater(reveal.show)
+
+    // The control with the keys stays in view as the content grows or shrinks
+    // above it (a block that comes in over it as the control acts), as long
+    // as it was whole in view before: scrolled away by the pointer or the
+    // wheel, it is left where it is.
+    property bool keptInView: false
+    function wholeInView(): bool {
+        const item = reveal.focusItem;
+        const f = reveal.flickable;
+        if (!item || !f || !reveal.holds(item))
+            return false;
+        const box = item.mapToItem(f.contentItem, 0, 0, item.width, item.height);
+        return box.y >= f.contentY && box.y + box.height <= f.contentY + f.height;
+    }
+    function follow() {
+        if (reveal.keptInView && !reveal.wholeInView())
+            reveal.show();
+        reveal.keptInView = reveal.wholeInView();
+    }
+    Connections {
+        target: reveal.flickable
+        function onContentYChanged() { reveal.keptInView = reveal.wholeInView(); }
+        function onContentHeightChanged() { Qt.callLater(reveal.follow); }
+    }
 
     // The new offset along one direction: `at` and `size` are the control's
     // place and extent in the content, `offset` and `view` the shown part's,
@@ -75,5 +101,6 @@ Item {
             f.contentY = y;
         if (right > left)
             f.contentX = x;
+        reveal.keptInView = reveal.wholeInView();
     }
 }

@@ -4,6 +4,7 @@
 // KORVANE_SHOTS_DIR to keep the screenshots.
 #include "tests/Shell/ShellWindowFixture.h"
 
+#include "Model/Enrichment/EnrichmentState.h"
 #include "Model/Enrichment/MakeSearchable.h"
 #include "Model/Models/TypeGroups.h"
 #include "Platform/ExtractionModule.h"
@@ -183,6 +184,54 @@ TEST_F(PrepScreenTest, FixtureLibraryWithItsQueueAndSourceRows)
 // as what it does, a source's "Enrich" with the source it acts on, the job
 // buttons that cannot act now as out of reach, and a source's file types as
 // check boxes, ticked while picked.
+// The idle switch with the keys on it stays in view as the live activity
+// comes in above it (turning the switch off starts the work that fills it),
+// and as it goes; scrolled away by the wheel first, it is left there.
+TEST_F(PrepScreenTest, TheSwitchWithTheKeysStaysInViewAsTheLiveActivityComesAndGoes)
+{
+    fixtureLibrary();
+    QQuickWindow* w = openPrep("light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    w->resize(1320, 760);
+    settle(200);
+    QQuickItem* page = item("makeSearchableScreen");
+    QQuickItem* idle = item("idleSwitch");
+    ASSERT_TRUE(page && idle);
+    EnrichmentState* e = state->enrichment();
+    EnrichResult done;
+    done.file = fileEntry(folder("Documents/report.pdf"));
+    done.state = EnrichResult::State::done;
+    const auto wholeInView = [&] {
+        QQuickItem* keys = w->activeFocusItem();
+        if (!keys)
+            return false;
+        const QRectF r = keys->mapRectToItem(page, QRectF(0, 0, keys->width(), keys->height()));
+        return r.top() >= 0 && r.bottom() <= page->height();
+    };
+    idle->forceActiveFocus(Qt::TabFocusReason);
+    settle(150);
+    ASSERT_TRUE(wholeInView());
+    ASSERT_FALSE(shown("liveSection"));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "the activity comes" : "it goes and comes again");
+        e->setEnrichResults({done, done, done});
+        settle(200);
+        ASSERT_TRUE(shown("liveSection"));
+        EXPECT_TRUE(wholeInView()) << "contentY " << page->property("contentY").toReal();
+        e->setEnrichResults({});
+        settle(200);
+        EXPECT_TRUE(wholeInView());
+    }
+    // Scrolled back to the top by hand: the content changing leaves it there.
+    page->setProperty("contentY", 0.0);
+    settle(100);
+    ASSERT_FALSE(wholeInView());
+    e->setEnrichResults({done, done});
+    settle(200);
+    EXPECT_EQ(page->property("contentY").toReal(), 0.0);
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(PrepScreenTest, ScreenReadersHearTheLeversByTheirWordsAndTheTypesAsTicked)
 {
     fixtureLibrary();
