@@ -20,6 +20,35 @@ Item {
         if (drawer.controller)
             drawer.controller.showProjects = false;
     }
+
+    // Opened by a key, the drawer takes the keys on its first control,
+    // ringed; opened by the pointer, they stay where they were. Escape in it
+    // closes it, and closing gives the keys in it back to the control that
+    // had them before (the Projects button).
+    readonly property bool open: drawer.controller !== null && drawer.controller.showProjects
+    KeyFocus { id: keyFocus }
+    property Item keysBefore: null
+    readonly property Item keysAt: drawer.Window.window ? drawer.Window.window.activeFocusItem : null
+    onKeysAtChanged: {
+        if (!drawer.open && drawer.keysAt && !keyFocus.holds(drawer))
+            drawer.keysBefore = drawer.keysAt;
+    }
+    onOpenChanged: Qt.callLater(drawer.open ? drawer.takeKeys : drawer.giveKeysBack)
+    function takeKeys() {
+        if (drawer.open && ShellKit.lastInputWasKey())
+            newButton.forceActiveFocus(Qt.TabFocusReason);
+    }
+    function giveKeysBack() {
+        const back = drawer.keysBefore;
+        // Not when they have gone on meanwhile to a control outside it.
+        if (drawer.open || (drawer.keysAt && !keyFocus.holds(drawer)) || !back || !back.visible || !back.enabled)
+            return;
+        back.forceActiveFocus(Qt.TabFocusReason);
+    }
+    Keys.onEscapePressed: event => {
+        event.accepted = true;
+        drawer.close();
+    }
     // Runs a row command; opening, cloning and new-from-template close the
     // drawer, renaming asks for the new name first.
     function run(projectID: string, name: string, command: string) {

@@ -447,6 +447,40 @@ TEST_F(StudioScreenTest, ManualEditorAppliesTheSourceDraftOrDiscards)
     }
 }
 
+// The projects drawer by the keys: opened from the Projects button by
+// Return it takes the keys on its first control, ringed; Escape closes it
+// and hands them back to the button. Opened by a click, it leaves them.
+TEST_F(StudioScreenTest, TheProjectsDrawerTakesTheKeysWhenOpenedByThemAndEscapeClosesIt)
+{
+    QQuickWindow* w = openOnScreen("studio", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    StudioScreenController* c = controller();
+    ASSERT_TRUE(c) << g_shellWarnings.join("\n").toStdString();
+    dismissFirstRunSheets(c);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first opening" : "again");
+        ASSERT_TRUE(shownItem("studioProjectsPill"));
+        QQuickItem* pill = item("studioProjectsPill");
+        pill->forceActiveFocus(Qt::TabFocusReason);
+        settle(100);
+        pressKey(Qt::Key_Return);
+        settle(300);
+        ASSERT_TRUE(c->showProjects());
+        EXPECT_EQ(keysOn(), "studioDrawerNew");
+        pressKey(Qt::Key_Escape);
+        settle(300);
+        EXPECT_FALSE(c->showProjects());
+        EXPECT_EQ(keysOn(), "studioProjectsPill");
+    }
+    click("studioProjectsPill");
+    settle(300);
+    ASSERT_TRUE(c->showProjects());
+    EXPECT_NE(keysOn(), "studioDrawerNew");
+    click("studioDrawerClose");
+    EXPECT_FALSE(c->showProjects());
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(StudioScreenTest, ProjectsDrawerListsTemplatesFirstAndActsOnItsRows)
 {
     for (const QString& scheme : kSchemes) {
