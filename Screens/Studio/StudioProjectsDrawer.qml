@@ -33,10 +33,18 @@ Item {
         if (!drawer.open && drawer.keysAt && !keyFocus.holds(drawer))
             drawer.keysBefore = drawer.keysAt;
     }
-    onOpenChanged: Qt.callLater(drawer.open ? drawer.takeKeys : drawer.giveKeysBack)
+    // (Taken once the drawer shows: it slides in from beyond the edge, and a
+    // control not yet shown gets no ring.)
+    property bool keysWanted: false
+    onOpenChanged: {
+        drawer.keysWanted = drawer.open && ShellKit.lastInputWasKey();
+        Qt.callLater(drawer.open ? drawer.takeKeys : drawer.giveKeysBack);
+    }
     function takeKeys() {
-        if (drawer.open && ShellKit.lastInputWasKey())
-            newButton.forceActiveFocus(Qt.TabFocusReason);
+        if (!drawer.open || !drawer.keysWanted || !drawer.visible)
+            return;
+        drawer.keysWanted = false;
+        newButton.forceActiveFocus(Qt.TabFocusReason);
     }
     function giveKeysBack() {
         const back = drawer.keysBefore;
@@ -70,6 +78,8 @@ Item {
     onVisibleChanged: {
         if (visible && studio)
             studio.refreshProjectDrawer();
+        if (visible)
+            Qt.callLater(drawer.takeKeys);
     }
 
     Item {

@@ -467,10 +467,12 @@ TEST_F(StudioScreenTest, TheProjectsDrawerTakesTheKeysWhenOpenedByThemAndEscapeC
         settle(300);
         ASSERT_TRUE(c->showProjects());
         EXPECT_EQ(keysOn(), "studioDrawerNew");
+        EXPECT_TRUE(keysRinged());
         pressKey(Qt::Key_Escape);
         settle(300);
         EXPECT_FALSE(c->showProjects());
         EXPECT_EQ(keysOn(), "studioProjectsPill");
+        EXPECT_TRUE(keysRinged());
     }
     click("studioProjectsPill");
     settle(300);
