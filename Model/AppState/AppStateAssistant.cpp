@@ -12,6 +12,7 @@ AssistantState* AppState::makeAssistant()
     AssistantState::Services s;
     m_grounding->fillConversation(s);
     s.roots = [this] { return m_sources ? m_sources->roots() : QList<SuggestedRoot>(); };
+    s.sourceFolders = [this] { return m_sources ? m_sources->selectedRootPaths() : QStringList(); };
     s.contentSearch = [this](const QString& terms, int limit) {
         return m_find->runSearch(terms, std::nullopt, std::nullopt, limit, std::nullopt);
     };

@@ -84,17 +84,8 @@ AssistantActionFlow* AssistantState::actions()
         s.refreshIndexStats = [statistics] { statistics->refreshIndexStats(); };
     s.changed = [this] { publish(); };
     s.today = [this] { return m_context.now().date(); };
-    std::function<QStringList()> sources;
-    if (m_services.roots)
-        sources = [roots = m_services.roots] {
-            QStringList folders;
-            for (const SuggestedRoot& r : roots())
-                if (r.selected)
-                    folders << r.location();
-            return folders;
-        };
-    auto tools =
-        std::make_shared<FileAssistantTools>(storeActionIndex(*store, std::move(sources)), m_services.journalPath);
+    auto tools = std::make_shared<FileAssistantTools>(storeActionIndex(*store, m_services.sourceFolders),
+                                                      m_services.journalPath);
     m_actions = std::make_unique<AssistantActionFlow>(
         m_chat, std::move(tools), m_services.prompter ? *m_services.prompter : cancelling, std::move(s));
     m_actions->refreshReceipts();

@@ -65,6 +65,9 @@ public:
         std::function<void(const QList<ScannedFile>&)> setToolScope;
         // The user's sources, in their order.
         std::function<QList<SuggestedRoot>()> roots;
+        // The folders of the selected sources: an item the assistant moves
+        // takes its index rows along inside them. Unset: every place is inside.
+        std::function<QStringList()> sourceFolders;
         // The Find screen's content search (files and folders for the words).
         std::function<QList<ScannedFile>(const QString& terms, int limit)> contentSearch;
         // The index's figures: how many files have an analysis (the library
