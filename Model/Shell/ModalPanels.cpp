@@ -1,6 +1,11 @@
 #include "Model/Shell/ModalPanels.h"
 
 #include <QQuickItem>
+#include <QSignalBlocker>
+#include <QtQml/qqml.h>
+
+#include <QtQuick/private/qquickaccessibleattached_p.h>
+#include <QtQuick/private/qquicklistview_p.h>
 
 #include <QtQuickDialogs2/private/qquickabstractdialog_p.h>
 #include <QtQuickDialogs2QuickImpl/private/qquickfiledialogimpl_p.h>
@@ -20,6 +25,35 @@ QQuickPopup* drawnPopup(QQuickAbstractDialog* dialog)
     if (auto* files = qobject_cast<QQuickPlatformFileDialog*>(helper))
         return files->dialog();
     return nullptr;
+}
+
+// A drawn folder panel chooses the folder it shows until a folder in its list
+// is picked. Qt's own marks the first folder inside (or, one level up, the one
+// it came from) at every step and chooses that: "Move Here" in a folder with
+// folders inside moved into the first of them. Its list then starts with no
+// row marked and the keys on the list itself, so Down marks the first row; a
+// screen reader hears the list, by the folder it shows (Qt gives it no name
+// or role, and the keys there would be on nothing it can say).
+void chooseShownFolder(QQuickFolderDialogImpl* panel)
+{
+    // Its list of folders, as the panel's style names it to the panel.
+    auto* attached = qobject_cast<QQuickFolderDialogImplAttached*>(
+        qmlAttachedPropertiesObject<QQuickFolderDialogImpl>(panel, false));
+    QQuickListView* list = attached ? attached->folderDialogListView() : nullptr;
+    if (!list)
+        return;
+    {
+        // Unheard by the panel, which would take the row as the choice.
+        const QSignalBlocker quiet(list);
+        list->setCurrentIndex(-1);
+    }
+    panel->setSelectedFolder(panel->currentFolder());
+    const QString shown = panel->currentFolder().toLocalFile();
+    QQuickAccessibleAttached::setProperty(list, "role", QVariant::fromValue(QAccessible::List));
+    QQuickAccessibleAttached::setProperty(
+        list, "name", QStringLiteral("Folders in %1").arg(shown == QLatin1String("/") ? shown : shown.section(QLatin1Char('/'), -1)));
+    if (panel->isVisible())
+        list->forceActiveFocus();
 }
 
 } // namespace
@@ -44,6 +78,17 @@ void holdWindow(QObject* object)
     if (auto* list = popup->findChild<QQuickItem*>(QStringLiteral("fileDialogListView")))
         if (QObject* files = list->property("model").value<QObject*>())
             files->setProperty("caseSensitive", false);
+    if (auto* folders = qobject_cast<QQuickFolderDialogImpl*>(popup)) {
+        // The panel's popup lives as long as its panel and shows again at
+        // each opening: one connection serves every step of every showing.
+        static const char kChoosesShown[] = "korvaneChoosesShownFolder";
+        if (!folders->property(kChoosesShown).toBool()) {
+            folders->setProperty(kChoosesShown, true);
+            QObject::connect(folders, &QQuickFolderDialogImpl::currentFolderChanged, folders,
+                             [folders] { chooseShownFolder(folders); });
+        }
+        chooseShownFolder(folders);
+    }
 }
 
 } // namespace ModalPanels

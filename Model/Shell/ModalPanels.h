@@ -12,7 +12,9 @@
 // beside it does nothing, and only Escape (a cancel) or its own buttons
 // close it; a screen reader's presses behind it do nothing either, as
 // ScreenReaderActsInModal holds them off under any open modal popup. A file
-// panel's list matches the kinds of file it offers in either case. (The
+// panel's list matches the kinds of file it offers in either case, and a
+// folder panel chooses the folder it shows until a folder in its list is
+// picked (Qt's marks the first one inside at every step, and chose it). (The
 // keys were the panel's already: it takes them as it shows, and Tab and
 // Shift+Tab go round its own controls.) A panel the desktop draws as a
 // window of its own is left as it is.

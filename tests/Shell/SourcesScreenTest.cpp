@@ -691,54 +691,103 @@ TEST_F(SourcesScreenTest, ShowInFilesRevealsTheSourceFolderItself)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
-// A folder with no folders inside can be chosen where the folder panel shows
-// it: a person goes into it with a double click and presses the panel's
-// accept button, and it becomes a source. (Qt's panel selects nothing in
-// such a folder, and its button chose nothing.)
-TEST_F(SourcesScreenTest, AnEmptyFolderCanBeChosenWhereThePanelShowsIt)
+// The folder panel chooses the folder it shows, as its button says ("Index
+// This Folder"), until a person picks a folder in its list: by a click on the
+// row, or Down from the list, which marks its first row. Qt's own panel marked
+// the first folder inside at every step and chose that one; in a folder with
+// no folders inside it chose nothing at all.
+TEST_F(SourcesScreenTest, TheFolderPanelChoosesTheFolderItShowsUntilARowIsPicked)
 {
     ASSERT_TRUE(QDir().mkpath(folder("Empty for now")));
-    ASSERT_TRUE(writeFile(folder("Letters/a.txt"), "x"));
-    QQuickWindow* w = openSources("light");
-    ASSERT_TRUE(w);
-    QMetaObject::invokeMethod(item("addFolderButton"), "clicked");
-    settle(400);
-    QObject* picker = item("sourcesScreen")->findChild<QObject*>("addFolderPicker");
-    ASSERT_TRUE(picker && picker->property("visible").toBool());
-    // What the panel shows: its entries by name, and its accept button.
-    const auto shownIn = [&](auto&& wanted) -> QQuickItem* {
-        QList<QQuickItem*> todo{w->contentItem()};
-        while (!todo.isEmpty()) {
-            QQuickItem* at = todo.takeFirst();
-            if (at->isVisible() && wanted(at))
-                return at;
-            todo << at->childItems();
+    ASSERT_TRUE(writeFile(folder("Letters/2024/a.txt"), "x"));
+    ASSERT_TRUE(writeFile(folder("Letters/Old/b.txt"), "x"));
+    enum class Pick { none, click, down };
+    const struct {
+        const char* into;
+        Pick pick;
+        const char* chosen;
+    } cases[] = {
+        {"Letters", Pick::none, "Letters"},
+        {"Empty for now", Pick::none, "Empty for now"},
+        {"Letters", Pick::click, "Letters/Old"},
+        {"Letters", Pick::down, "Letters/2024"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.into) + " → " + c.chosen;
+        QQuickWindow* w = openSources("light");
+        ASSERT_TRUE(w) << what;
+        QMetaObject::invokeMethod(item("addFolderButton"), "clicked");
+        settle(400);
+        QObject* picker = item("sourcesScreen")->findChild<QObject*>("addFolderPicker");
+        ASSERT_TRUE(picker && picker->property("visible").toBool()) << what;
+        // What the panel shows: its entries by name, the one marked, and its
+        // accept button.
+        const auto shownIn = [&](auto&& wanted) -> QQuickItem* {
+            QList<QQuickItem*> todo{w->contentItem()};
+            while (!todo.isEmpty()) {
+                QQuickItem* at = todo.takeFirst();
+                if (at->isVisible() && wanted(at))
+                    return at;
+                todo << at->childItems();
+            }
+            return nullptr;
+        };
+        const auto entry = [&](const QString& path) {
+            return shownIn([&](QQuickItem* at) {
+                return at->inherits("QQuickFileDialogDelegate") && at->property("file").toUrl().toLocalFile() == path;
+            });
+        };
+        const auto marked = [&] {
+            return shownIn([](QQuickItem* at) {
+                return at->inherits("QQuickFileDialogDelegate") && at->property("highlighted").toBool();
+            });
+        };
+        const auto centre = [](QQuickItem* at) {
+            return at->mapToScene(QPointF(at->width() / 2, at->height() / 2)).toPoint();
+        };
+        // Where it opens, the home folder, no folder is marked either.
+        QQuickItem* into = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (into = entry(folder(c.into))) != nullptr; }, 3000)) << what;
+        EXPECT_FALSE(marked()) << what << ": a folder is marked as the panel opens";
+        QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, centre(into));
+        ASSERT_TRUE(waitUntil(
+            [&] { return picker->property("currentFolder").toUrl().toLocalFile() == folder(c.into); }, 3000))
+            << what;
+        settle(200);
+        EXPECT_FALSE(marked()) << what << ": a folder inside is marked as the panel steps in";
+        if (c.pick == Pick::click) {
+            QQuickItem* row = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (row = entry(folder(c.chosen))) != nullptr; }, 3000)) << what;
+            QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, centre(row));
+        } else if (c.pick == Pick::down) {
+            ASSERT_TRUE(waitUntil([&] { return entry(folder(c.chosen)) != nullptr; }, 3000)) << what;
+            pressKey(Qt::Key_Down);
         }
-        return nullptr;
-    };
-    const auto entry = [&](const QString& path) {
-        return shownIn([&](QQuickItem* at) {
-            return at->inherits("QQuickFileDialogDelegate") && at->property("file").toUrl().toLocalFile() == path;
+        settle(200);
+        if (c.pick != Pick::none) {
+            QQuickItem* row = marked();
+            ASSERT_TRUE(row) << what;
+            EXPECT_EQ(row->property("file").toUrl().toLocalFile(), folder(c.chosen)) << what;
+        }
+        QQuickItem* accept = shownIn([](QQuickItem* at) {
+            return at->inherits("QQuickAbstractButton") && at->property("text").toString() == "Index This Folder";
         });
-    };
-    const auto centre = [](QQuickItem* at) { return at->mapToScene(QPointF(at->width() / 2, at->height() / 2)).toPoint(); };
-    QQuickItem* empty = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (empty = entry(folder("Empty for now"))) != nullptr; }, 3000));
-    QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, centre(empty));
-    ASSERT_TRUE(waitUntil([&] { return picker->property("currentFolder").toUrl().toLocalFile() == folder("Empty for now"); }, 3000));
-    settle(200);
-    QQuickItem* accept = shownIn([](QQuickItem* at) {
-        return at->inherits("QQuickAbstractButton") && at->property("text").toString() == "Index This Folder";
-    });
-    ASSERT_TRUE(accept);
-    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, centre(accept));
-    settle(400);
-    EXPECT_FALSE(picker->property("visible").toBool());
-    QStringList selected;
-    for (const SuggestedRoot& r : state->sources()->roots())
-        if (r.selected)
-            selected << r.path;
-    EXPECT_TRUE(selected.contains(folder("Empty for now"))) << selected.join(", ").toStdString();
-    endScans();
-    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        ASSERT_TRUE(accept) << what;
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, centre(accept));
+        settle(400);
+        EXPECT_FALSE(picker->property("visible").toBool()) << what;
+        QStringList selected;
+        for (const SuggestedRoot& r : state->sources()->roots())
+            if (r.selected)
+                selected << r.path;
+        EXPECT_TRUE(selected.contains(folder(c.chosen))) << what << ": " << selected.join(", ").toStdString();
+        for (const char* other : {"Letters", "Letters/2024", "Letters/Old", "Empty for now"})
+            if (QString::fromUtf8(other) != QString::fromUtf8(c.chosen))
+                EXPECT_FALSE(selected.contains(folder(other))) << what << ": " << other;
+        endScans();
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+        Settings().remove("korvane.selectedRoots");
+    }
 }
