@@ -1,11 +1,17 @@
 // The thin indeterminate strip shown while a query runs: an accent capsule a
-// third of the width sweeps left to right every 0.85 seconds.
+// third of the width sweeps left to right every 0.85 seconds. While it runs
+// a screen reader hears a busy progress bar, named by its user; idle, nothing.
 import QtQuick
+import QtQuick.Templates as T
 import Korvane.Shell
 
-Item {
+T.ProgressBar {
     id: bar
     property bool active: false
+    // It cannot say how far the query is.
+    indeterminate: true
+    focusPolicy: Qt.NoFocus
+    Accessible.ignored: !active
     implicitHeight: 2.5
     height: 2.5
     clip: true

@@ -13,6 +13,7 @@
 #include "Model/Shell/ModalPanels.h"
 #include "Model/Shell/ReturnPressesButtons.h"
 #include "Model/Shell/ScreenReaderActsInModal.h"
+#include "Model/Shell/ScreenReaderHearsProgress.h"
 #include "Model/Shell/ScreenReaderHearsTexts.h"
 #include "Model/Shell/ScreenReaderHearsWhatIsOff.h"
 #include "Model/Shell/ScreenReaderPressesButtons.h"
@@ -410,9 +411,10 @@ void registerTypes(QQmlEngine& engine)
     // first would not act on a screen reader's press, nor an item behind a
     // modal popup ignore one. The factory installed last is asked first: the
     // presser before the off state's interface, both before the plain
-    // items' modal-aware one.)
+    // items' modal-aware one; a progress bar's before them all.)
     ScreenReaderActsInModal::watch();
     ScreenReaderHearsWhatIsOff::watch();
+    ScreenReaderHearsProgress::watch();
     ScreenReaderPressesButtons::watch();
     ScreenReaderHearsTexts::watch();
     ToolTipsFollowScheme::watch(engine);

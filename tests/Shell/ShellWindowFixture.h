@@ -11,6 +11,7 @@
 #include "Model/Studio/StudioScreenController.h"
 #include "Model/Studio/StudioState.h"
 #include "tests/AppState/AppStateFixture.h"
+#include "tests/support/HeardProgress.h"
 #include "tests/support/QmlModule.h"
 #include "tests/support/QuickItems.h"
 
@@ -255,6 +256,13 @@ protected:
                 found = iface;
         });
         return found;
+    }
+    // What a screen reader hears of the shown progress bar of this name (as
+    // heardProgress says it), with listening on as a screen reader turns it.
+    QString heardBar(const QString& name)
+    {
+        QAccessible::setActive(true);
+        return heardProgress(heard(QAccessible::ProgressBar, name));
     }
     // Whether that object reads as ticked (or chosen): checkable and
     // checked; false when it is not there.
