@@ -5,11 +5,12 @@ import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
 import Korvane.Shell
+import Korvane.Bundles
 
 Column {
     id: block
     objectName: "progressBlock"
-    property var bundles
+    required property BundlesState bundles
     signal done()
     readonly property alias doneButton: doneButton
     spacing: 14
