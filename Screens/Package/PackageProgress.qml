@@ -33,19 +33,15 @@ Column {
         buildSeconds: 6
     }
 
-    Rectangle {
+    ProgressTrack {
         objectName: "packageBar"
         width: parent.width
         height: 6
-        radius: 3
-        color: Vesperin.char
-        Rectangle {
-            width: Math.max(0, Math.min(1, block.fraction)) * parent.width
-            height: parent.height
-            radius: 3
-            color: Vesperin.aurora
-            Behavior on width { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
-        }
+        value: block.fraction
+        animated: true
+        Accessible.name: block.bundles.packageRunTab === 1 ? "Exporting the migration bundle"
+                         : block.bundles.packageCompressing ? "Compressing the transfer bundle"
+                         : "Building the transfer bundle"
     }
 
     Item {

@@ -334,3 +334,53 @@ TEST_F(PackageScreenTest, TheKeysOnABuildsButtonGoOnToDoneOrBackToItAsItEnds)
     }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
+
+// The build's bar as a screen reader hears it: a progress bar named for the
+// run, saying the fraction the block shows, through each stage of a
+// transfer build and a migration export, and full once a real build ends.
+TEST_F(PackageScreenTest, TheBuildsBarIsHeardWithHowFarItHasGot)
+{
+    PinnedLocale english;
+    BundlesState* b = openWithAPackage();
+    ASSERT_TRUE(b && b->packageCount() == 4);
+    struct Case {
+        const char* stage;
+        int runTab;
+        qint64 done, total;
+        bool compressing;
+        double packed;
+        const char* name;
+        const char* heard;
+    };
+    const Case cases[] = {
+        {"starting", 0, 0, 25, false, 0, "Building the transfer bundle", "0 from 0 to 1"},
+        {"copying", 0, 10, 25, false, 0, "Building the transfer bundle", "0.4 from 0 to 1"},
+        {"nothing to count yet", 0, 0, 0, false, 0, "Building the transfer bundle", "0 from 0 to 1"},
+        {"packing", 0, 25, 25, true, 0.995, "Compressing the transfer bundle", "0.995 from 0 to 1"},
+        {"exporting the migration", 1, 0, 1, false, 0, "Exporting the migration bundle", "0 from 0 to 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stage);
+        b->setPackageRunTab(c.runTab);
+        b->setPackaging(true);
+        b->setPackageTotal(c.total);
+        b->setPackageDone(c.done);
+        b->setPackageCompressing(c.compressing);
+        b->setPackageCompressFrac(c.packed);
+        settle(100);
+        ASSERT_TRUE(shown("progressBlock"));
+        EXPECT_EQ(heardBar(QString::fromLatin1(c.name)), QString::fromLatin1(c.heard));
+    }
+    b->setPackageCompressing(false);
+    b->setPackaging(false);
+    settle(100);
+
+    const QString out = home.root() + "/out";
+    QDir().mkpath(out);
+    ASSERT_TRUE(b->buildPackage(out));
+    ASSERT_TRUE(waitUntil([&] { return !b->packaging(); }, 60000));
+    settle(300);
+    EXPECT_EQ(shownText("packageCounter"), "4 / 4 files");
+    EXPECT_EQ(heardBar("Building the transfer bundle"), "1 from 0 to 1");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
