@@ -84,18 +84,13 @@ Item {
             objectName: "archiveRestoring"
             visible: row.restoring
             spacing: 4
-            Rectangle {
+            ProgressTrack {
+                objectName: "archiveRestoreBar"
                 anchors.right: parent.right
                 width: 130
                 height: 4
-                radius: 2
-                color: Vesperin.char
-                Rectangle {
-                    width: parent.width * Math.max(0, Math.min(1, row.frac))
-                    height: parent.height
-                    radius: 2
-                    color: Vesperin.aurora
-                }
+                value: row.frac
+                Accessible.name: "Restoring " + row.info.name
             }
             Text {
                 objectName: "archiveRestoringText"

@@ -74,22 +74,17 @@ Item {
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
             }
-            Rectangle {
-                id: track
+            ProgressTrack {
+                objectName: "compressBar"
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 320
                 height: 5
-                radius: 2.5
-                color: Vesperin.char
-                Rectangle {
-                    objectName: "compressBarFill"
-                    height: parent.height
-                    radius: 2.5
-                    color: Vesperin.sky
-                    width: track.width * progress.compression.barFraction(
-                               progress.compression.compressDone, progress.compression.compressTotal,
-                               progress.compression.compressOutBytes, progress.compression.compressCurrentSize)
-                }
+                fillColor: Vesperin.sky
+                fillName: "compressBarFill"
+                value: progress.compression.barFraction(
+                           progress.compression.compressDone, progress.compression.compressTotal,
+                           progress.compression.compressOutBytes, progress.compression.compressCurrentSize)
+                Accessible.name: "Compressing files"
             }
             Text {
                 objectName: "compressStats"

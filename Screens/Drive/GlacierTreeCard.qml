@@ -86,14 +86,18 @@ Item {
             }
         }
     }
-    Rectangle {
-        objectName: "treeCardBar"
+    // The fill shows at least 3 points, also before any progress.
+    ProgressTrack {
+        objectName: "treeCardProgress"
         visible: card.node.showBar
         x: 3
         y: parent.height - 1.5 - height
-        width: GlacierKit.barWidth(card.node.frac, parent.width - 6)
+        width: parent.width - 6
         height: 3
-        radius: 1.5
-        color: Vesperin.aurora
+        trackShown: false
+        minimumFill: 3
+        fillName: "treeCardBar"
+        value: card.node.frac
+        Accessible.name: "Archiving " + card.node.name
     }
 }

@@ -36,7 +36,8 @@ OptimizeCard {
         spacing: 9
         OptimizeBar {
             objectName: "glacierBar"
-            fraction: card.look.fraction
+            value: card.look.fraction
+            Accessible.name: "Glacierizing the drive"
         }
         RowLayout {
             width: parent.width

@@ -28,7 +28,8 @@ OptimizeCard {
         spacing: 9
         OptimizeBar {
             objectName: "reorgBar"
-            fraction: card.look.fraction
+            value: card.look.fraction
+            Accessible.name: "Reorganizing the drive"
         }
         RowLayout {
             width: parent.width

@@ -139,6 +139,7 @@ TEST_F(CompressScreenTest, ProgressCardMidRunAndFinished)
         EXPECT_EQ(text("compressStats"), "650.0 kB written · 3.4 MB saved · 12s");
         // One share done and half of the second (650 kB of the 1.3 MB expected).
         EXPECT_NEAR(item("compressBarFill")->width(), 320.0 / 3 * 1.5, 0.01);
+        EXPECT_EQ(heardBar("Compressing files"), "0.5 from 0 to 1");
         EXPECT_TRUE(shown("compressSnowfall"));
         // Nine flakes of 7, 10 and 13 points in turn, spread evenly across the card.
         QQuickItem* snow = item("compressSnowfall");

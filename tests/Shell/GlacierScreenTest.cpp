@@ -284,6 +284,7 @@ TEST_F(GlacierScreenTest, WholeArchiveRestoreShowsItsProgressAndHoldsOtherRestor
         EXPECT_TRUE(inside("archive:Documents.tar.zst", "archiveRestoring")->isVisible());
         EXPECT_EQ(inside("archive:Documents.tar.zst", "archiveRestoringText")->property("text").toString(),
                   "Restoring… 1.3 MB");
+        EXPECT_EQ(heardBar("Restoring Documents.tar.zst"), "0.4 from 0 to 1");
         EXPECT_FALSE(inside("archive:Documents.tar.zst", "unGlacierButton")->isVisible());
         EXPECT_FALSE(inside("archive:Documents.tar.zst", "browseButton")->isVisible());
         for (const QString other : {"Files.tar.zst", "Trip.tar.zst"}) {
@@ -610,6 +611,11 @@ TEST_F(GlacierScreenTest, GlacierizeTreeFollowsTheRunsUnits)
         EXPECT_TRUE(findItem(running, "treeSpinner")->isVisible());
         EXPECT_TRUE(findItem(running, "treeCardBar")->isVisible());
         EXPECT_EQ(findItem(running, "treeCardBar")->width(), 3);
+        QAccessible::setActive(true);
+        QAccessibleInterface* runningBar = QAccessible::queryAccessibleInterface(findItem(running, "treeCardProgress"));
+        ASSERT_TRUE(runningBar);
+        EXPECT_EQ(runningBar->text(QAccessible::Name), "Archiving 2019");
+        EXPECT_EQ(heardProgress(runningBar), "0.01 from 0 to 1");
         EXPECT_EQ(photos->property("status").toString(), "archiving");
         EXPECT_FALSE(findItem(photos, "treeCardBar")->isVisible());
         // An unmeasured pending unit has no size line.

@@ -301,6 +301,8 @@ TEST_F(OptimizeScreenTest, RunningAndFinishedCardsAndTwoDrives)
         QQuickItem* bar = shown("reorgBar");
         ASSERT_TRUE(bar);
         EXPECT_NEAR(findItem(bar, "barFill")->width(), bar->width() * 0.75, 0.01);
+        EXPECT_EQ(heardBar("Reorganizing the drive"), "0.75 from 0 to 1");
+        EXPECT_EQ(heardBar("Glacierizing the drive"), "0 from 0 to 1") << "a run still planning has archived nothing";
         EXPECT_EQ(shownText("glacierCounter"), "0/0");
         EXPECT_TRUE(shown("glacierSpinner"));
         EXPECT_TRUE(shown("glacierPlanning"));
