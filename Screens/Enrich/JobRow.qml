@@ -82,16 +82,12 @@ Rectangle {
                 elide: Text.ElideLeft
             }
         }
-        Rectangle {
+        ProgressTrack {
             visible: row.running
-            width: parent.width; height: 4; radius: 2
-            color: Vesperin.char
-            Rectangle {
-                objectName: "jobBar"
-                width: parent.width * row.fraction
-                height: parent.height; radius: parent.radius
-                color: Vesperin.aurora
-            }
+            width: parent.width; height: 4
+            fillName: "jobBar"
+            value: row.fraction
+            Accessible.name: "Making " + row.label + " searchable"
         }
         Text {
             visible: !row.running

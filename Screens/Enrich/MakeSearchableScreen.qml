@@ -114,17 +114,15 @@ PageScaffold {
                 objectName: "warmingBar"
                 visible: prep.warming
                 width: parent.width
+                Accessible.name: "Preparing files for AI"
             }
-            Rectangle {
+            ProgressTrack {
+                objectName: "overallProgress"
                 visible: !prep.warming
-                width: parent.width; height: 8; radius: 4
-                color: Vesperin.char
-                Rectangle {
-                    objectName: "overallBar"
-                    width: parent.width * prep.percent / 100
-                    height: parent.height; radius: parent.radius
-                    color: Vesperin.aurora
-                }
+                width: parent.width; height: 8
+                fillName: "overallBar"
+                value: prep.percent / 100
+                Accessible.name: "Preparing files for AI"
             }
             Item { width: 1; height: 12 }
             Text {

@@ -108,15 +108,12 @@ Rectangle {
                         font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
                     }
                 }
-                Rectangle {
-                    width: parent.width; height: 5; radius: 2.5
-                    color: Vesperin.char
-                    Rectangle {
-                        objectName: "sourceBar"
-                        width: parent.width * row.fraction
-                        height: parent.height; radius: parent.radius
-                        color: row.complete ? Vesperin.aurora : Vesperin.sky
-                    }
+                ProgressTrack {
+                    width: parent.width; height: 5
+                    fillColor: row.complete ? Vesperin.aurora : Vesperin.sky
+                    fillName: "sourceBar"
+                    value: row.fraction
+                    Accessible.name: "Searchable in " + row.title
                 }
             }
             CapsuleButton {

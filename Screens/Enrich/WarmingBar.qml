@@ -1,11 +1,16 @@
 // The bar that stands in for the progress bar while work is warming up: a
 // highlight sweeps from beyond the left end to the right end every 1.1 s.
+// A screen reader hears a busy progress bar, named by its user.
 import QtQuick
+import QtQuick.Templates as T
 import Korvane.Shell
 
-Item {
+T.ProgressBar {
     id: bar
     property bool sweep: false
+    // It cannot say how far the work is.
+    indeterminate: true
+    focusPolicy: Qt.NoFocus
     implicitHeight: 8
     width: parent ? parent.width : 200
     height: 8

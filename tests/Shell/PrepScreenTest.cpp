@@ -78,6 +78,7 @@ TEST_F(PrepScreenTest, FixtureLibraryWithItsQueueAndSourceRows)
         EXPECT_EQ(text("readyNumber").trimmed(), "3");
         EXPECT_EQ(text("headline"), "of 7 files ready");
         EXPECT_EQ(text("percentText"), "42%");
+        EXPECT_EQ(heardBar("Preparing files for AI"), "0.42 from 0 to 1");
         EXPECT_FALSE(shown("warmingBar"));
         EXPECT_EQ(text("statusLine"), "4 still to go · running in the background when your computer is idle.");
         EXPECT_EQ(text("memoryLine").left(6), "Using ") << "sampled when the screen shows";
@@ -93,6 +94,8 @@ TEST_F(PrepScreenTest, FixtureLibraryWithItsQueueAndSourceRows)
         QQuickItem* photos = item("sourceRow:" + folder("Photos"));
         ASSERT_TRUE(photos);
         EXPECT_EQ(findItem(photos, "sourceCounts")->property("text").toString(), "0 / 2 · 0%");
+        EXPECT_EQ(heardBar("Searchable in Documents"), "0.6 from 0 to 1");
+        EXPECT_EQ(heardBar("Searchable in Photos"), "0 from 0 to 1");
         EXPECT_TRUE(shown("emptyQueue"));
         EXPECT_EQ(text("emptyQueue"), "Nothing queued. Turn on “Make all searchable” above, or prioritise a folder.");
         shots(w, "prep-library-" + scheme);
@@ -118,6 +121,8 @@ TEST_F(PrepScreenTest, FixtureLibraryWithItsQueueAndSourceRows)
         EXPECT_FALSE(shown("emptyQueue"));
         EXPECT_EQ(findItem(item("jobRow:Photos"), "jobStatus")->property("text").toString(), "Running");
         EXPECT_EQ(findItem(item("jobRow:Photos"), "jobCount")->property("text").toString(), "1 / 2");
+        EXPECT_EQ(heardBar("Making Photos searchable"), "0.5 from 0 to 1");
+        EXPECT_EQ(heardBar("Making Projects searchable"), "<not heard>") << "only a running job shows its bar";
         EXPECT_FALSE(findItem(item("jobRow:Photos"), "moveUp")->isVisible());
         EXPECT_TRUE(findItem(item("jobRow:Photos"), "removeJob")->isVisible());
         EXPECT_EQ(findItem(item("jobRow:Projects"), "jobStatus")->property("text").toString(), "Queued");
@@ -304,6 +309,7 @@ TEST_F(PrepScreenTest, WarmingShowsTheSweepInsteadOfTheBar)
     state->enrichment()->setEnrichKickingOff(true);
     settle(100);
     EXPECT_TRUE(shown("warmingBar"));
+    EXPECT_EQ(heardBar("Preparing files for AI"), "busy") << "the sweep says no value, nor one of the bar it hides";
     EXPECT_TRUE(shown("warmingSpinner"));
     EXPECT_FALSE(shown("percentText"));
     EXPECT_EQ(text("statusLine").left(9), "Starting ");
@@ -312,6 +318,7 @@ TEST_F(PrepScreenTest, WarmingShowsTheSweepInsteadOfTheBar)
     settle(100);
     EXPECT_FALSE(shown("warmingBar"));
     EXPECT_TRUE(shown("percentText"));
+    EXPECT_EQ(heardBar("Preparing files for AI"), "0.42 from 0 to 1");
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
