@@ -351,7 +351,8 @@ Column {
                     x: 14
                     width: parent.width - 28
                     y: parent.height - 6 - height
-                    fraction: workspace.fraction
+                    value: workspace.fraction
+                    Accessible.name: "Syncing files from " + workspace.teamName
                 }
             }
         }

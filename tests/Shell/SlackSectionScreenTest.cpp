@@ -279,6 +279,8 @@ TEST_F(SlackSectionScreenTest, TwoWorkspacesOneSyncingOneFailed)
         ASSERT_TRUE(bar && fill);
         EXPECT_TRUE(bar->isVisible());
         EXPECT_NEAR(fill->width(), bar->width() * 0.25, 0.5);
+        EXPECT_EQ(heardBar("Syncing files from Acme Corp"), "0.25 from 0 to 1");
+        EXPECT_EQ(heardBar("Syncing files from Beta Labs"), "<not heard>") << "a workspace that does not sync";
         EXPECT_FALSE(findItem(item("slackRow:T2"), "slackProgressBar")->isVisible());
         EXPECT_EQ(findItem(acmeRow, "slackSyncNow")->property("title").toString(), "Syncing…");
         EXPECT_TRUE(findItem(acmeRow, "slackSettings")->property("disabled").toBool());
