@@ -119,5 +119,6 @@ Rectangle {
         anchors.leftMargin: 10
         anchors.rightMargin: 10
         active: bar.cleanup.cleanupLoading
+        Accessible.name: "Loading the clean-up list"
     }
 }

@@ -210,8 +210,10 @@ Rectangle {
     }
 
     QueryProgressBar {
+        objectName: "sourceCardProgress"
         visible: card.busy
         active: card.busy
+        Accessible.name: "Indexing " + card.title
         x: 14; width: card.width - 28
         anchors.bottom: parent.bottom; anchors.bottomMargin: 7
     }

@@ -152,6 +152,13 @@ TEST_F(CleanupScreenTest, LargestThenBigFilesDragSelectedWithTheActionBar)
 
         click("chip:sort:Largest");
         waitForList(7);
+        EXPECT_EQ(heardBar("Loading the clean-up list"), "<not heard>") << "the strip is idle with the list in";
+        // While a list loads, the strip is heard as busy.
+        cleanup().setCleanupLoading(true);
+        settle(50);
+        EXPECT_EQ(heardBar("Loading the clean-up list"), "busy");
+        cleanup().setCleanupLoading(false);
+        settle(50);
         EXPECT_TRUE(shown("chip:sort:Largest")->property("on").toBool());
         EXPECT_EQ(shown("metric:Showing")->property("v").toString(), "7");
         EXPECT_EQ(shown("metric:Free")->property("note").toString(), "System disk");

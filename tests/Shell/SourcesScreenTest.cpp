@@ -285,9 +285,12 @@ TEST_F(SourcesScreenTest, IndexButtonWaitsOnlyWhileAFolderIsBeingIndexed)
     settle(20);
     EXPECT_TRUE(button->property("disabled").toBool());
     EXPECT_EQ(button->property("title").toString(), "Indexing…");
+    EXPECT_EQ(heardBar("Indexing Downloads"), "busy");
+    EXPECT_EQ(heardBar("Indexing Music"), "<not heard>") << "a folder without its card shows no strip";
 
     state->sources()->setIndexingFolder(std::nullopt);
     settle(20);
+    EXPECT_EQ(heardBar("Indexing Downloads"), "<not heard>");
     EXPECT_FALSE(button->property("disabled").toBool());
     EXPECT_EQ(button->property("title").toString(), "Index");
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
