@@ -96,22 +96,14 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
         }
-        Item {
+        ProgressTrack {
+            objectName: "readyProgress"
             anchors.horizontalCenter: parent.horizontalCenter
             width: 320
             height: 5
-            Rectangle {
-                anchors.fill: parent
-                radius: height / 2
-                color: Vesperin.char
-            }
-            Rectangle {
-                objectName: "readyBar"
-                height: parent.height
-                width: parent.width * screen.progress
-                radius: height / 2
-                color: Vesperin.aurora
-            }
+            fillName: "readyBar"
+            value: screen.progress
+            Accessible.name: "Getting your files ready"
         }
     }
 

@@ -1,6 +1,7 @@
 // The launch splash and the two first-run screens as QML views over a real
 // state object in a temporary home. Set KORVANE_SHOTS_DIR to keep screenshots.
 #include "Model/Models/Vesperin.h"
+#include "tests/support/HeardProgress.h"
 #include "tests/support/QuickItems.h"
 #include "Model/Scanning/FileScanner.h"
 #include "Model/Shell/ShellKit.h"
@@ -159,15 +160,32 @@ TEST_F(FirstRunScreensTest, ReadyScreenCountsUpToTheRealNumberOfIndexedFiles)
         std::set<qint64> shown;
         QString finalTitle;
         QString finalText;
+        // The bar as a screen reader hears it on the way and at the end.
+        QAccessible::setActive(true);
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(findItem(screen, "readyProgress"));
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->text(QAccessible::Name), "Getting your files ready");
+        double onTheWay = -1;
+        QString heardOnTheWay;
+        QString heardAtTheEnd;
         QDeadlineTimer deadline(8000);
         while (!settings().boolValue("korvane.onboarded") && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             shown.insert(screen->property("count").toLongLong());
-            if (screen->property("progress").toDouble() >= 1) {
+            const double progress = screen->property("progress").toDouble();
+            if (progress > 0.4 && progress < 0.6 && onTheWay < 0) {
+                onTheWay = progress;
+                heardOnTheWay = heardProgress(bar);
+            }
+            if (progress >= 1) {
                 finalTitle = findItem(screen, "readyTitle")->property("text").toString();
                 finalText = findItem(screen, "readyCount")->property("text").toString();
+                heardAtTheEnd = heardProgress(bar);
             }
         }
+        ASSERT_GT(onTheWay, 0) << "the count-up was not seen on its way";
+        EXPECT_EQ(heardOnTheWay, QStringLiteral("%1 from 0 to 1").arg(onTheWay));
+        EXPECT_EQ(heardAtTheEnd, "1 from 0 to 1");
         ASSERT_TRUE(settings().boolValue("korvane.onboarded")) << "the count-up ends by completing onboarding";
         EXPECT_EQ(*shown.rbegin(), total);
         for (qint64 n : shown)
