@@ -90,15 +90,16 @@ Column {
         visible: panel.busy
         width: parent.width
         height: visible ? 20 : 0
-        Rectangle {
+        ProgressTrack {
+            objectName: "vlmProgressBar"
             y: 7
-            width: parent.width; height: 6; radius: 3
-            color: Vesperin.onyx
-            Rectangle {
-                width: Math.max(parent.width * (panel.dl ? panel.dl.fraction : 0), 6)
-                height: 6; radius: 3
-                color: panel.phase === "paused" ? Vesperin.fgFaint : Vesperin.aurora
-            }
+            width: parent.width; height: 6
+            trackColor: Vesperin.onyx
+            fillColor: panel.phase === "paused" ? Vesperin.fgFaint : Vesperin.aurora
+            minimumFill: 6
+            value: panel.dl ? panel.dl.fraction : 0
+            Accessible.name: panel.phase === "paused" ? "Image-description model download, paused"
+                             : "Downloading the image-description model"
         }
     }
     ToggleRow {

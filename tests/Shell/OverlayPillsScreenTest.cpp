@@ -245,3 +245,27 @@ TEST_F(OverlayPillsScreenTest, ImportCardAndPill)
         }
     }
 }
+
+// The download's bar on the settings page, as a screen reader hears it:
+// named for the download, paused or not, with the share received.
+TEST_F(OverlayPillsScreenTest, TheImageModelsDownloadBarInSettingsIsHeardWithItsShare)
+{
+    hub.addFile("SmolVLM2-Q8_0.gguf", QByteArray(100000, 'w'));
+    QQuickWindow* w = openHome("light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    hub.stopAt(42000);
+    state->enrichment()->downloadVLM();
+    ASSERT_TRUE(waitUntil([&] { return downloader->received() == 42000; }, 40000)) << downloader->received();
+    state->shell()->goScreen("settings");
+    settle(700);
+    ASSERT_TRUE(shown("vlmProgressBar"));
+    EXPECT_EQ(heardBar("Downloading the image-description model"), "0.42 from 0 to 1");
+    downloader->pause();
+    settle(100);
+    EXPECT_EQ(heardBar("Image-description model download, paused"), "0.42 from 0 to 1");
+    EXPECT_EQ(heardBar("Downloading the image-description model"), "<not heard>");
+    downloader->cancel();
+    settle(100);
+    EXPECT_FALSE(shown("vlmProgressBar"));
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
