@@ -65,6 +65,7 @@ Item {
                 spacing: 16
                 KorvaneLoader {
                     objectName: "archiveLoader"
+                    heardAs: "Archiving " + layer.compression.archiveName
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 150
                     height: 150

@@ -79,6 +79,8 @@ Item {
                 width: 24; height: 24
                 // Always a number: 0 built until the total has arrived.
                 progress: layer.dl ? layer.dl.fraction : 0
+                heardAs: layer.dl && layer.dl.phase === "paused" ? "Image-description model download, paused"
+                         : "Downloading the image-description model"
                 accent: Vesperin.aurora
                 density: 8
                 variation: "mesh"

@@ -56,6 +56,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 150; height: 150
                 progress: sheet.watcher ? sheet.watcher.importFraction : undefined
+                heardAs: "Importing from " + (sheet.watcher ? sheet.watcher.importDeviceName : "")
                 accent: Vesperin.sky
                 density: 12
                 variation: "mesh"

@@ -58,6 +58,7 @@ OverlayCard {
             KorvaneLoader {
                 objectName: "indexingLoader"
                 visible: !popup.done
+                heardAs: "Indexing " + popup.sources.indexPopupName
                 width: 150
                 height: 150
                 anchors.horizontalCenter: parent.horizontalCenter

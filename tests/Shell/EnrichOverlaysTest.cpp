@@ -357,6 +357,7 @@ TEST_F(EnrichOverlaysTest, TheIndexingCardInBothStages)
         EXPECT_EQ(text("indexingCounter"), "0");
         EXPECT_EQ(text("indexingPath"), "Reading file names and details — all on this computer.");
         EXPECT_TRUE(item("indexingLoader")->property("animating").toBool());
+        EXPECT_EQ(heardBar("Indexing Photos"), "busy");
 
         // A report: grouped count, the path under home shortened, a long one cut in the middle.
         src->setIndexPopupCount(12'345);

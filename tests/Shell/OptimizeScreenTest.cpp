@@ -719,6 +719,7 @@ TEST_F(OptimizeScreenTest, ArchiveSheetAndItsProgressCardWithThePill)
         ASSERT_TRUE(shown("archiveCard"));
         EXPECT_EQ(shownText("archiveTitle"), "Archiving Photos 2019…");
         EXPECT_EQ(shownText("archiveRunning"), "Compressing the whole folder · 42s");
+        EXPECT_EQ(heardBar("Archiving Photos 2019"), "busy");
         EXPECT_FALSE(shown("archivePill"));
         // The dimmed area around the card does nothing.
         click("archiveBackdrop", QPointF(20, 20));

@@ -105,6 +105,7 @@ TEST_F(OverlayPillsScreenTest, DownloadPillAndInstallPrompt)
         EXPECT_TRUE(shown("vlmPillPause"));
         EXPECT_FALSE(shown("vlmPillResume"));
         EXPECT_DOUBLE_EQ(item("vlmPillLoader")->property("progress").toDouble(), 0.42);
+        EXPECT_EQ(heardBar("Downloading the image-description model"), "0.42 from 0 to 1");
         shots(w, "vlm-pill-downloading-" + scheme);
 
         click(item("vlmPillPause"));
@@ -114,6 +115,7 @@ TEST_F(OverlayPillsScreenTest, DownloadPillAndInstallPrompt)
         EXPECT_FALSE(shown("vlmPillPause"));
         EXPECT_TRUE(shown("vlmPillResume"));
         EXPECT_EQ(item("vlmPillResume")->property("help").toString(), "Resume");
+        EXPECT_EQ(heardBar("Image-description model download, paused"), "0.42 from 0 to 1");
         shots(w, "vlm-pill-paused-" + scheme);
 
         click(item("vlmPillResume"));
@@ -220,6 +222,7 @@ TEST_F(OverlayPillsScreenTest, ImportCardAndPill)
         EXPECT_EQ(text("importCounter"), "10 of 40");
         EXPECT_EQ(text("importStatus"), QString("Skipping 10 already imported · 30 new…"));
         EXPECT_DOUBLE_EQ(item("importLoader")->property("progress").toDouble(), 0.25);
+        EXPECT_EQ(heardBar("Importing from Test Cam"), "0.25 from 0 to 1");
         shots(w, "import-card-" + scheme);
 
         click(item("hideImportButton"));
