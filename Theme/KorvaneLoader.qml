@@ -39,8 +39,9 @@ Item {
         objectName: "loaderProgress"
         anchors.fill: parent
         focusPolicy: Qt.NoFocus
-        value: typeof loader.progress === "number" ? loader.progress : 0
-        indeterminate: typeof loader.progress !== "number"
+        // Unnamed it follows nothing, so tells nothing either.
+        value: loader.heardAs !== "" && typeof loader.progress === "number" ? loader.progress : 0
+        indeterminate: loader.heardAs !== "" && typeof loader.progress !== "number"
         Accessible.name: loader.heardAs
         Accessible.ignored: loader.heardAs === ""
     }

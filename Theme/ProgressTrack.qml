@@ -1,9 +1,8 @@
 // A progress bar as the application draws them: a capsule track and over it,
 // from the leading end, a capsule as wide as the share of the work done
 // (`value` from `from` to `to`, 0 to 1 unless set). A screen reader hears it
-// as a progress bar named by `Accessible.name`, with its value; one that
-// cannot say how far it is (`indeterminate`) as busy, its fill drawn by the
-// user of the bar (`contentItem`).
+// as a progress bar named by `Accessible.name`, with its value, or, while
+// `indeterminate` is set, as busy without one.
 //   ProgressTrack { width: 320; height: 5; value: 0.4; Accessible.name: "Compressing files" }
 import QtQuick
 import QtQuick.Templates as T

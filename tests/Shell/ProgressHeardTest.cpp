@@ -32,6 +32,9 @@ Column {
     ProgressBar { objectName: "stock"; value: 0.25; Accessible.name: "Stock" }
     QueryProgressBar { objectName: "query"; width: 300; active: true; Accessible.name: "Loading" }
     QueryProgressBar { objectName: "idleQuery"; width: 300; active: false; Accessible.name: "Idle" }
+    KorvaneLoader { objectName: "importing"; width: 24; height: 24; progress: 0.3; heardAs: "Importing" }
+    KorvaneLoader { objectName: "indexing"; width: 24; height: 24; heardAs: "Indexing" }
+    KorvaneLoader { objectName: "picture"; width: 24; height: 24; progress: 0.2 }
 }
 )";
 
@@ -100,11 +103,26 @@ TEST_F(ProgressHeardTest, EachBarSaysHowFarItHasGot)
         {"Stock", "0.25 from 0 to 1"},
         {"Loading", "busy"},
         {"Idle", "<not heard>"},
+        {"Importing", "0.3 from 0 to 1"},
+        {"Indexing", "busy"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(heard(c.name), QString::fromLatin1(c.heard)) << c.name;
     // A busy bar says so in the state AT-SPI reads as indeterminate too.
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(bar("waiting"))->state().checkStateMixed);
+    // A loader without a name is a picture only: the window lists no bar of it.
+    const QObject* pictureBar = findItem(bar("picture"), "loaderProgress");
+    ASSERT_TRUE(pictureBar);
+    bool listed = false;
+    const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* iface) {
+        for (int i = 0; iface && i < iface->childCount(); ++i) {
+            QAccessibleInterface* child = iface->child(i);
+            listed = listed || (child && child->object() == pictureBar);
+            walk(child);
+        }
+    };
+    walk(QAccessible::queryAccessibleInterface(&view));
+    EXPECT_FALSE(listed);
     // Nothing inside a bar is heard apart from it.
     EXPECT_EQ(QAccessible::queryAccessibleInterface(bar("copying"))->childCount(), 0);
     // A listener cannot move it.
@@ -145,6 +163,15 @@ TEST_F(ProgressHeardTest, AMovingBarIsFollowedAndABusyOneTellsItsChange)
     copying->setProperty("value", 0.5);
     settleEvents(20);
     EXPECT_EQ(heard("Copying files"), "0.5 from 0 to 1");
+
+    // A loader that is a picture only tells nothing as it moves.
+    QQuickItem* picture = bar("picture");
+    g_progressWatched = findItem(picture, "loaderProgress");
+    ASSERT_TRUE(g_progressWatched);
+    g_progressTold.clear();
+    picture->setProperty("progress", 0.6);
+    settleEvents(20);
+    EXPECT_TRUE(g_progressTold.isEmpty()) << "an unheard loader's moves reach the screen reader";
 
     // The query strip: heard while it runs, gone once it stops.
     QQuickItem* query = bar("query");
