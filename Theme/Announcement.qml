@@ -32,9 +32,11 @@ Item {
         saidId = replyId;
         say(reply);
     }
-    onReplyIdChanged: sayNewest()
-    onReplyChanged: sayNewest()
-    onBusyChanged: sayNewest()
+    // (Once the change is over: a new reply brings its id and its text
+    // together, and the id's handler would still read the text before it.)
+    onReplyIdChanged: Qt.callLater(sayNewest)
+    onReplyChanged: Qt.callLater(sayNewest)
+    onBusyChanged: Qt.callLater(sayNewest)
     Component.onCompleted: {
         saidId = replyId;
         ready = true;

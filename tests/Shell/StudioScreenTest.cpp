@@ -12,6 +12,7 @@
 #include "Model/Studio/StudioScreenController.h"
 #include "Model/Studio/StudioState.h"
 #include "Model/Studio/StudioWebView.h"
+#include "tests/support/HeardAlerts.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QKeyEvent>
@@ -594,4 +595,40 @@ TEST_F(StudioScreenTest, ProjectsDrawerListsTemplatesFirstAndActsOnItsRows)
         engine.reset();
         stop();
     }
+}
+
+// Adding a page tells a screen reader what was added, in the words of the
+// version's note: the first page of an empty document (nothing said before
+// it) as well as the next ones, each in its own words, not the last one's.
+TEST_F(StudioScreenTest, AddingAPageTellsAScreenReaderWhatWasAdded)
+{
+    QAccessible::setActive(true);
+    QQuickWindow* w = openOnScreen("studio", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    StudioScreenController* c = controller();
+    ASSERT_TRUE(c) << g_shellWarnings.join("\n").toStdString();
+    dismissFirstRunSheets(c);
+    studio().startNewDocument(QStringLiteral("Harbour report"), StudioPageSpec{794, 1123, QStringLiteral("A4")});
+    settle(400);
+    QQuickItem* alert = item("studioAnnouncement");
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(alert)->role(), QAccessible::AlertMessage);
+    HeardAlerts heard(alert);
+    const struct {
+        const char* id;
+        const char* said;
+    } pages[] = {{"cover", "Added a Cover page (v1)."},
+                 {"section", "Added a Section divider page (v2)."},
+                 {"kpi", "Added a KPI dashboard page (v3)."}};
+    QStringList expected;
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.id);
+        click("studioAddPage");
+        ASSERT_TRUE(c->showTemplates());
+        click(QStringLiteral("studioTemplate:") + p.id);
+        settle(200);
+        expected << QString::fromUtf8(p.said);
+        EXPECT_EQ(heard.said, expected);
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
