@@ -46,7 +46,17 @@ Rectangle {
     }
 
     // The picker opens to the left of its button, inside the window, with
-    // the keys on its first page.
+    // the keys on its first page. A page chosen, the keys come back to the
+    // button, whatever had them before the picker (the live page, say, which
+    // shows no ring): ringed, unless the pointer chose it.
+    property bool pageAdded: false
+    function keysBackToAdd() {
+        if (!navigator.pageAdded)
+            return;
+        navigator.pageAdded = false;
+        if (addPage.visible && !picker.visible)
+            addPage.forceActiveFocus(ShellKit.lastInputWasKey() ? Qt.TabFocusReason : Qt.MouseFocusReason);
+    }
     Sheet {
         id: picker
         objectName: "studioTemplatePopup"
@@ -76,10 +86,14 @@ Rectangle {
             id: templates
             controller: navigator.controller
         }
-        onClosed: navigator.controller.showTemplates = false
+        onClosed: {
+            navigator.controller.showTemplates = false;
+            Qt.callLater(navigator.keysBackToAdd);
+        }
     }
     Connections {
         target: navigator.controller
+        function onTemplatePageRequested() { navigator.pageAdded = true; }
         function onShowTemplatesChanged() {
             if (navigator.controller.showTemplates)
                 picker.open();

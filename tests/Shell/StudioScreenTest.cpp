@@ -7,6 +7,7 @@
 #include "tests/Shell/ShellWindowFixture.h"
 
 #include "Model/Studio/BrandKitStore.h"
+#include "Model/Studio/StudioPageStop.h"
 #include "Model/Studio/StudioPageThumbnails.h"
 #include "Model/Studio/StudioProjectStore.h"
 #include "Model/Studio/StudioScreenController.h"
@@ -84,6 +85,29 @@ protected:
         settle(50);
     }
     QString text(const QString& name) { return item(name) ? item(name)->property("text").toString() : "<missing>"; }
+    // A screen reader's press on the control of that object name.
+    void pressByReader(const QString& name)
+    {
+        QQuickItem* it = item(name);
+        ASSERT_TRUE(it) << name.toStdString();
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(it);
+        ASSERT_TRUE(iface && iface->actionInterface()) << name.toStdString();
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        settle(300);
+    }
+    // The engine's input item in the live page, once the page is up.
+    QQuickItem* pageInput()
+    {
+        QQuickItem* input = nullptr;
+        waitUntil([&] {
+            QQuickItem* web = item("studioWebView");
+            for (QQuickItem* c : web && web->isVisible() ? web->childItems() : QList<QQuickItem*>{})
+                if (StudioPageStop::isInput(c))
+                    input = c;
+            return input != nullptr;
+        }, 30000);
+        return input;
+    }
 
     // An imported brand, a page size, two sources and three versions, the
     // second on show.
@@ -629,6 +653,60 @@ TEST_F(StudioScreenTest, AddingAPageTellsAScreenReaderWhatWasAdded)
         settle(200);
         expected << QString::fromUtf8(p.said);
         EXPECT_EQ(heard.said, expected);
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// After a page is added the keys are on "Add a page", where the picker came
+// from, wherever they were before (in the live page, which shows no ring
+// for them then): ringed when the keys or a screen reader chose the page,
+// not after the pointer did.
+TEST_F(StudioScreenTest, AfterAddingAPageTheKeysAreOnTheAddPageButton)
+{
+    QQuickWindow* w = openWithDocument("light");
+    ASSERT_TRUE(w);
+    StudioScreenController* c = controller();
+    // (The pointer first: a button the keys had left ringed is ringed again
+    // when a popup hands them back to it, whatever opened the popup.)
+    const struct {
+        const char* how;
+        bool ringed;
+    } cases[] = {{"pointer", false}, {"keys", true}, {"reader", true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.how);
+        const QString how = QString::fromLatin1(k.how);
+        const int before = studio().versionIx();
+        QQuickItem* input = pageInput();
+        ASSERT_TRUE(input) << "no live page";
+        // The keys are in the page, brought there by a click.
+        QTest::mouseClick(window(), Qt::LeftButton, {}, input->mapToScene(QPointF(input->width() / 2, 200)).toPoint());
+        settle(200);
+        ASSERT_EQ(window()->activeFocusItem(), input);
+        if (how == "keys") {
+            pressKey(Qt::Key_Tab);
+            ASSERT_EQ(keysOn(), "studioAddPage");
+            pressKey(Qt::Key_Return);
+            ASSERT_TRUE(c->showTemplates());
+            pressKey(Qt::Key_Return);
+        } else {
+            // (A screen reader's person has used the keys: an arrow key
+            // scrolls the page.)
+            if (how == "reader") {
+                pressKey(Qt::Key_Down);
+                pressByReader("studioAddPage");
+                ASSERT_TRUE(c->showTemplates());
+                pressByReader("studioTemplate:section");
+            } else {
+                click("studioAddPage");
+                ASSERT_TRUE(c->showTemplates());
+                click("studioTemplate:section");
+            }
+        }
+        settle(400);
+        EXPECT_FALSE(c->showTemplates());
+        EXPECT_EQ(studio().versionIx(), before + 1) << "no page was added";
+        EXPECT_EQ(keysOn(), "studioAddPage");
+        EXPECT_EQ(keysRinged(), k.ringed);
     }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
