@@ -122,6 +122,39 @@ int StudioProjectDrawerRows::projectCount() const
     return int(std::count_if(m_rows.begin(), m_rows.end(), [](const StudioProjectDrawer::Row& r) { return !r.section; }));
 }
 
+QString StudioProjectDrawerRows::projectAt(int row) const
+{
+    if (row < 0 || row >= m_rows.size() || m_rows.at(row).section)
+        return {};
+    return m_rows.at(row).project.id;
+}
+
+int StudioProjectDrawerRows::rowOfProject(const QString& projectID) const
+{
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        if (!m_rows.at(i).section && m_rows.at(i).project.id == projectID)
+            return int(i);
+    return -1;
+}
+
+int StudioProjectDrawerRows::currentRow() const
+{
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        if (!m_rows.at(i).section && m_rows.at(i).current)
+            return int(i);
+    return -1;
+}
+
+int StudioProjectDrawerRows::nextProjectRow(int from, int step) const
+{
+    if (step == 0)
+        return -1;
+    for (qsizetype i = qsizetype(from) + (step > 0 ? 1 : -1); i >= 0 && i < m_rows.size(); i += step > 0 ? 1 : -1)
+        if (!m_rows.at(i).section)
+            return int(i);
+    return -1;
+}
+
 void StudioProjectDrawerRows::setRows(const QList<StudioProjectDrawer::Row>& rows)
 {
     replaceRows(

@@ -79,6 +79,15 @@ public:
     int projectCount() const;
     void setRows(const QList<StudioProjectDrawer::Row>& rows);
 
+    // The rows as the keys walk them (group labels are passed over): the
+    // project of `row` ("" for a label or no row), the row of a project and
+    // that of the open one (-1 without), and the nearest project row from
+    // `from` by `step` (+1 down, -1 up; -1 when there is none that way).
+    Q_INVOKABLE QString projectAt(int row) const;
+    Q_INVOKABLE int rowOfProject(const QString& projectID) const;
+    Q_INVOKABLE int currentRow() const;
+    Q_INVOKABLE int nextProjectRow(int from, int step) const;
+
 Q_SIGNALS:
     void countChanged();
 };

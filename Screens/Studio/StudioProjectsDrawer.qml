@@ -3,6 +3,10 @@
 // new document from a template, marks or unmarks it as a template, renames
 // it, shows its folder or deletes it. The header starts a fresh document.
 // The drawer's container (its width, rule and slide) belongs to the preview.
+// From the keyboard the list is one stop, as the studio's other lists are:
+// the keys land on a row (the open project's as it comes), Up and Down walk
+// the rows over the group labels, Home and End go to the first and the last,
+// Return or Space opens the row, and Tab goes on to the row's menu button.
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
@@ -15,6 +19,10 @@ Item {
     objectName: "studioProjectsDrawerContent"
     property StudioState studio: null
     property StudioScreenController controller: null
+    // Where the keys go in a project opened from the drawer by them (the
+    // screen's choice for a document that has just come up); none, or one
+    // not shown, sends them back to the Projects button.
+    property Item keysInDocument: null
 
     function close() {
         if (drawer.controller)
@@ -38,6 +46,10 @@ Item {
     property bool keysWanted: false
     onOpenChanged: {
         drawer.keysWanted = drawer.open && ShellKit.lastInputWasKey();
+        if (drawer.open) {
+            list.keysOnProject = "";
+            list.placeKeys();
+        }
         Qt.callLater(drawer.open ? drawer.takeKeys : drawer.giveKeysBack);
     }
     function takeKeys() {
@@ -46,10 +58,18 @@ Item {
         drawer.keysWanted = false;
         newButton.forceActiveFocus(Qt.TabFocusReason);
     }
+    // A project was opened from the drawer by the keys (or a screen
+    // reader): closing, the drawer hands them to the opened document.
+    property bool keysToDocument: false
     function giveKeysBack() {
-        const back = drawer.keysBefore;
+        const inDocument = drawer.keysToDocument;
+        drawer.keysToDocument = false;
         // Not when they have gone on meanwhile to a control outside it.
-        if (drawer.open || (drawer.keysAt && !keyFocus.holds(drawer)) || !back || !back.visible || !back.enabled)
+        if (drawer.open || (drawer.keysAt && !keyFocus.holds(drawer)))
+            return;
+        const opened = drawer.keysInDocument;
+        const back = inDocument && opened && opened.visible && opened.enabled ? opened : drawer.keysBefore;
+        if (!back || !back.visible || !back.enabled)
             return;
         back.forceActiveFocus(Qt.TabFocusReason);
     }
@@ -58,8 +78,9 @@ Item {
         drawer.close();
     }
     // Runs a row command; opening, cloning and new-from-template close the
-    // drawer, renaming asks for the new name first.
-    function run(projectID: string, name: string, command: string) {
+    // drawer, renaming asks for the new name first. `byKeys`: the keys (or a
+    // screen reader) asked for it, and go on into the project it opens.
+    function run(projectID: string, name: string, command: string, byKeys: bool) {
         if (!drawer.studio)
             return;
         if (command === "rename") {
@@ -69,8 +90,13 @@ Item {
             }
             return;
         }
+        // (Told before the command runs: the opened project redraws the
+        // rows, the one with the keys among them.)
+        drawer.keysToDocument = byKeys;
         if (drawer.studio.runProjectCommand(projectID, command))
             drawer.close();
+        else
+            drawer.keysToDocument = false;
     }
 
     // The list's times read "5 minutes ago": they are brought up to date
@@ -168,7 +194,65 @@ Item {
         clip: true
         model: drawer.studio ? drawer.studio.projectDrawer : null
         ScrollBar.vertical: ScrollBar { policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+        Accessible.role: Accessible.List
+        Accessible.name: "Projects"
 
+        // The row the keys are on is always a project's, never a group's
+        // label: the one they were on when the rows come again, else the
+        // open project's, else the first.
+        property string keysOnProject: ""
+        function rowOf(projectID: string): int {
+            const rows = drawer.studio ? drawer.studio.projectDrawer : null;
+            return rows && projectID !== "" ? rows.rowOfProject(projectID) : -1;
+        }
+        function placeKeys() {
+            const rows = drawer.studio ? drawer.studio.projectDrawer : null;
+            if (!rows || list.count === 0)
+                return;
+            let at = list.rowOf(list.keysOnProject);
+            if (at < 0)
+                at = rows.currentRow();
+            if (at < 0)
+                at = rows.nextProjectRow(-1, 1);
+            if (at >= 0 && at !== list.currentIndex)
+                list.currentIndex = at;
+        }
+        function moveKeys(step: int, event: KeyEvent) {
+            const rows = drawer.studio ? drawer.studio.projectDrawer : null;
+            event.accepted = true;
+            const to = rows ? rows.nextProjectRow(list.currentIndex, step) : -1;
+            if (to >= 0)
+                list.currentIndex = to;
+        }
+        onCurrentIndexChanged: {
+            const rows = drawer.studio ? drawer.studio.projectDrawer : null;
+            const id = rows ? rows.projectAt(list.currentIndex) : "";
+            if (id !== "")
+                list.keysOnProject = id;
+            list.positionViewAtIndex(list.currentIndex, ListView.Contain);
+        }
+        onCountChanged: Qt.callLater(list.placeKeys)
+        Component.onCompleted: list.placeKeys()
+        Connections {
+            target: drawer.studio ? drawer.studio.projectDrawer : null
+            function onModelReset() { Qt.callLater(list.placeKeys); }
+        }
+        Keys.onUpPressed: event => list.moveKeys(-1, event)
+        Keys.onDownPressed: event => list.moveKeys(1, event)
+        Keys.onPressed: event => {
+            const rows = drawer.studio ? drawer.studio.projectDrawer : null;
+            if (!rows || (event.key !== Qt.Key_Home && event.key !== Qt.Key_End))
+                return;
+            event.accepted = true;
+            const to = event.key === Qt.Key_Home ? rows.nextProjectRow(-1, 1) : rows.nextProjectRow(list.count, -1);
+            if (to >= 0)
+                list.currentIndex = to;
+        }
+
+        // A row of the list: a group's label, or a project, which reads as
+        // an item of the list to a screen reader (its name, its metadata
+        // line, ticked for the open project) and which a click, Return,
+        // Space or a screen reader's press opens.
         delegate: Item {
             id: entry
             required property int index
@@ -183,6 +267,33 @@ Item {
             objectName: isSection ? "studioDrawerSection:" + label : "studioDrawerRow:" + name
             width: list.width
             height: isSection ? sectionLabel.implicitHeight + (index === 0 ? 2 : 8) + 4 : 40
+            Accessible.role: entry.isSection ? Accessible.StaticText : Accessible.ListItem
+            Accessible.name: entry.isSection ? entry.label : entry.name
+            Accessible.description: entry.isSection ? "" : entry.meta
+            Accessible.checkable: !entry.isSection
+            Accessible.checked: entry.isCurrent
+            Accessible.onPressAction: if (!entry.isSection) entry.open(true)
+            // The list's one stop is its current row (and, as Qt requires of
+            // the item with the keys, the row that has them).
+            activeFocusOnTab: !entry.isSection && (entry.ListView.isCurrentItem || entry.activeFocus)
+            function open(byKeys: bool) {
+                drawer.run(entry.projectID, entry.name, "open", byKeys);
+            }
+            function openByKey(event: KeyEvent) {
+                if (entry.isSection || event.isAutoRepeat)
+                    return;
+                event.accepted = true;
+                entry.open(true);
+            }
+            Keys.onReturnPressed: event => entry.openByKey(event)
+            Keys.onEnterPressed: event => entry.openByKey(event)
+            Keys.onSpacePressed: event => entry.openByKey(event)
+            // Ringed while the row itself has the keys (not its menu
+            // button), just inside it, where the list's edges cannot cut it.
+            FocusRing {
+                target: entry
+                gap: -2
+            }
 
             Text {
                 id: sectionLabel
@@ -208,7 +319,7 @@ Item {
                     objectName: "studioDrawerOpen:" + entry.name
                     anchors.fill: parent
                     hoverEnabled: true
-                    onClicked: drawer.run(entry.projectID, entry.name, "open")
+                    onClicked: entry.open(false)
                 }
 
                 Rectangle {
@@ -260,10 +371,12 @@ Item {
                     diameter: 5
                 }
                 // Named for its row's project, so that a screen reader
-                // tells the rows' buttons apart; Tab reaches it, and the
-                // window's stock ring shows on it.
+                // tells the rows' buttons apart; Tab reaches it from its row
+                // while the row is the list's stop, and the window's stock
+                // ring shows on it.
                 AbstractButton {
                     id: menuButton
+                    activeFocusOnTab: entry.ListView.isCurrentItem || menuButton.activeFocus
                     objectName: "studioDrawerMenu:" + entry.name
                     Accessible.name: "More for " + entry.name
                     Accessible.description: ToolTip.text
@@ -313,7 +426,7 @@ Item {
         MenuEntry {
             id: it
             property string command
-            onTriggered: drawer.run(rowMenu.projectID, rowMenu.projectName, it.command)
+            onTriggered: drawer.run(rowMenu.projectID, rowMenu.projectName, it.command, ShellKit.lastInputWasKey())
         }
     }
     Component {

@@ -29,6 +29,14 @@ FocusScope {
 
     // The document area once it is made.
     readonly property StudioPreviewPane preview: pane.item as StudioPreviewPane
+    // Where the keys go in a document that has just come up (made anew, or
+    // opened from the projects drawer): what comes next, the request, or a
+    // page to add while no engine can write.
+    readonly property Item keysInDocument: {
+        const side = sidebar.item as StudioSidebar;
+        const request = side ? side.request : null;
+        return request && request.enabled ? request : navigator.addPageButton;
+    }
 
     StudioScreenController {
         id: screenController
@@ -144,6 +152,7 @@ FocusScope {
             id: projectsDrawer
             studio: screen.studio
             controller: screenController
+            keysInDocument: screen.keysInDocument
         }
     }
     Binding { target: screen.preview; property: "navigator"; value: navigator; when: pane.status === Loader.Ready }
@@ -162,14 +171,9 @@ FocusScope {
         title: "New document"
         // The keys go to the document's name as it opens. The button that
         // opened it goes with the empty page once a document is made: the keys
-        // then go to what comes next, the request, or a page to add while no
-        // engine can write.
+        // then go into the new document.
         firstFocus: newDocContent.item ? (newDocContent.item as StudioNewDocumentSheet).firstInput : null
-        keysAfter: {
-            const side = sidebar.item as StudioSidebar;
-            const request = side ? side.request : null;
-            return request && request.enabled ? request : navigator.addPageButton;
-        }
+        keysAfter: screen.keysInDocument
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true

@@ -108,6 +108,20 @@ protected:
         }, 30000);
         return input;
     }
+    // Saved documents, newest last, the first of them a template; the last
+    // one is open.
+    void savedProjects(const QStringList& names)
+    {
+        studio().prepare();
+        for (const QString& name : names) {
+            studio().startNewDocument(name, StudioPageSpec{794, 1123, QStringLiteral("A4")});
+            studio().pushVersion(page(1), QStringLiteral("First draft"));
+        }
+        for (const StudioProject& p : studio().projectList())
+            if (p.name == names.first())
+                studio().toggleTemplate(p.id);
+        settle(400);
+    }
 
     // An imported brand, a page size, two sources and three versions, the
     // second on show.
@@ -619,6 +633,103 @@ TEST_F(StudioScreenTest, ProjectsDrawerListsTemplatesFirstAndActsOnItsRows)
         engine.reset();
         stop();
     }
+}
+
+// The drawer's rows by the keys: Tab comes from the header to the list, on
+// the open project's row, ringed and heard as an item of the list by its
+// name; Up and Down walk the rows over the group labels, Home and End go to
+// the ends; Return, Space or a screen reader's press opens the row's
+// project, the drawer closes and the keys go on into the opened document
+// (to a page to add: no engine can write here), ringed.
+TEST_F(StudioScreenTest, TheProjectsDrawerRowsGoByTheKeysAndOpenTheirProject)
+{
+    QDir(StudioProjectStore::root()).removeRecursively();
+    QQuickWindow* w = openOnScreen("studio", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    StudioScreenController* c = controller();
+    ASSERT_TRUE(c) << g_shellWarnings.join("\n").toStdString();
+    dismissFirstRunSheets(c);
+    // TEMPLATES, Brand book, PROJECTS, Quarterly report (open), Board pack.
+    savedProjects({"Brand book", "Board pack", "Quarterly report"});
+    ASSERT_EQ(studio().docName(), "Quarterly report");
+
+    const auto openByKeys = [&] {
+        item("studioProjectsPill")->forceActiveFocus(Qt::TabFocusReason);
+        settle(100);
+        pressKey(Qt::Key_Return);
+        settle(300);
+        ASSERT_TRUE(c->showProjects());
+        ASSERT_EQ(keysOn(), "studioDrawerNew");
+        pressKey(Qt::Key_Tab);
+        ASSERT_EQ(keysOn(), "studioDrawerClose");
+        pressKey(Qt::Key_Tab);
+    };
+    const auto keysOnRow = [&](const QString& name) {
+        EXPECT_EQ(keysOn(), "studioDrawerRow:" + name);
+        EXPECT_TRUE(keysRinged()) << name.toStdString();
+        EXPECT_EQ(keysHeard(), std::make_pair(QAccessible::Role::ListItem, name));
+    };
+
+    openByKeys();
+    keysOnRow("Quarterly report");
+    shot(w, "studio-drawer-row-keys-light");
+    const struct {
+        Qt::Key key;
+        const char* to;
+    } walk[] = {{Qt::Key_Up, "Brand book"},       {Qt::Key_Up, "Brand book"},     {Qt::Key_Down, "Quarterly report"},
+                {Qt::Key_Down, "Board pack"},     {Qt::Key_Down, "Board pack"},   {Qt::Key_Home, "Brand book"},
+                {Qt::Key_End, "Board pack"}};
+    for (const auto& step : walk) {
+        SCOPED_TRACE(QKeySequence(step.key).toString().toStdString() + " to " + step.to);
+        pressKey(step.key);
+        keysOnRow(step.to);
+    }
+    // Tab goes on to the row's menu button.
+    pressKey(Qt::Key_Tab);
+    EXPECT_EQ(keysName(), "More for Board pack");
+    pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+    keysOnRow("Board pack");
+
+    // Each way of opening, each on another project: Return on the row the
+    // keys were left on, Space on the first row, and a screen reader's press
+    // on a row the keys are not on.
+    const struct {
+        const char* how;
+        Qt::Key move;
+        const char* project;
+    } opens[] = {{"Return", Qt::Key_unknown, "Board pack"},
+                 {"Space", Qt::Key_Home, "Brand book"},
+                 {"reader", Qt::Key_unknown, "Quarterly report"}};
+    for (const auto& o : opens) {
+        SCOPED_TRACE(o.how);
+        const QString how = QString::fromLatin1(o.how);
+        const QString row = QStringLiteral("studioDrawerRow:") + o.project;
+        if (!c->showProjects())
+            openByKeys();
+        if (how == "reader") {
+            ASSERT_NE(keysOn(), row);
+            pressByReader(row);
+        } else {
+            if (o.move != Qt::Key_unknown)
+                pressKey(o.move);
+            ASSERT_EQ(keysOn(), row);
+            pressKey(how == "Return" ? Qt::Key_Return : Qt::Key_Space);
+        }
+        settle(300);
+        EXPECT_EQ(studio().docName(), QString::fromLatin1(o.project));
+        EXPECT_FALSE(c->showProjects());
+        EXPECT_EQ(keysOn(), "studioAddPage");
+        EXPECT_TRUE(keysRinged());
+    }
+
+    // Opened by a click, the keys stay out of it.
+    click("studioProjectsPill");
+    settle(300);
+    click("studioDrawerRow:Board pack");
+    EXPECT_EQ(studio().docName(), "Board pack");
+    EXPECT_FALSE(c->showProjects());
+    EXPECT_FALSE(keysRinged()) << keysOn().toStdString();
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
 // Adding a page tells a screen reader what was added, in the words of the
