@@ -93,10 +93,53 @@ Item {
         // (Told before the command runs: the opened project redraws the
         // rows, the one with the keys among them.)
         drawer.keysToDocument = byKeys;
-        if (drawer.studio.runProjectCommand(projectID, command))
+        const row = list.rowOf(projectID);
+        if (drawer.studio.runProjectCommand(projectID, command)) {
             drawer.close();
-        else
-            drawer.keysToDocument = false;
+            return;
+        }
+        drawer.keysToDocument = false;
+        if (byKeys)
+            drawer.keepKeysOnRows(projectID, row);
+    }
+
+    // A command of a row's menu that leaves the drawer open (a template
+    // marked, a project deleted) draws the rows anew, the menu's button
+    // among them, and the menu would hand the keys back to nothing: once it
+    // has let them go, they go to the project's row again, else to the row
+    // now in its place, else (no row left) to New.
+    property var keysForRow: null
+    function keepKeysOnRows(projectID: string, row: int) {
+        drawer.keysForRow = { project: projectID, row: row };
+        Qt.callLater(drawer.landKeysOnRow);
+    }
+    function landKeysOnRow() {
+        const left = drawer.keysForRow;
+        if (!left || keyFocus.heldByPopup())
+            return;
+        drawer.keysForRow = null;
+        // (A button that stayed has them back.)
+        if (!drawer.open || keyFocus.holds(drawer))
+            return;
+        const rows = drawer.studio ? drawer.studio.projectDrawer : null;
+        let at = list.rowOf(left.project);
+        if (at < 0 && rows)
+            at = rows.nextProjectRow(left.row - 1, 1);
+        if (at < 0 && rows)
+            at = rows.nextProjectRow(left.row, -1);
+        if (at < 0) {
+            newButton.forceActiveFocus(Qt.TabFocusReason);
+            return;
+        }
+        list.currentIndex = at;
+        list.forceLayout();
+        if (list.currentItem)
+            list.currentItem.forceActiveFocus(Qt.TabFocusReason);
+    }
+    Connections {
+        target: keyFocus
+        enabled: drawer.keysForRow !== null
+        function onKeysAtChanged() { Qt.callLater(drawer.landKeysOnRow); }
     }
 
     // The list's times read "5 minutes ago": they are brought up to date

@@ -640,7 +640,8 @@ TEST_F(StudioScreenTest, ProjectsDrawerListsTemplatesFirstAndActsOnItsRows)
 // name; Up and Down walk the rows over the group labels, Home and End go to
 // the ends; Return, Space or a screen reader's press opens the row's
 // project, the drawer closes and the keys go on into the opened document
-// (to a page to add: no engine can write here), ringed.
+// (to a page to add: no engine can write here), ringed. A command of a row's
+// menu that leaves the drawer open keeps them on the rows.
 TEST_F(StudioScreenTest, TheProjectsDrawerRowsGoByTheKeysAndOpenTheirProject)
 {
     QDir(StudioProjectStore::root()).removeRecursively();
@@ -729,6 +730,32 @@ TEST_F(StudioScreenTest, TheProjectsDrawerRowsGoByTheKeysAndOpenTheirProject)
     EXPECT_EQ(studio().docName(), "Board pack");
     EXPECT_FALSE(c->showProjects());
     EXPECT_FALSE(keysRinged()) << keysOn().toStdString();
+
+    // A command of a row's menu that leaves the drawer open keeps the keys
+    // on the rows drawn anew: the project's row, marked as a template; once
+    // it is deleted, the row now in its place.
+    const auto fromRowMenu = [&](const QString& entry) {
+        pressKey(Qt::Key_Tab);
+        ASSERT_TRUE(keysName().startsWith("More for ")) << keysName().toStdString();
+        pressKey(Qt::Key_Return);
+        for (int i = 0; i < 10 && keysName() != entry; ++i)
+            pressKey(Qt::Key_Down);
+        ASSERT_EQ(keysName(), entry);
+        pressKey(Qt::Key_Return);
+        settle(300);
+        EXPECT_TRUE(c->showProjects()) << entry.toStdString();
+    };
+    openByKeys();
+    keysOnRow("Board pack");
+    fromRowMenu("Save as template");
+    ASSERT_TRUE(shownItem("studioDrawerSection:TEMPLATES"));
+    EXPECT_LT(item("studioDrawerRow:Board pack")->mapToScene({0, 0}).y(),
+              item("studioDrawerSection:PROJECTS")->mapToScene({0, 0}).y());
+    keysOnRow("Board pack");
+    fromRowMenu("Delete project");
+    EXPECT_FALSE(item("studioDrawerRow:Board pack"));
+    EXPECT_TRUE(keysOn().startsWith("studioDrawerRow:")) << keysOn().toStdString();
+    EXPECT_TRUE(keysRinged());
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
