@@ -1,7 +1,8 @@
 // What a screen reader says once as it comes, while the keys stay where they
 // are: an alert that shows anew with each text. A conversation's newest
 // reply (`replyId`, `reply`) is said once it is complete (`busy` over), and
-// each reply once; the one that stood there as the view opened is not said.
+// each reply once; the one that stood there as the view opened is not said,
+// nor the one a conversation opened in its place comes with (`standingId`).
 //     Announcement { replyId: messages.newestReplyId; reply: messages.newestReply; busy: thinking }
 import QtQuick
 
@@ -10,6 +11,7 @@ Item {
     property string replyId: ""
     property string reply: ""
     property bool busy: false
+    property string standingId: ""
     // The text said last, and the reply it was.
     property string said: ""
     property string saidId: ""
@@ -30,7 +32,8 @@ Item {
         if (!ready || busy || replyId === "" || replyId === saidId)
             return;
         saidId = replyId;
-        say(reply);
+        if (replyId !== standingId)
+            say(reply);
     }
     // (Once the change is over: a new reply brings its id and its text
     // together, and the id's handler would still read the text before it.)

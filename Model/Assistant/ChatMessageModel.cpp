@@ -70,12 +70,29 @@ QString ChatMessageModel::newestReply() const
     return m ? m->text : QString();
 }
 
+QString ChatMessageModel::standingReplyId() const
+{
+    return m_standingId == newestReplyId() ? m_standingId : QString();
+}
+
 void ChatMessageModel::setMessages(const QList<ChatMsg>& next)
 {
     const QString idBefore = newestReplyId();
     const QString textBefore = newestReply();
+    const QString standingBefore = standingReplyId();
     applyMessages(next);
-    if (newestReplyId() != idBefore || newestReply() != textBefore)
+    if (newestReplyId() != idBefore || newestReply() != textBefore || standingReplyId() != standingBefore)
+        Q_EMIT newestReplyChanged();
+}
+
+void ChatMessageModel::showConversation(const QList<ChatMsg>& next)
+{
+    const QString idBefore = newestReplyId();
+    const QString textBefore = newestReply();
+    const QString standingBefore = standingReplyId();
+    applyMessages(next);
+    m_standingId = newestReplyId();
+    if (newestReplyId() != idBefore || newestReply() != textBefore || standingReplyId() != standingBefore)
         Q_EMIT newestReplyChanged();
 }
 

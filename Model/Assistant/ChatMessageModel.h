@@ -20,6 +20,9 @@ class ChatMessageModel : public QAbstractListModel {
     // text; empty while the newest is the person's.
     Q_PROPERTY(QString newestReplyId READ newestReplyId NOTIFY newestReplyChanged)
     Q_PROPERTY(QString newestReply READ newestReply NOTIFY newestReplyChanged)
+    // The newest reply of a conversation shown in place of another (a saved
+    // one opened), which stood there before it came: "" once a reply is added.
+    Q_PROPERTY(QString standingReplyId READ standingReplyId NOTIFY newestReplyChanged)
 
 public:
     enum Role {
@@ -42,9 +45,14 @@ public:
     QString newestReplyId() const;
     QString newestReply() const;
 
+    QString standingReplyId() const;
+
     // Shows `next`: rows added after the messages already shown are inserted,
     // changed rows reported; any other change resets the list.
     void setMessages(const QList<ChatMsg>& next);
+    // Shows another conversation, `next`, in place of this one: its newest
+    // reply is one that stood there, not one just come.
+    void showConversation(const QList<ChatMsg>& next);
 
 Q_SIGNALS:
     void countChanged();
@@ -54,4 +62,5 @@ private:
     void applyMessages(const QList<ChatMsg>& next);
 
     QList<ChatMsg> m_messages;
+    QString m_standingId;
 };

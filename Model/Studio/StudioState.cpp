@@ -49,7 +49,12 @@ StudioState::StudioState(FeatureContext context, Services services, QObject* par
     m_sources = new FileRowModel(this);
     m_projects = new StudioProjectRows(this);
     m_brandKits = new BrandKitRows(this);
-    connect(this, &StudioState::messageListChanged, this, [this] { m_messages->setMessages(m_messageList); });
+    connect(this, &StudioState::messageListChanged, this, [this] {
+        if (m_conversationOpening)
+            m_messages->showConversation(m_messageList);
+        else
+            m_messages->setMessages(m_messageList);
+    });
     connect(this, &StudioState::sourceFilesChanged, this, [this] { m_sources->setFiles(m_sourceFiles); });
     connect(this, &StudioState::projectListChanged, this, [this] { m_projects->setProjects(m_projectList); });
     connect(this, &StudioState::kitListChanged, this, [this] {

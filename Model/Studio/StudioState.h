@@ -531,6 +531,9 @@ private:
     QElapsedTimer m_stageClock;
     StudioDrafts::DraftFeed m_draftFeed;
     ChatMessageModel* m_messages = nullptr;
+    // The message list being set is a saved conversation opened, not one
+    // that grows.
+    bool m_conversationOpening = false;
     FileRowModel* m_sources = nullptr;
     StudioProjectRows* m_projects = nullptr;
     BrandKitRows* m_brandKits = nullptr;

@@ -117,7 +117,9 @@ void StudioState::openProject(const StudioProject& project)
         message.text = stored.text;
         messages << message;
     }
+    m_conversationOpening = true;
     setMessageList(messages);
+    m_conversationOpening = false;
     setDocName(project.name);
     setPage(contents.page);
 

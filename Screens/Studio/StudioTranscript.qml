@@ -2,7 +2,8 @@
 // bubble per message, and while a turn runs the live block (the approach
 // ticked off step by step, the turn's activity, the working line naming the
 // engine and the stage). Each reply (a document built, a question, a
-// failure) is said once by a screen reader as it arrives. Only a change in
+// failure, a page added) is said once by a screen reader as it arrives; a
+// saved project opened says nothing of its conversation. Only a change in
 // the number of messages scrolls it, gliding to the last message (its bottom
 // at the bottom of the view).
 pragma ComponentBehavior: Bound
@@ -24,6 +25,7 @@ Item {
         objectName: "studioAnnouncement"
         replyId: transcript.studio.messages.newestReplyId
         reply: transcript.studio.messages.newestReply
+        standingId: transcript.studio.messages.standingReplyId
         busy: transcript.studio.thinking
     }
 

@@ -762,6 +762,7 @@ TEST_F(StudioScreenTest, TheProjectsDrawerRowsGoByTheKeysAndOpenTheirProject)
 // Adding a page tells a screen reader what was added, in the words of the
 // version's note: the first page of an empty document (nothing said before
 // it) as well as the next ones, each in its own words, not the last one's.
+// Opening a saved project is not a reply: nothing is said of its own.
 TEST_F(StudioScreenTest, AddingAPageTellsAScreenReaderWhatWasAdded)
 {
     QAccessible::setActive(true);
@@ -792,6 +793,18 @@ TEST_F(StudioScreenTest, AddingAPageTellsAScreenReaderWhatWasAdded)
         expected << QString::fromUtf8(p.said);
         EXPECT_EQ(heard.said, expected);
     }
+
+    // The project opened again from the drawer says nothing of the replies
+    // it comes with; a page added then is said.
+    click("studioProjectsPill");
+    click("studioDrawerRow:Harbour report");
+    ASSERT_FALSE(c->showProjects());
+    ASSERT_EQ(studio().versions().size(), 3);
+    EXPECT_EQ(heard.said, expected);
+    click("studioAddPage");
+    click("studioTemplate:twocol");
+    expected << QStringLiteral("Added a Two-column page (v4).");
+    EXPECT_EQ(heard.said, expected);
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
