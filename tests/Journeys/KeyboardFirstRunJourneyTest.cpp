@@ -48,8 +48,8 @@ TEST(KeyboardFirstRunJourney, OnboardingAFolderTheFirstSearchAndAResultFromTheKe
     if (!desktop.start())
         GTEST_SKIP() << desktop.why().toStdString();
     const QString home = desktop.home().home();
-    // The dialog opens on the home folder with its first folder ("Archive")
-    // chosen; the folder wanted is reached by typing where it is.
+    // The dialog opens on the home folder, a folder ("Archive") inside it;
+    // the folder wanted is reached by typing where it is.
     ASSERT_TRUE(QDir().mkpath(home + "/Archive"));
     const QString projects = home + "/Work/Projects";
     ASSERT_TRUE(writeFile(projects + "/lighthouse invoice.txt", "paid in full"));
@@ -74,17 +74,18 @@ TEST(KeyboardFirstRunJourney, OnboardingAFolderTheFirstSearchAndAResultFromTheKe
     ASSERT_TRUE(waitForAtspi(kApp, "push button", QRegularExpression("^Choose$"), 1, kHangMs, &why)) << why.toStdString();
     desktop.shot("journey-keyboard-firstrun-2-dialog");
 
-    // Ctrl+L gives the dialog's path field; the parent typed there and
-    // Return open it on its one folder.
+    // Ctrl+L gives the dialog's path field; the folder typed there and
+    // Return open it, and the dialog chooses the folder it shows.
     desktop.key("ctrl+l");
     path.clear();
     for (QDeadlineTimer deadline(kHangMs); !deadline.hasExpired() && focusedNode().role != "text"; QThread::msleep(200))
         ;
     ASSERT_EQ(focusedNode().role, "text") << printAtspi(readAtspiTree(kApp, &why).value_or(QList<AtspiNode>{})).toStdString();
     desktop.key("ctrl+a");
-    desktop.type(home + "/Work");
+    desktop.type(home + "/Work/Projects");
     desktop.key("Return");
-    ASSERT_TRUE(waitForAtspi(kApp, ".*", QRegularExpression("^Projects$"), 1, kHangMs, &why)) << why.toStdString();
+    ASSERT_TRUE(waitForAtspi(kApp, "list", QRegularExpression("^Folders in Projects$"), 1, kHangMs, &why))
+        << why.toStdString();
     desktop.shot("journey-keyboard-firstrun-3-typed");
     path.clear();
     ASSERT_TRUE(moveFocusTo(desktop, "Tab", "Choose", 8, &path, "push button")) << path.join(" | ").toStdString();
