@@ -31,6 +31,16 @@ struct AssistantActionState {
     bool operator==(const AssistantActionState&) const = default;
 };
 
+// What a request named itself for its action (NamedTargets), ahead of the
+// working set's selection and the folder panel.
+struct AssistantActionTargets {
+    QList<ScannedFile> files;             // empty: the working set's selection
+    std::optional<QString> folder;        // copy, move, organize: no panel is asked
+    std::optional<QString> refusedFolder; // named but no folder of the library: said before the panel
+
+    bool operator==(const AssistantActionTargets&) const = default;
+};
+
 class AssistantActionFlow {
 public:
     struct Services {
@@ -62,8 +72,9 @@ public:
     const AssistantActionState& state() const { return m_state; }
     FileAssistantTools& tools() const { return *m_tools; }
 
-    // Asks what the kind needs and publishes its plan as the preview.
-    void prepare(AssistantActionKind kind);
+    // Asks what the kind needs and publishes its plan as the preview: on the
+    // files the request named, else on the working set's selection.
+    void prepare(AssistantActionKind kind, const AssistantActionTargets& named = {});
     // Runs the previewed plan (after the password, for a password ZIP).
     void confirm();
     // Dismisses the preview; the plan is never carried out.
@@ -79,7 +90,7 @@ public:
     static QUrl shareTargetUrl(const QString& target);
 
 private:
-    void prepareOn(AssistantActionKind kind, const QList<ScannedFile>& files);
+    void prepareOn(AssistantActionKind kind, const QList<ScannedFile>& files, const AssistantActionTargets& named);
     void publishPlan(const ToolResult<AssistantActionPlan>& result, const QString& failurePrefix,
                      std::optional<int> previewCount);
     void start(const AssistantActionPlan& plan, const std::optional<QString>& password);

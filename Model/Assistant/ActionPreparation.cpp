@@ -30,7 +30,7 @@ QString folderPrompt(AssistantActionKind kind)
 
 } // namespace
 
-void AssistantActionFlow::prepare(AssistantActionKind kind)
+void AssistantActionFlow::prepare(AssistantActionKind kind, const AssistantActionTargets& named)
 {
     std::weak_ptr<bool> alive = m_alive;
     if (kind == AssistantActionKind::newFolder) {
@@ -53,9 +53,12 @@ void AssistantActionFlow::prepare(AssistantActionKind kind)
         return;
     }
 
-    // An action that changes files takes the picked files; with nothing picked
-    // it may take the whole list only when the user says so.
-    const ChangeSelection selection = m_chat.resultSet ? m_chat.resultSet->selectionForChange() : ChangeSelection{};
+    // The files the request named are the ones it means. Otherwise an action
+    // that changes files takes the picked files; with nothing picked it may
+    // take the whole list only when the user says so.
+    const ChangeSelection selection = !named.files.isEmpty() ? ChangeSelection{named.files, false}
+        : m_chat.resultSet                                   ? m_chat.resultSet->selectionForChange()
+                                                             : ChangeSelection{};
     if (selection.files.isEmpty()) {
         m_services.toast(QStringLiteral("Select at least one file first."), ToastKind::failure);
         return;
@@ -65,7 +68,7 @@ void AssistantActionFlow::prepare(AssistantActionKind kind)
         return;
     }
     if (!selection.needsAllConfirmation) {
-        prepareOn(kind, selection.files);
+        prepareOn(kind, selection.files, named);
         return;
     }
     const qsizetype n = selection.files.size();
@@ -78,13 +81,14 @@ void AssistantActionFlow::prepare(AssistantActionKind kind)
         {},
         {}};
     const QList<ScannedFile> files = selection.files;
-    m_prompter.confirm(question, [this, alive, kind, files](bool accepted) {
+    m_prompter.confirm(question, [this, alive, kind, files, named](bool accepted) {
         if (!alive.expired() && accepted)
-            prepareOn(kind, files);
+            prepareOn(kind, files, named);
     });
 }
 
-void AssistantActionFlow::prepareOn(AssistantActionKind kind, const QList<ScannedFile>& files)
+void AssistantActionFlow::prepareOn(AssistantActionKind kind, const QList<ScannedFile>& files,
+                                    const AssistantActionTargets& named)
 {
     std::weak_ptr<bool> alive = m_alive;
     const int count = int(files.size());
@@ -136,6 +140,15 @@ void AssistantActionFlow::prepareOn(AssistantActionKind kind, const QList<Scanne
     case AssistantActionKind::copy:
     case AssistantActionKind::move:
     case AssistantActionKind::reorganize: {
+        if (named.folder) {
+            planWith(named.folder);
+            return;
+        }
+        if (named.refusedFolder) {
+            m_chat.reply(QChar(0x201C) + *named.refusedFolder
+                         + QStringLiteral("\u201D isn't a folder in your library, so choose where the files go."));
+            changed();
+        }
         std::optional<QString> start;
         if (kind == AssistantActionKind::reorganize && m_chat.resultSet && m_chat.resultSet->filters.sourcePrefix
             && !m_chat.resultSet->filters.sourcePrefix->isEmpty())

@@ -4,6 +4,7 @@
 #include "Model/Assistant/GroundedAnswer.h"
 #include "Model/Assistant/MetadataAnswers.h"
 #include "Model/Assistant/ModelPlanning.h"
+#include "Model/Assistant/NamedTargets.h"
 #include "Model/Assistant/PlanningEngines.h"
 #include "Model/Assistant/Refinement.h"
 #include "Model/Assistant/StoreActionIndex.h"
@@ -355,6 +356,18 @@ void AssistantState::exclude(qint64 id)
 
 // ---- What the routes reach
 
+QStringList AssistantState::libraryFolders() const
+{
+    if (m_services.sourceFolders)
+        return m_services.sourceFolders();
+    QStringList folders;
+    if (m_services.roots)
+        for (const SuggestedRoot& root : m_services.roots())
+            if (root.selected)
+                folders << root.path;
+    return folders;
+}
+
 AssistantWorld AssistantState::world() const
 {
     AssistantWorld w;
@@ -404,11 +417,24 @@ TurnRouting::RouteOwners AssistantState::owners()
         FileSummaries::compareAssistantSelection(m_chat, answerTarget(), m_engine, [this] { return m_session; },
                                                  summaryServices());
     };
-    o.dispatch.prepareAction = [this](AssistantActionKind kind) {
-        if (AssistantActionFlow* flow = actions())
-            flow->prepare(kind);
-        else
+    o.dispatch.prepareAction = [this](AssistantActionKind kind, const QString& request) {
+        AssistantActionFlow* flow = actions();
+        if (!flow) {
             replyOnly(QStringLiteral("I can't plan file actions before the index is open; nothing was changed."));
+            return;
+        }
+        const NamedTargets::Named named = NamedTargets::read(request);
+        if (named.empty()) {
+            flow->prepare(kind);
+            return;
+        }
+        const NamedTargets::Resolved found = NamedTargets::resolve(
+            named, m_chat.resultSet ? m_chat.resultSet->files : QList<ScannedFile>{}, world().store, libraryFolders());
+        if (!found.problem.isEmpty()) {
+            replyOnly(found.problem);
+            return;
+        }
+        flow->prepare(kind, {found.files, found.folder, found.refusedFolder});
     };
     o.metadata = [this](const QuestionRoutes::MetadataIntent& intent, const QString&) {
         auto deliver = later();

@@ -271,6 +271,8 @@ public:
 
 private:
     AssistantWorld world() const;
+    // The folders of the library (the selected sources).
+    QStringList libraryFolders() const;
     AssistantTurnPlanner::RequestReading reading() const;
     TurnRouting::RouteOwners owners();
     // Publishes every field of the conversation that changed.

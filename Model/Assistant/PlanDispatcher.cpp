@@ -133,7 +133,7 @@ bool planAction(DispatchTurn& turn)
     turn.answer(QStringLiteral("I'll prepare a %1 preview. Nothing changes until you confirm it.")
                     .arg(title(kind).toLower()));
     if (turn.owners.prepareAction)
-        turn.owners.prepareAction(kind);
+        turn.owners.prepareAction(kind, turn.request);
     return true;
 }
 

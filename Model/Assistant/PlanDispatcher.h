@@ -34,8 +34,9 @@ struct DispatchOwners {
     // Summarise / compare the working set's selected files; they post their own replies.
     std::function<void()> summarizeSelection;
     std::function<void()> compareSelection;
-    // Builds the action's preview on the working set's selected files.
-    std::function<void(AssistantActionKind kind)> prepareAction;
+    // Builds the action's preview on the files the request names, else on the
+    // working set's selected files.
+    std::function<void(AssistantActionKind kind, const QString& request)> prepareAction;
 };
 
 // One dispatch under way: the common steps every intent ends with.

@@ -1,6 +1,7 @@
 #include "Model/Assistant/TurnPlanner.h"
 
 #include "Model/Assistant/AssistantSession.h"
+#include "Model/Assistant/NamedTargets.h"
 #include "Model/Assistant/QuestionRoutes.h"
 
 #include <QChar>
@@ -184,9 +185,13 @@ std::optional<AssistantTurnPlan> specificFilesPlan(const AssistantSearchFilters&
 std::optional<AssistantTurnPlan> workingSetPlan(const QString& query, const QString& t)
 {
     if (const std::optional<AssistantActionKind> kind = QuestionRoutes::assistantActionIntent(query)) {
-        AssistantTurnPlan p = plan(AssistantIntent::planAction, "You asked to act on the current working set.");
+        // A request that names its files is about those, whatever the working
+        // set holds; the action is prepared on them (NamedTargets).
+        const bool namesFiles = !NamedTargets::read(query).files.isEmpty();
+        AssistantTurnPlan p = plan(AssistantIntent::planAction, namesFiles ? "You asked to act on the files you named."
+                                                                           : "You asked to act on the current working set.");
         p.action = kind;
-        p.useCurrentResults = true;
+        p.useCurrentResults = !namesFiles;
         return p;
     }
     std::optional<AssistantTurnPlan> p;

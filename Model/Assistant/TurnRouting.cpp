@@ -109,11 +109,11 @@ bool dispatch(AssistantChat& chat, const AssistantWorld& world, const AssistantT
     // A share planned by the fast rules names its assistant as the follow-up
     // route does, so "share these with Gemini" never goes to Claude.
     DispatchOwners dispatchOwners = owners.dispatch;
-    dispatchOwners.prepareAction = [&chat, &owners, lower = request.toLower()](AssistantActionKind kind) {
+    dispatchOwners.prepareAction = [&chat, &owners](AssistantActionKind kind, const QString& request) {
         if (kind == AssistantActionKind::shareAI)
-            chat.shareTarget = shareTargetOf(lower);
+            chat.shareTarget = shareTargetOf(request.toLower());
         if (owners.dispatch.prepareAction)
-            owners.dispatch.prepareAction(kind);
+            owners.dispatch.prepareAction(kind, request);
     };
     return dispatchAssistantPlan(chat, world, plan, request, dispatchOwners);
 }
@@ -233,7 +233,7 @@ void routeMessage(AssistantChat& chat, const AssistantWorld& world,
                     chat.shareTarget = shareTargetOf(lower);
                 chat.thinking = false;
                 if (owners.dispatch.prepareAction)
-                    owners.dispatch.prepareAction(*kind);
+                    owners.dispatch.prepareAction(*kind, request);
                 return;
             }
         }

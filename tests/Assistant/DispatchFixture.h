@@ -79,7 +79,7 @@ protected:
         };
         owners.summarizeSelection = [this] { calls << QStringLiteral("summarize|thinking=%1").arg(chat.thinking); };
         owners.compareSelection = [this] { calls << QStringLiteral("compare|thinking=%1").arg(chat.thinking); };
-        owners.prepareAction = [this](AssistantActionKind kind) {
+        owners.prepareAction = [this](AssistantActionKind kind, const QString&) {
             calls << QStringLiteral("prepare|%1|thinking=%2").arg(rawValue(kind)).arg(chat.thinking);
         };
         chat.thinking = true;
