@@ -28,8 +28,8 @@ QVariantList receiptsForQml(const QList<AssistantOperationReceipt>& receipts)
         map.insert(QStringLiteral("timeText"),
                    QLocale().toString(r.createdAt.toLocalTime().time(), QLocale::ShortFormat));
         map.insert(QStringLiteral("showUndo"), r.undoable && !r.undone);
-        // Only the first output is ever revealed.
-        map.insert(QStringLiteral("revealPath"), r.outputs.value(0));
+        // Only one item is ever revealed.
+        map.insert(QStringLiteral("revealPath"), r.revealPath());
         list << map;
     }
     return list;

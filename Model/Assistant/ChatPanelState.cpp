@@ -70,8 +70,8 @@ void AssistantState::revealReceipt(const QString& receiptID)
             continue;
         // A path that is gone meanwhile is still handed over; the file
         // manager shows what it can.
-        if (const QString first = r.outputs.value(0); !first.isEmpty())
-            m_services.reveal(first);
+        if (const QString path = r.revealPath(); !path.isEmpty())
+            m_services.reveal(path);
         return;
     }
 }

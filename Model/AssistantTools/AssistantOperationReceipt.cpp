@@ -75,3 +75,16 @@ std::optional<AssistantOperationReceipt> AssistantOperationReceipt::fromJson(con
     r.undone = key("undone").toBool();
     return r;
 }
+
+QString AssistantOperationReceipt::revealPath() const
+{
+    const QString first = outputs.value(0);
+    const bool movedBack = undone
+        && (kind == AssistantActionKind::move || kind == AssistantActionKind::rename
+            || kind == AssistantActionKind::reorganize);
+    if (movedBack)
+        for (const AssistantPlannedMove& m : moves)
+            if (m.to == first)
+                return m.from;
+    return first;
+}

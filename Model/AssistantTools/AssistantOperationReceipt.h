@@ -41,6 +41,11 @@ struct AssistantOperationReceipt {
 
     bool operator==(const AssistantOperationReceipt&) const = default;
 
+    // What Reveal shows: the first output; once a move, rename or
+    // organisation is undone, the place that item was put back to, since its
+    // output path is gone. Empty: no Reveal.
+    QString revealPath() const;
+
     // The thirteen keys of the journal, plus the stamps and shares above.
     QJsonObject toJson() const;
     // All thirteen keys are required; the others are read when present.
