@@ -129,11 +129,19 @@ Named read(const QString& request)
         }
     }
 
+    named.files = fileNames(request.left(subjectEnd));
+    return named;
+}
+
+QStringList fileNames(const QString& text)
+{
+    QStringList names;
+    const QList<Quoted> quoted = quotedParts(text);
     for (const Quoted& q : quoted)
-        if (q.end <= subjectEnd && !q.text.isEmpty() && !named.files.contains(q.text))
-            named.files << q.text;
+        if (!q.text.isEmpty() && !names.contains(q.text))
+            names << q.text;
     static const QRegularExpression tokens(QStringLiteral("\\S+"));
-    for (auto it = tokens.globalMatch(request.left(subjectEnd)); it.hasNext();) {
+    for (auto it = tokens.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         const bool inQuotes = std::any_of(quoted.begin(), quoted.end(), [&](const Quoted& q) {
             return m.capturedStart() < q.end && m.capturedEnd() > q.start;
@@ -145,10 +153,10 @@ Named read(const QString& request)
         if (!looksLikeFileName(path.isEmpty() ? typed : QFileInfo(path).fileName()))
             continue;
         const QString file = path.isEmpty() ? typed : path;
-        if (!named.files.contains(file))
-            named.files << file;
+        if (!names.contains(file))
+            names << file;
     }
-    return named;
+    return names;
 }
 
 Resolved resolve(const Named& named, const QList<ScannedFile>& workingSet, SQLiteStore* store,

@@ -31,6 +31,10 @@ struct Named {
 // Reads the named files and folder out of a request. Pure.
 Named read(const QString& request);
 
+// The file names and paths `text` holds, as typed and in order: quoted
+// names, and words with an extension ("budget.txt"; not "2.5"). Pure.
+QStringList fileNames(const QString& text);
+
 struct Resolved {
     // The indexed files the request names, in the order named; empty when it
     // names none.

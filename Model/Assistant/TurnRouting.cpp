@@ -1,6 +1,7 @@
 #include "Model/Assistant/TurnRouting.h"
 
 #include "Model/Assistant/FolderOperations.h"
+#include "Model/Assistant/NamedTargets.h"
 #include "Model/Assistant/PlannerContext.h"
 #include "Model/Assistant/Refinement.h"
 #include "Model/AssistantTools/AssistantQueryParser.h"
@@ -80,6 +81,21 @@ void folderOverview(AssistantChat& chat, const AssistantWorld& world, const QStr
                    + QStringLiteral(" as a source or refresh its index, then try again."));
     }
     chat.thinking = false;
+}
+
+// The words a request is searched by in the library: its content words, with
+// a file name it types kept whole, so "what does budget.txt say about rent?"
+// looks for budget.txt, not for every file whose name or extension holds "txt".
+QStringList contentSearchTerms(const QString& request)
+{
+    const QStringList names = NamedTargets::fileNames(request);
+    QString rest = request;
+    QStringList terms;
+    for (const QString& name : names) {
+        rest.replace(name, QStringLiteral(" "));
+        terms << name.toLower();
+    }
+    return terms + Retrieval::contentTerms(rest);
 }
 
 // Steps 5 and 7.1: a metadata question, answered by its owner in the background.
@@ -272,14 +288,20 @@ void routeMessage(AssistantChat& chat, const AssistantWorld& world,
         return;
     }
 
-    // 13: the structured search, with no looser fallback.
+    // 13: the structured search, with no looser fallback. A request to see
+    // files that carries no filter ("which files mention zebra?") searches
+    // by its words alone, which are no constraint: finding nothing by name,
+    // it goes on to the search by content rather than saying no file matches.
+    bool searchedByName = false;
     if (fileShow.show || structured) {
         QList<ScannedFile> found;
         if (world.store) {
             const std::vector<ScannedFile> rows = world.store->assistantSearch(filters, kStructuredRows);
             found = QList<ScannedFile>(rows.begin(), rows.end());
         }
-        if (found.isEmpty()) {
+        if (found.isEmpty() && !structured) {
+            searchedByName = true;
+        } else if (found.isEmpty()) {
             chat.reply(noMatchReply);
         } else {
             setAssistantResults(chat, world, request, found, filters);
@@ -289,12 +311,14 @@ void routeMessage(AssistantChat& chat, const AssistantWorld& world,
                                             "package, share, or organize them."),
                        found);
         }
-        chat.thinking = false;
-        return;
+        if (!searchedByName) {
+            chat.thinking = false;
+            return;
+        }
     }
 
     // 14: a search by content words over the library.
-    const QStringList terms = Retrieval::contentTerms(request);
+    const QStringList terms = contentSearchTerms(request);
     if (!groundedPlan && chat.scopeFiles.size() >= kLeastContentScope && !photoIntent && !terms.isEmpty()
         && owners.contentSearch) {
         const QString joined = terms.join(QLatin1Char(' '));
