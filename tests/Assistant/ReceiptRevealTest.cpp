@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 // Answers the rename's name question with `name`; every other question is cancelled.
@@ -81,6 +83,9 @@ TEST(ReceiptRevealTest, AfterAnUndoneMoveRevealShowsWhereTheFileIsNow)
     const QString undone = QStringLiteral("Rename file: 1 succeeded · Undone");
     EXPECT_EQ(receipt().value("message").toString(), undone);
     EXPECT_EQ(state.chat().messages.last().text, undone);
+    EXPECT_EQ(std::count_if(state.chat().messages.begin(), state.chat().messages.end(),
+                            [](const ChatMsg& m) { return m.text.contains(QStringLiteral("Undone")); }),
+              1);
     EXPECT_EQ(receipt().value("revealPath").toString(), budget);
     state.revealReceipt(id);
     EXPECT_EQ(revealed, (QStringList{renamed, budget}));
