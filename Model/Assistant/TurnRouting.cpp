@@ -86,8 +86,14 @@ void folderOverview(AssistantChat& chat, const AssistantWorld& world, const QStr
 // The words a request is searched by in the library: its content words, with
 // a file name it types kept whole, so "what does budget.txt say about rent?"
 // looks for budget.txt, not for every file whose name or extension holds "txt".
+// The verbs of such a question ask; they are not what the files say.
 QStringList contentSearchTerms(const QString& request)
 {
+    static const QStringList asking = {
+        QStringLiteral("say"),     QStringLiteral("says"),      QStringLiteral("said"),
+        QStringLiteral("mention"), QStringLiteral("mentions"),  QStringLiteral("mentioned"),
+        QStringLiteral("mentioning"),
+    };
     const QStringList names = NamedTargets::fileNames(request);
     QString rest = request;
     QStringList terms;
@@ -95,7 +101,10 @@ QStringList contentSearchTerms(const QString& request)
         rest.replace(name, QStringLiteral(" "));
         terms << name.toLower();
     }
-    return terms + Retrieval::contentTerms(rest);
+    for (const QString& term : Retrieval::contentTerms(rest))
+        if (!asking.contains(term))
+            terms << term;
+    return terms;
 }
 
 // Steps 5 and 7.1: a metadata question, answered by its owner in the background.

@@ -42,9 +42,9 @@ TEST(QuestionSearchTest, AQuestionFindsTheFilesThatSayItsWordsAndTheFileItNames)
         QStringList files;
     } cases[] = {
         {"zebra", "I found 2 files matching “zebra”.", {"budget.txt", "réunion_notes.txt"}},
-        {"which files mention zebra?", "I found 2 files matching “mention zebra”.",
+        {"which files mention zebra?", "I found 2 files matching “zebra”.",
          {"budget.txt", "réunion_notes.txt"}},
-        {"what does budget.txt say about rent?", "I found 1 file matching “budget.txt say rent”.", {"budget.txt"}},
+        {"what does budget.txt say about rent?", "I found 1 file matching “budget.txt rent”.", {"budget.txt"}},
     };
     for (const auto& c : cases) {
         std::unique_ptr<ConversationDriver> driver;
