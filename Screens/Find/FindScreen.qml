@@ -182,21 +182,23 @@ FocusScope {
             radius: 9
             color: "transparent"
             clip: true
+            // A radio group to the keys: the arrows switch the mode and
+            // never move the selection of the list under it.
             Row {
                 id: modeRow
                 ModeButton {
                     objectName: "findModeSearch"
+                    tabIndex: 0
                     symbol: "magnifyingglass"
                     label: "Search"
                     on: !screen.find.findBrowse
-                    onClicked: screen.find.findBrowse = false
                 }
                 ModeButton {
                     objectName: "findModeBrowse"
+                    tabIndex: 1
                     symbol: "square.grid.2x2"
                     label: "Browse"
                     on: screen.find.findBrowse
-                    onClicked: screen.find.findBrowse = true
                 }
             }
             Rectangle {
@@ -324,17 +326,14 @@ FocusScope {
         }
     }
 
-    component ModeButton: Pressable {
+    component ModeButton: RadioChoice {
         id: button
         property string symbol
         property string label
         property bool on: false
-        signal clicked()
-        Accessible.role: Accessible.RadioButton
+        chosen: on
         Accessible.name: label
-        Accessible.checkable: true
-        Accessible.checked: on
-        onActivated: clicked()
+        onChose: i => screen.find.findBrowse = i === 1
         implicitWidth: content.implicitWidth + 32
         implicitHeight: content.implicitHeight + 16
         color: on ? Vesperin.onyx : "transparent"
@@ -360,7 +359,7 @@ FocusScope {
         MouseArea {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onClicked: button.clicked()
+            onClicked: button.activated()
         }
     }
 }

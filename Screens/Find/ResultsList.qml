@@ -158,11 +158,13 @@ Item {
                         radius: 7
                         color: "transparent"
                         clip: true
+                        // One radio group to the keys: the arrows choose
+                        // among the pills and never reach the results.
                         Row {
                             id: pills
-                            ModePill { text: "Smart"; mode: "precise" }
-                            ModePill { text: "Meaning"; mode: "semantic" }
-                            ModePill { text: "Enrichment"; mode: "ai" }
+                            ModePill { tabIndex: 0; text: "Smart"; mode: "precise" }
+                            ModePill { tabIndex: 1; text: "Meaning"; mode: "semantic" }
+                            ModePill { tabIndex: 2; text: "Enrichment"; mode: "ai" }
                         }
                         Rectangle {
                             anchors.fill: parent
@@ -290,20 +292,24 @@ Item {
         id: actionsMenu
     }
 
-    component ModePill: Pressable {
+    // The pills' modes, in their order.
+    readonly property list<string> pillModes: ["precise", "semantic", "ai"]
+    // A pill chosen, by a click or the keys, also the one already chosen:
+    // the mode, then the query again in it.
+    function chooseMode(mode: string) {
+        centre.find.setMode(mode);
+        if (centre.find.searchText !== "")
+            centre.find.submitSearch();
+    }
+
+    component ModePill: RadioChoice {
         id: pill
         property string text
         property string mode
         readonly property bool selected: centre.find.searchMode === mode
-        Accessible.role: Accessible.RadioButton
+        chosen: selected
         Accessible.name: text
-        Accessible.checkable: true
-        Accessible.checked: selected
-        onActivated: {
-            centre.find.setMode(pill.mode);
-            if (centre.find.searchText !== "")
-                centre.find.submitSearch();
-        }
+        onChose: i => centre.chooseMode(centre.pillModes[i])
         objectName: "modePill:" + mode
         // Whole pixels, so that the pills after it (and its ring) sit on them.
         implicitWidth: Math.ceil(label.implicitWidth) + 20

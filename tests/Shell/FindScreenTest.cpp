@@ -628,6 +628,79 @@ TEST_F(FindScreenTest, ModePillsAndTheBrowseSwitch)
     EXPECT_TRUE(item("findSearchMode")->isVisible());
 }
 
+// The mode pills are one radio group to the keys: Tab reaches the chosen
+// pill only, every arrow chooses another pill (round the ends) and takes the
+// keys there, ringed, and no arrow moves the highlighted result under them.
+// The Search / Browse switch is such a group too.
+TEST_F(FindScreenTest, TheModePillsAreOneRadioGroupToTheKeys)
+{
+    fillLibrary();
+    QQuickWindow* w = openFind("dark");
+    ASSERT_TRUE(w);
+    search("holiday");
+    ASSERT_GE(find().displayResults().size(), 6);
+    ASSERT_TRUE(tabToName("Smart"));
+    EXPECT_EQ(keysOn(), "modePill:precise");
+    EXPECT_EQ(keysHeard().first, QAccessible::RadioButton);
+
+    struct Case {
+        Qt::Key key;
+        const char* pill;
+        SearchMode mode;
+    } cases[] = {
+        {Qt::Key_Down, "modePill:semantic", SearchMode::semantic},
+        {Qt::Key_Right, "modePill:ai", SearchMode::ai},
+        {Qt::Key_Right, "modePill:precise", SearchMode::precise},
+        {Qt::Key_Up, "modePill:ai", SearchMode::ai},
+        {Qt::Key_Left, "modePill:semantic", SearchMode::semantic},
+        {Qt::Key_Down, "modePill:ai", SearchMode::ai},
+        {Qt::Key_Down, "modePill:precise", SearchMode::precise},
+        {Qt::Key_End, "modePill:ai", SearchMode::ai},
+        {Qt::Key_Home, "modePill:precise", SearchMode::precise},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QTest::toString(QKeySequence(c.key).toString()) + std::string(" to ") + c.pill);
+        const auto rows = find().displayResults();
+        ASSERT_GE(rows.size(), 3);
+        find().setSelectedFileID(rows[1].id);
+        pressKey(c.key);
+        ASSERT_TRUE(waitUntil([&] { return !find().aiThinking(); }));
+        settle(100);
+        EXPECT_EQ(find().searchMode(), c.mode);
+        EXPECT_EQ(keysOn(), QString::fromLatin1(c.pill));
+        EXPECT_TRUE(keysRinged());
+        EXPECT_TRUE(heardTicked(QAccessible::RadioButton, keysName()));
+        // The highlight is where it was, or on the first row of the new
+        // search: never one row on from where it was.
+        const auto now = find().displayResults();
+        ASSERT_TRUE(find().selectedFileID());
+        const qint64 at = *find().selectedFileID();
+        EXPECT_TRUE(at == rows[1].id || (!now.isEmpty() && at == now.front().id))
+            << "the arrow moved the highlighted result";
+    }
+
+    // The group is one stop: Tab goes on past the other pills, and back
+    // lands on the chosen one.
+    pressKey(Qt::Key_Tab);
+    EXPECT_FALSE(keysOn().startsWith("modePill:")) << keysOn().toStdString();
+    pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(keysOn(), "modePill:precise");
+
+    // The Search / Browse switch: the arrows switch the mode, the keys go
+    // with it.
+    for (int i = 0; i < 40 && keysOn() != "findModeSearch"; ++i)
+        pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(keysOn(), "findModeSearch");
+    pressKey(Qt::Key_Down);
+    EXPECT_TRUE(find().findBrowse());
+    EXPECT_EQ(keysOn(), "findModeBrowse");
+    EXPECT_TRUE(keysRinged());
+    pressKey(Qt::Key_Left);
+    EXPECT_FALSE(find().findBrowse());
+    EXPECT_EQ(keysOn(), "findModeSearch");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(FindScreenTest, LongResultListsArriveAHundredRowsAtATime)
 {
     QList<ScannedFile> files;

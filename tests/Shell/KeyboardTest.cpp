@@ -1795,7 +1795,7 @@ TEST_F(KeyboardTest, ScrolledResultsAreOneStopThatComesIntoView)
     settle(400);
     ASSERT_GT(list->property("contentY").toReal(), 2000) << "the results did not scroll";
 
-    ASSERT_TRUE(tabTo("Enrichment", 40)) << focusedName().toStdString();
+    ASSERT_TRUE(tabTo("Smart", 40)) << focusedName().toStdString();
     const QRectF view = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
     const QStringList expected{chosen, "Select " + chosen, "Share " + chosen};
     for (const QString& name : expected) {
