@@ -289,6 +289,7 @@ void AppState::readInitialState()
         std::lock_guard<std::mutex> lock(m_sharedStore->mutex);
         m_sharedStore->store = m_store;
     }
+    m_facts->setDbPath(m_store->dbPath());
     m_facts->setIndexDamaged(m_store->damaged());
     m_indexRepair->watch(m_store, [this] { m_facts->setIndexDamaged(true); });
     if (!setAside.isEmpty())

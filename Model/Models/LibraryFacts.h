@@ -1,9 +1,9 @@
 // The library's figures (`AppState.facts`): how many files the index holds,
 // by type group and by source, their sizes, which rows are analysed, and the
-// index's own state (its size on disk, its name index, its embeddings,
-// whether it was found damaged). The start-up, the walks and the statistics
-// refresh write them; the screens and the other features read them. Main
-// thread only.
+// index's own state (its file and its size on disk, its name index, its
+// embeddings, whether it was found damaged). The start-up, the walks and the
+// statistics refresh write them; the screens and the other features read
+// them. Main thread only.
 #pragma once
 
 #include "Model/Models/Published.h"
@@ -26,6 +26,8 @@ public:
 
     explicit LibraryFacts(QObject* parent = nullptr) : QObject(parent) {}
 
+    // The database file the index opened, and its size.
+    KORVANE_PROPERTY(QString, dbPath, setDbPath)
     KORVANE_PROPERTY(qint64, dbSizeBytes, setDbSizeBytes, 0)
     KORVANE_PROPERTY(qint64, totalIndexed, setTotalIndexed, 0)
     // The index database could not be read when the app started (Home offers

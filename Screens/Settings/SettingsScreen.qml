@@ -9,6 +9,7 @@ import QtQuick.Controls
 import Korvane.Theme
 import Korvane.Shell
 import Korvane.Enrichment
+import Korvane.Models
 import Korvane.Preferences
 
 PageScaffold {
@@ -16,6 +17,7 @@ PageScaffold {
     property EnrichmentState enr: AppState.enrichment
     property SettingsState prefs: AppState.preferences
     readonly property HotKeyState hotkeys: AppState.hotkeys
+    readonly property LibraryFacts facts: AppState.facts
     readonly property string choice: String(hotkeys.hotkeyChoice)
     readonly property string problem: hotkeys.hotkeyProblem || ""
     // The local-store block is open.
@@ -297,9 +299,11 @@ PageScaffold {
             border.color: Vesperin.char
             Text {
                 id: example
+                objectName: "inspectorExample"
                 x: 14; y: 14
                 width: parent.width - 28
-                text: "~/.local/share/Korvane/korvane.sqlite\nSELECT path, summary FROM analysis LIMIT 50;\n"
+                // The file the index opened, wherever the data folder is.
+                text: Format.abbreviated(screen.facts.dbPath) + "\nSELECT path, summary FROM analysis LIMIT 50;\n"
                       + "\u2192 example: up to 50 rows \u00b7 read-only"
                 wrapMode: Text.WrapAnywhere
                 color: Vesperin.fgMuted

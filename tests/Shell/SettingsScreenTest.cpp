@@ -9,6 +9,7 @@
 #include "tests/support/QuickItems.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QFileInfo>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
@@ -163,4 +164,36 @@ TEST_F(AppStateTest, SettingsOpensDuplicatesAndBadgesTheDataEngine)
     settleEvents(60);
     EXPECT_EQ(st.shell()->screen(), AppScreen::duplicates);
     EXPECT_FALSE(st.shell()->moreMenuOpen());
+}
+
+// The local store names the database file the index opened: wherever the
+// data folder is, under the home as "~/…", elsewhere in full.
+TEST_F(AppStateTest, SettingsNamesTheIndexFileTheStoreOpened)
+{
+    const struct Case {
+        QString dataHome;
+        QString shown;
+    } cases[] = {
+        {home.dataHome(), "~/.local/share/Korvane/korvane.sqlite"},
+        {home.home() + "/Data", "~/Data/Korvane/korvane.sqlite"},
+        {home.root() + "/elsewhere", home.root() + "/elsewhere/Korvane/korvane.sqlite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dataHome.toStdString());
+        qputenv("XDG_DATA_HOME", c.dataHome.toUtf8());
+        AppState& st = start();
+        ASSERT_TRUE(QFileInfo::exists(c.dataHome + "/Korvane/korvane.sqlite"));
+        {
+            const std::unique_ptr<QQuickView> shown = showKorvaneView("SettingsScreen", &st, QSize(1100, 2300));
+            ASSERT_TRUE(shown);
+            QQuickItem* example = findItem(shown.get(), "inspectorExample");
+            ASSERT_TRUE(example);
+            EXPECT_FALSE(example->isVisible());
+            QMetaObject::invokeMethod(findItem(shown.get(), "inspectorToggle"), "clicked");
+            settleEvents(30);
+            EXPECT_TRUE(example->isVisible());
+            EXPECT_EQ(example->property("text").toString().section('\n', 0, 0), c.shown);
+        }
+        stop();
+    }
 }
