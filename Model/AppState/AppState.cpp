@@ -149,6 +149,7 @@ FeatureContext AppState::featureContext()
     context.clock = m_services.clock;
     context.toast = [this](const QString& message) { m_shell->flashToast(message); };
     context.failureToast = [this](const QString& message) { m_shell->flashFailure(message); };
+    context.failureWithdrawn = [this](const QString& message) { m_shell->withdrawFailure(message); };
     context.goScreen = [this](const QString& screen) { m_shell->goScreen(screen); };
     return context;
 }

@@ -38,6 +38,9 @@ struct FeatureContext {
     // Shows a failure over the main window (ShellState::flashFailure). Unset,
     // a failure goes to `toast` like any other message.
     std::function<void(const QString& message)> failureToast;
+    // Takes a failure off the window while it still shows `message`, once
+    // what it reported has been put right (ShellState::withdrawFailure).
+    std::function<void(const QString& message)> failureWithdrawn;
     // Shows a top-level screen by its raw name ("find", "sources", ...).
     std::function<void(const QString& screen)> goScreen;
 
@@ -58,6 +61,11 @@ struct FeatureContext {
             toast(message);
     }
     void flashFailure(const QString& message) const { flashToast(message, ToastKind::failure); }
+    void withdrawFailure(const QString& message) const
+    {
+        if (failureWithdrawn)
+            failureWithdrawn(message);
+    }
     void showScreen(const QString& screen) const
     {
         if (goScreen)

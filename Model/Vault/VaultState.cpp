@@ -405,8 +405,7 @@ void VaultState::confirmUnlock()
     const QStringList passwords = unlockPasswords();
     if (passwords.size() != 3
         || std::any_of(passwords.cbegin(), passwords.cend(), [](const QString& p) { return p.isEmpty(); })) {
-        setUnlockError(QStringLiteral("Enter all three passwords."));
-        m_context.flashFailure(unlockError());
+        refuseUnlock(QStringLiteral("Enter all three passwords."));
         return;
     }
     const VaultInfo info = listedVault(unlockVaultPath())
@@ -423,6 +422,9 @@ void VaultState::confirmUnlock()
         publish(self, [right, info, passwords](VaultState& s) {
             s.setUnlocking(false);
             if (right) {
+                // A refusal of earlier passwords is over.
+                s.m_context.withdrawFailure(s.m_unlockRefusal);
+                s.m_unlockRefusal.clear();
                 s.decryptVault(info, passwords);
                 return;
             }
@@ -431,10 +433,16 @@ void VaultState::confirmUnlock()
     });
 }
 
+void VaultState::refuseUnlock(const QString& why)
+{
+    m_unlockRefusal = why;
+    setUnlockError(why);
+    m_context.flashFailure(why);
+}
+
 void VaultState::askAgain(const VaultInfo& info, const QStringList& passwords, const QString& why)
 {
-    m_context.flashFailure(why);
-    setUnlockError(why);
+    refuseUnlock(why);
     setUnlockPasswords(passwords);
     setUnlockVaultName(info.name);
     setUnlockVaultPath(info.path);

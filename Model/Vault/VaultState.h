@@ -168,6 +168,9 @@ private:
     void decryptVault(const VaultInfo& info, const std::optional<QStringList>& passwords);
     // The unlock sheet up again for `info` with the typed passwords, saying why.
     void askAgain(const VaultInfo& info, const QStringList& passwords, const QString& why);
+    // Why the unlock sheet refused the passwords, on the sheet and over the
+    // window, until passwords that open the vault take it off the window.
+    void refuseUnlock(const QString& why);
     // The list as it now is under `key`: held, shown and unlocked.
     void showRegistry(const QByteArray& key, const QList<ProtectedItem>& items);
     // Tells about a list file that did not open, or was set aside.
@@ -185,4 +188,6 @@ private:
     std::unique_ptr<Debounce> m_autoLock;
     quint64 m_copies = 0;
     quint64 m_listings = 0;
+    // The failure the unlock sheet last showed over the window.
+    QString m_unlockRefusal;
 };

@@ -159,6 +159,12 @@ void ShellState::dismissToast()
     setToastFailure(false);
 }
 
+void ShellState::withdrawFailure(const QString& message)
+{
+    if (m_toastFailure && m_toastMsg && *m_toastMsg == message)
+        dismissToast();
+}
+
 void ShellState::clearToastSoon()
 {
     // Like the toast, a newer line is left to its own timer, so every line

@@ -113,6 +113,9 @@ public:
     Q_INVOKABLE void flashFailure(const QString& message);
     // The toast's close button: clears whatever toast shows.
     Q_INVOKABLE void dismissToast();
+    // Clears the failure `message` while it is the toast shown (what it
+    // reported was put right); any other toast stays.
+    void withdrawFailure(const QString& message);
     // Clears `finderToast` 6 seconds later if it still shows the same line.
     void clearToastSoon();
 

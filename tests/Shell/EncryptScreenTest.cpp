@@ -956,3 +956,48 @@ TEST_F(EncryptScreenTest, RemovingAProtectedRowByKeyHandsTheKeysOn)
     engine.reset();
     stop();
 }
+
+// A refusal of the unlock sheet stays over the window until passwords that
+// open the vault are given: then it goes, as the folder for the contents is
+// asked for. A failure of something else shown since is left alone.
+TEST_F(EncryptScreenTest, TheSheetsRefusalGoesOnceThePasswordsOpenTheVault)
+{
+    sealVault();
+    QQuickWindow* w = openPage("dark");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return shown("vault:Taxes") != nullptr; }));
+    PromptHost& prompts = *state->prompts();
+    const auto toast = [&] { return shown("toast") ? state->shell()->toastMsg().value_or(QString()) : QString(); };
+    const QString wrong = QString::fromUtf8("Wrong password(s) — couldn't unlock “Taxes”.");
+
+    const struct Case {
+        QStringList refused;
+        QString refusal;
+        QString since; // a failure shown after the refusal, if any
+    } cases[] = {
+        {{"one", "two", "four"}, wrong, {}},
+        {{"one", "", "three"}, "Enter all three passwords.", {}},
+        {{"one", "two", "four"}, wrong, "Couldn't read the folder."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.refusal + " " + c.since).toStdString());
+        click(inside("vault:Taxes", "vaultUnlock"));
+        ASSERT_TRUE(waitUntil([&] { return sheetShown(); }, 3000));
+        vault().setUnlockPasswords(c.refused);
+        click("unlockConfirm");
+        ASSERT_TRUE(waitUntil([&] { return vault().unlockError() == c.refusal && sheetShown(); }, 10000));
+        EXPECT_EQ(toast(), c.refusal);
+        if (!c.since.isEmpty())
+            state->shell()->flashFailure(c.since);
+
+        vault().setUnlockPasswords({"one", "two", "three"});
+        click("unlockConfirm");
+        ASSERT_TRUE(waitUntil([&] { return prompts.pending() && prompts.title() == "Decrypt Here"; }, 10000));
+        settle(100);
+        EXPECT_EQ(toast(), c.since);
+        prompts.dismiss();
+        settle(200);
+        state->shell()->dismissToast();
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
