@@ -135,8 +135,15 @@ QString fileURL()
 }
 
 std::optional<QByteArray> fetchKey(VidaverEraru::KeyStore& keys, VidaverEraru::Presence& presence,
-                                   const QString& reason)
+                                   const QString& reason, KeyTrouble* trouble)
 {
+    const auto refused = [trouble](KeyTrouble why) -> std::optional<QByteArray> {
+        if (trouble)
+            *trouble = why;
+        return std::nullopt;
+    };
+    if (trouble)
+        *trouble = KeyTrouble::none;
     const QString account = QString::fromLatin1(keyAccount);
     {
         // Two first calls at once make one key, not two where the later
@@ -147,19 +154,24 @@ std::optional<QByteArray> fetchKey(VidaverEraru::KeyStore& keys, VidaverEraru::P
         // then would replace the one the list is sealed with.
         const std::optional<bool> present = keys.lookup(account);
         if (!present)
-            return std::nullopt;
+            return refused(KeyTrouble::keyring);
         if (!*present) {
             QByteArray key(AesGcmBox::keyBytes, Qt::Uninitialized);
             if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), int(key.size())) != 1)
-                return std::nullopt;
+                return refused(KeyTrouble::keyring);
             if (!keys.store(key, account)) {
                 AesGcmBox::wipe(key);
-                return std::nullopt;
+                return refused(KeyTrouble::keyring);
             }
             return key;
         }
     }
-    return VidaverEraru::ownerKey(keys, presence, account, reason);
+    if (!presence.authenticateOwner(reason))
+        return refused(KeyTrouble::notConfirmed);
+    std::optional<QByteArray> key = keys.read(account);
+    if (!key)
+        return refused(KeyTrouble::keyring);
+    return key;
 }
 
 Loaded load(const QByteArray& key, const QString& file)

@@ -38,10 +38,16 @@ inline constexpr char keyAccount[] = "com.dravenholt.korvane.registry.key";
 // "<data folder>/protected.registry".
 QString fileURL();
 
+// Why no key came: the owner check was refused (or could not be made), or
+// the key could not be had for the keyring: it could not be asked, would not
+// keep a new key or did not give the stored one back.
+enum class KeyTrouble { none, notConfirmed, keyring };
+
 // The key: made and stored without a prompt when none exists, else read
-// after the owner check with `reason`. Blocks; never on the main thread.
+// after the owner check with `reason`; without one, `trouble` (when given)
+// says why. Blocks; never on the main thread.
 std::optional<QByteArray> fetchKey(VidaverEraru::KeyStore& keys, VidaverEraru::Presence& presence,
-                                   const QString& reason);
+                                   const QString& reason, KeyTrouble* trouble = nullptr);
 
 struct Loaded {
     QList<ProtectedItem> items;

@@ -22,16 +22,21 @@ QString itemsText(qint64 n)
     return groupedNumber(n) + (n == 1 ? QStringLiteral(" item") : QStringLiteral(" items"));
 }
 
-// The key in hand, else the list's key after the owner check.
+// The key in hand, else the list's key after the owner check; without one,
+// `trouble` (when given) says why.
 std::optional<QByteArray> listKey(const std::optional<QByteArray>& held,
                                   const std::shared_ptr<VidaverEraru::KeyStore>& keys,
-                                  const std::shared_ptr<VidaverEraru::Presence>& presence, const QString& reason)
+                                  const std::shared_ptr<VidaverEraru::Presence>& presence, const QString& reason,
+                                  ProtectedRegistry::KeyTrouble* trouble = nullptr)
 {
     if (held)
         return held;
-    if (!keys || !presence)
+    if (!keys || !presence) {
+        if (trouble)
+            *trouble = ProtectedRegistry::KeyTrouble::keyring;
         return std::nullopt;
-    return ProtectedRegistry::fetchKey(*keys, *presence, reason);
+    }
+    return ProtectedRegistry::fetchKey(*keys, *presence, reason, trouble);
 }
 
 // Newest first; a record for the same zip is replaced.
@@ -94,11 +99,16 @@ void VaultState::unlockRegistry()
     const QString file = registryFile();
     QPointer<VaultState> self(this);
     inBackground([self, keys, presence, file] {
-        const std::optional<QByteArray> key = listKey(std::nullopt, keys, presence, viewReason);
+        ProtectedRegistry::KeyTrouble trouble = ProtectedRegistry::KeyTrouble::none;
+        const std::optional<QByteArray> key = listKey(std::nullopt, keys, presence, viewReason, &trouble);
         if (!key) {
-            publish(self, [](VaultState& s) {
+            publish(self, [trouble](VaultState& s) {
                 s.setRegistryOpening(false);
-                s.m_context.flashFailure(QStringLiteral("Confirm it’s you to view your protected files."));
+                s.m_context.flashFailure(trouble == ProtectedRegistry::KeyTrouble::keyring
+                                             ? QStringLiteral("Your protected files can’t be shown: the keyring "
+                                                              "didn’t answer or didn’t give back the key of your "
+                                                              "list. Is a keyring running and unlocked?")
+                                             : QStringLiteral("Confirm it’s you to view your protected files."));
             });
             return;
         }
@@ -161,8 +171,9 @@ void VaultState::quickLock(bool folders)
             return;
         const QStringList paths = a.paths;
         const QString password = s.quickPassword();
-        // The field is emptied as the attempt starts, whatever its outcome.
-        s.setQuickPassword(QString());
+        // The field keeps the password until something is locked with it:
+        // an attempt that stops before (no key for the list) can be tried
+        // again as it is.
         s.setQuickLocking(true);
         s.setQuickStatus(QStringLiteral("Locking ") + itemsText(paths.size()) + QChar(0x2026));
         const auto held = s.m_registryKey;
@@ -170,12 +181,23 @@ void VaultState::quickLock(bool folders)
         const auto presence = s.m_services.presence;
         const QString file = s.registryFile();
         inBackground([self, paths, password, held, keys, presence, file] {
-            const std::optional<QByteArray> key = listKey(held, keys, presence, saveReason);
+            ProtectedRegistry::KeyTrouble trouble = ProtectedRegistry::KeyTrouble::none;
+            const std::optional<QByteArray> key = listKey(held, keys, presence, saveReason, &trouble);
             if (!key) {
-                publish(self, [](VaultState& s) {
+                // Nothing is locked without the list's key: a zip whose
+                // password is remembered nowhere but in the field.
+                publish(self, [trouble](VaultState& s) {
                     s.setQuickLocking(false);
-                    s.setQuickStatus(QString());
-                    s.m_context.flashFailure(QStringLiteral("Confirm it’s you to save the password."));
+                    if (trouble == ProtectedRegistry::KeyTrouble::keyring) {
+                        s.setQuickStatus(QStringLiteral("Nothing locked — the keyring couldn’t save the password."));
+                        s.m_context.flashFailure(QStringLiteral("Nothing was locked: the password couldn’t be saved, "
+                                                                "as the keyring didn’t answer or wouldn’t keep "
+                                                                "the key of your list. Is a keyring running and "
+                                                                "unlocked?"));
+                    } else {
+                        s.setQuickStatus(QString());
+                        s.m_context.flashFailure(QStringLiteral("Confirm it’s you to save the password."));
+                    }
                 });
                 return;
             }

@@ -1001,3 +1001,46 @@ TEST_F(EncryptScreenTest, TheSheetsRefusalGoesOnceThePasswordsOpenTheVault)
     }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
+
+// Quick lock where the keyring keeps nothing: no zip is written (its
+// password would be kept nowhere), the tab says plainly that the keyring
+// could not save the password, and the typed password is still there to
+// try again.
+TEST_F(EncryptScreenTest, QuickLockSaysWhenTheKeyringCannotSaveThePassword)
+{
+    secrets->refuse = true;
+    const QString dir = home.home() + "/Documents";
+    ASSERT_TRUE(writeMakingFolders(dir + "/report.pdf", "the report"));
+    QQuickWindow* w = openPage("light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    click("tabQuick");
+    type(item("quickPassword"), "hunter22");
+    PromptHost& prompts = *state->prompts();
+    click("lockFiles");
+    ASSERT_TRUE(waitUntil([&] { return prompts.pending(); }, 3000));
+    prompts.answer(0, QString(), -1, {QUrl::fromLocalFile(dir + "/report.pdf")});
+    ASSERT_TRUE(waitUntil([&] { return !vault().quickLocking() && text("quickStatus") != ""; }, 10000));
+    settle(100);
+
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"report.pdf"});
+    EXPECT_TRUE(visible("quickStatus"));
+    EXPECT_EQ(text("quickStatus"), QString::fromUtf8("Nothing locked — the keyring couldn’t save the password."));
+    EXPECT_TRUE(state->shell()->toastFailure());
+    EXPECT_TRUE(state->shell()->toastMsg().value_or(QString()).contains(QString::fromUtf8("couldn’t be saved")));
+    EXPECT_FALSE(state->shell()->toastMsg().value_or(QString()).contains(QString::fromUtf8("Confirm it’s you")));
+    EXPECT_FALSE(prompts.pending()) << "no check is asked for";
+    EXPECT_EQ(vault().quickPassword(), "hunter22");
+    EXPECT_EQ(item("quickPassword")->property("text").toString(), "hunter22");
+    EXPECT_FALSE(vault().registryUnlocked());
+
+    // With a keyring that keeps it, the same password locks at once.
+    secrets->refuse = false;
+    click("lockFiles");
+    ASSERT_TRUE(waitUntil([&] { return prompts.pending(); }, 3000));
+    prompts.answer(0, QString(), -1, {QUrl::fromLocalFile(dir + "/report.pdf")});
+    ASSERT_TRUE(waitUntil([&] { return !vault().quickLocking() && vault().registryUnlocked(); }, 10000));
+    EXPECT_TRUE(QFileInfo::exists(dir + "/report.zip"));
+    EXPECT_EQ(text("quickStatus"), QStringLiteral("Locked 1 item — password saved to your list."));
+    EXPECT_EQ(vault().quickPassword(), "");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}

@@ -26,6 +26,12 @@ public:
         QMutexLocker lock(&mutex);
         return keys.contains(tag);
     }
+    std::optional<bool> lookup(const QString& tag) override
+    {
+        if (unreachable)
+            return std::nullopt;
+        return exists(tag);
+    }
     std::optional<QByteArray> read(const QString& tag) override
     {
         QMutexLocker lock(&mutex);
@@ -47,6 +53,8 @@ public:
     std::atomic<int> reads = 0;
     std::atomic<int> writes = 0;
     bool failWrites = false;
+    // The keyring cannot be asked at all.
+    bool unreachable = false;
 };
 
 class ScriptedPresence : public VidaverEraru::Presence {

@@ -133,7 +133,49 @@ TEST_F(VaultStateTest, QuickLockWithADeclinedOwnerCheckWritesNothing)
     EXPECT_FALSE(QFileInfo::exists(registry()));
     EXPECT_FALSE(state->registryUnlocked());
     EXPECT_TRUE(state->quickStatus().isEmpty());
-    EXPECT_TRUE(state->quickPassword().isEmpty());
+    // The password is still there to try again.
+    EXPECT_EQ(state->quickPassword(), "s3cret");
+}
+
+// No key for the list because of the keyring (it cannot be asked, keeps no
+// new key, or gives back no stored one after the check): nothing is locked,
+// which the status and the failure say as a keyring's trouble, not as a
+// check to be confirmed; the password stays typed.
+TEST_F(VaultStateTest, QuickLockWithoutAKeyringSaysSoAndKeepsThePassword)
+{
+    const QString account = QString::fromLatin1(ProtectedRegistry::keyAccount);
+    const struct Case {
+        const char* what;
+        std::function<void(MemoryKeyStore&)> arrange;
+        QStringList checks;
+    } cases[] = {
+        {"unreachable", [](MemoryKeyStore& k) { k.unreachable = true; }, {}},
+        {"keeps no key", [](MemoryKeyStore& k) { k.failWrites = true; }, {}},
+        {"gives back nothing", [&](MemoryKeyStore& k) { k.keys.insert(account, QByteArray(5, 'k')); }, {saveReason}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        keys = std::make_shared<MemoryKeyStore>();
+        presence = std::make_shared<ScriptedPresence>();
+        c.arrange(*keys);
+        make();
+        const QString item = work() + "/report.pdf";
+        ASSERT_TRUE(writeFile(item, "the report"));
+        state->setQuickPassword("s3cret");
+        prompter.chosen = {item};
+        state->quickLock(false);
+        ASSERT_TRUE(waitUntil([&] { return !state->quickLocking(); }));
+
+        EXPECT_EQ(presence->ownerReasons, c.checks);
+        EXPECT_EQ(QDir(work()).entryList(QDir::Files), QStringList{"report.pdf"});
+        EXPECT_FALSE(QFileInfo::exists(registry()));
+        EXPECT_FALSE(state->registryUnlocked());
+        EXPECT_EQ(state->quickStatus(), QStringLiteral("Nothing locked — the keyring couldn’t save the password."));
+        ASSERT_FALSE(toasts.isEmpty());
+        EXPECT_TRUE(toasts.last().startsWith(QStringLiteral("Nothing was locked: the password couldn’t be saved")))
+            << toasts.last().toStdString();
+        EXPECT_EQ(state->quickPassword(), "s3cret");
+    }
 }
 
 TEST_F(VaultStateTest, UnlockingTheListNeedsTheOwner)
