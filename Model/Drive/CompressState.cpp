@@ -232,6 +232,14 @@ void CompressState::finishRun(const QString& status, const QSet<qint64>& compres
     emit runEnded();
     setCompressStatus(status);
     setCompressFinished(true);
+    // The card shows the summary only for a moment (a run of small files
+    // ends almost at once), so the toast says it too, in place of the
+    // "Compressing …" it showed as the run began. A run that compressed
+    // nothing stays up as a failure until it is closed.
+    if (compressedIds.isEmpty())
+        m_context.flashFailure(status);
+    else
+        m_context.flashToast(status);
     if (m_services.refreshLibrary)
         m_services.refreshLibrary();
     if (m_services.refreshResults && !compressedIds.isEmpty())

@@ -52,20 +52,12 @@ QString headline(qint64 savedBytes) { return QStringLiteral("Saved ") + byteSize
 
 QString runStatus(qint64 compressed, qint64 savedBytes, qint64 sent, qint64 skipped)
 {
-    // A file is skipped when its copy would not be smaller (already
-    // compressed, as a PDF or a photo is) or it could not be read or moved:
-    // the line says so rather than leave a bare count.
-    const QString why = skipped == 1 ? QStringLiteral(" — it would not get smaller or could not be read")
-                                     : QStringLiteral(" — they would not get smaller or could not be read");
-    if (compressed == 0 && skipped > 0)
-        return QStringLiteral("Nothing compressed · ") + QString::number(skipped) + QLatin1Char(' ') + files(skipped)
-            + QStringLiteral(" skipped") + why;
     QString s = QStringLiteral("Compressed ") + QString::number(compressed) + QLatin1Char(' ') + files(compressed)
         + QStringLiteral(" · saved ") + byteSizeOrDash(savedBytes);
     if (sent > 0)
         s += QStringLiteral(" · ") + QString::number(sent) + QStringLiteral(" sent to Glacier");
     if (skipped > 0)
-        s += QStringLiteral(" · ") + QString::number(skipped) + QStringLiteral(" skipped") + why;
+        s += QStringLiteral(" · ") + QString::number(skipped) + QStringLiteral(" skipped");
     return s;
 }
 

@@ -56,6 +56,10 @@ protected:
         context.timers = timers.get();
         context.clock = [this] { return now; };
         context.toast = [this](const QString& m) { toasts << m; };
+        context.failureToast = [this](const QString& m) {
+            toasts << m;
+            failures << m;
+        };
         CompressState::Services s;
         s.drivePaths = [this] { return drives; };
         s.refreshLibrary = [this] { ++libraryRefreshes; };
@@ -124,6 +128,8 @@ protected:
     QSet<qint64> compressedAway;
     QStringList drives;
     QStringList toasts;
+    // The toasts of those that report a failure.
+    QStringList failures;
     int selectionClears = 0;
     int libraryRefreshes = 0;
     int resultRefreshes = 0;

@@ -120,7 +120,7 @@ TEST_F(CompressTest, VanishedAndUnshrinkableFilesAreSkippedAndLeftAsTheyWere)
 
     EXPECT_EQ(c.compressDone(), 3);
     EXPECT_TRUE(c.compressStatus().startsWith("Compressed 1 file · saved ")) << c.compressStatus().toStdString();
-    EXPECT_TRUE(c.compressStatus().endsWith(" · 2 skipped — they would not get smaller or could not be read"))
+    EXPECT_TRUE(c.compressStatus().endsWith(" · 2 skipped"))
         << c.compressStatus().toStdString();
     EXPECT_EQ(read(tiny.path), "abc");
     EXPECT_FALSE(QFileInfo::exists(tiny.path + ".zst"));
@@ -130,6 +130,56 @@ TEST_F(CompressTest, VanishedAndUnshrinkableFilesAreSkippedAndLeftAsTheyWere)
     EXPECT_TRUE(openStore().fileRow(gone.path).has_value());
     EXPECT_FALSE(openStore().fileRow(good.path).has_value());
     EXPECT_TRUE(workFolders().isEmpty());
+}
+
+// The finished card shows the summary for a moment only: the toast keeps it,
+// as a failure when nothing was compressed (noise does not get smaller).
+TEST_F(CompressTest, TheSummaryStaysOnTheToastAndAFailureWhenNothingWasCompressed)
+{
+    QByteArray noise(64 * 1024, Qt::Uninitialized);
+    quint32 x = 2463534242u;
+    for (char& b : noise) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = char(x);
+    }
+    struct Case {
+        const char* name;
+        bool toGlacier;
+        bool compressible;
+        const char* starts;
+        bool failure;
+    };
+    const Case cases[] = {
+        {"noise.bin", true, false, "Compressed 0 files · saved — · 1 skipped", true},
+        {"noise-here.bin", false, false, "Compressed 0 files · saved — · 1 skipped", true},
+        {"ledger.csv", true, true, "Compressed 1 file · saved ", false},
+        {"ledger-here.csv", false, true, "Compressed 1 file · saved ", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const ScannedFile f = k.compressible ? textFile(k.name) : indexed(folder() + "/" + k.name, noise);
+        settings.setBool("korvane.compressToGlacier", k.toGlacier);
+        CompressState& c = make();
+        toasts.clear();
+        failures.clear();
+        c.runCompress({f}, Compressor::Codec::zstd);
+        finish();
+        EXPECT_TRUE(c.compressStatus().startsWith(QString::fromUtf8(k.starts))) << c.compressStatus().toStdString();
+        if (k.compressible && k.toGlacier)
+            EXPECT_TRUE(c.compressStatus().endsWith(" · 1 sent to Glacier")) << c.compressStatus().toStdString();
+        ASSERT_EQ(toasts, QStringList{c.compressStatus()});
+        EXPECT_EQ(failures, k.failure ? QStringList{c.compressStatus()} : QStringList());
+        // A skipped file stays as it was, with no copy anywhere.
+        if (!k.compressible) {
+            EXPECT_EQ(read(f.path), noise);
+            EXPECT_FALSE(QFileInfo::exists(f.path + ".zst"));
+            EXPECT_FALSE(QFileInfo::exists(glacierRoot() + "/" + k.name + ".zst"));
+        }
+        timers->advance(CompressState::finishedHoldMs);
+        EXPECT_FALSE(c.compressing());
+    }
 }
 
 TEST_F(CompressTest, AnExistingFileAtTheCopysNameIsNeverReplaced)

@@ -91,15 +91,21 @@ TEST_F(CompressTextTest, ResultLineIsTheStatusOrTheFallbackCount)
 
 TEST_F(CompressTextTest, RunStatusNamesGlacierAndSkippedOnlyWhenThereAreAny)
 {
-    EXPECT_EQ(CompressText::runStatus(1, 0, 0, 0), "Compressed 1 file · saved —");
-    EXPECT_EQ(CompressText::runStatus(2, 3000, 2, 0), "Compressed 2 files · saved 3.0 kB · 2 sent to Glacier");
-    EXPECT_EQ(CompressText::runStatus(1200, 3000, 0, 1),
-              "Compressed 1200 files · saved 3.0 kB · 1 skipped — it would not get smaller or could not be read");
-    // Nothing compressed says so, and why, instead of "saved —".
-    EXPECT_EQ(CompressText::runStatus(0, 0, 0, 1),
-              "Nothing compressed · 1 file skipped — it would not get smaller or could not be read");
-    EXPECT_EQ(CompressText::runStatus(0, 0, 0, 3),
-              "Nothing compressed · 3 files skipped — they would not get smaller or could not be read");
+    struct Case {
+        qint64 compressed, saved, sent, skipped;
+        const char* status;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 0, "Compressed 1 file · saved —"},
+        {2, 3000, 2, 0, "Compressed 2 files · saved 3.0 kB · 2 sent to Glacier"},
+        {1200, 3000, 0, 1, "Compressed 1200 files · saved 3.0 kB · 1 skipped"},
+        {1, 3000, 1, 2, "Compressed 1 file · saved 3.0 kB · 1 sent to Glacier · 2 skipped"},
+        // Nothing got smaller: the run still says what it did with each file.
+        {0, 0, 0, 1, "Compressed 0 files · saved — · 1 skipped"},
+        {0, 0, 0, 3, "Compressed 0 files · saved — · 3 skipped"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CompressText::runStatus(c.compressed, c.saved, c.sent, c.skipped), c.status) << c.status;
 }
 
 } // namespace

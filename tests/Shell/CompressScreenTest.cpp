@@ -4,6 +4,8 @@
 // dark, wide and narrow; set KORVANE_SHOTS_DIR to keep the screenshots.
 #include "tests/Shell/ShellWindowFixture.h"
 
+#include "Model/Window/ShellState.h"
+
 #include <QFileInfo>
 #include <QTest>
 
@@ -189,10 +191,14 @@ TEST_F(CompressScreenTest, CompressingTwoFilesCountsThemShowsTheSavingAndCloses)
             counters << counter->property("text").toString();
     });
 
+    QStringList toasts;
+    QObject::connect(state->shell(), &ShellState::toastMsgChanged,
+                     [&] { toasts << state->shell()->toastMsg().value_or(QString()); });
+
     compression().openCompressSheetFor(files);
     settle(300);
     click("compressConfirm");
-    EXPECT_EQ(state->shell()->toastMsg(), std::optional<QString>("Compressing in place"));
+    EXPECT_EQ(toasts.value(0), "Compressing in place");
     ASSERT_TRUE(waitUntil([&] { return compression().compressFinished(); }, 60000));
     settle(400);
     EXPECT_EQ(counters.value(0), "Compressing 1 of 2");
@@ -203,10 +209,64 @@ TEST_F(CompressScreenTest, CompressingTwoFilesCountsThemShowsTheSavingAndCloses)
         EXPECT_FALSE(QFileInfo::exists(f.toString()));
         EXPECT_TRUE(QFileInfo::exists(f.toString() + ".zst"));
     }
+    // The summary stays on the toast once the card has closed.
+    EXPECT_EQ(state->shell()->toastMsg(), std::optional<QString>(text("compressResult")));
+    EXPECT_FALSE(state->shell()->toastFailure());
     timers->advance(CompressState::finishedHoldMs);
     settle(200);
     EXPECT_FALSE(compression().compressing());
     EXPECT_FALSE(shown("compressProgress"));
+    EXPECT_TRUE(shown("toast"));
+    EXPECT_TRUE(state->shell()->toastMsg().value_or(QString()).startsWith("Compressed 2 files · saved "));
+}
+
+// A file of noise does not get smaller: nothing is archived, the file stays,
+// and the card and then the toast say that it was skipped, the toast as a
+// failure that stays until it is closed.
+TEST_F(CompressScreenTest, AFileThatWouldNotGetSmallerIsSkippedAndTheWindowSaysSo)
+{
+    QQuickWindow* w = openOnScreen("find", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    QByteArray noise(200 * 1024, Qt::Uninitialized);
+    quint32 x = 88172645u;
+    for (char& b : noise) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = char(x);
+    }
+    const QString path = home.home() + "/Documents/noise.bin";
+    ASSERT_TRUE(writeFile(path, noise));
+
+    QStringList toasts;
+    QObject::connect(state->shell(), &ShellState::toastMsgChanged,
+                     [&] { toasts << state->shell()->toastMsg().value_or(QString()); });
+
+    compression().openCompressSheetFor(QVariantList{path});
+    settle(300);
+    click("glacierRow");
+    click("compressConfirm");
+    ASSERT_TRUE(waitUntil([&] { return compression().compressFinished(); }, 60000));
+    settle(400);
+    const QString summary = "Compressed 0 files · saved — · 1 skipped";
+    EXPECT_EQ(toasts, QStringList({"Compressing → Glacier Archive", summary}));
+    EXPECT_TRUE(shown("compressFinished"));
+    EXPECT_EQ(text("compressResult"), summary);
+    EXPECT_EQ(state->shell()->toastMsg(), std::optional<QString>(summary));
+    EXPECT_TRUE(state->shell()->toastFailure());
+    shots(w, "compress-skipped-light");
+
+    timers->advance(CompressState::finishedHoldMs);
+    settle(200);
+    EXPECT_FALSE(shown("compressProgress"));
+    EXPECT_TRUE(shown("toast"));
+    EXPECT_EQ(state->shell()->toastMsg(), std::optional<QString>(summary));
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), noise);
+    EXPECT_FALSE(QFileInfo::exists(path + ".zst"));
+    EXPECT_EQ(compression().glacierCount(), 0);
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
 } // namespace
