@@ -23,6 +23,12 @@ CleanupState* AppState::makeCleanup()
     // it compressed away leave the list.
     connect(m_compression, &CompressState::runEnded, cleanup, &CleanupState::clearCleanupSelection);
     connect(m_compression, &CompressState::compressedAway, cleanup, &CleanupState::letCompressedGo);
+    // A folder whose original went to the Trash after its archive leaves the
+    // folder-size tree (and the selection).
+    connect(m_compression, &CompressState::archivedFolderTrashed, cleanup, [cleanup](const QString& path, bool ok) {
+        if (ok)
+            cleanup->forgetDir(path);
+    });
     // A drive chosen on the Optimise page starts the duplicate card afresh.
     connect(m_drives, &DriveState::optimizeDriveChosen, cleanup, &CleanupState::clearDuplicates);
     // Copies a Glacier run or a reorganise moved away leave the duplicate sets.

@@ -320,6 +320,10 @@ public:
     // confirms (with its size); never "/", the home folder or a mounted
     // volume's root. Only a move that succeeded changes the tree and the index.
     Q_INVOKABLE void trashSelectedDir();
+    // A folder or file left the disk another way (its original went to the
+    // Trash after its archive was made): it and everything below it leave
+    // the tree, and the selection when it was there.
+    void forgetDir(const QString& path);
     // The tree as the view draws it: boxes, links, size and bar scale, with
     // each box's texts (CleanupStateTree.cpp).
     Q_INVOKABLE QVariantMap dirTreeLayoutQml() const;

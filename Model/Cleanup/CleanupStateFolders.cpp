@@ -403,25 +403,7 @@ void CleanupState::trashSelectedDir()
                     m_context.flashFailure(QStringLiteral("Couldn't move “") + node.name + QStringLiteral("” to the Trash"));
                     return;
                 }
-                const auto drop = [&](QHash<QString, QList<DirChild>>& lists) {
-                    lists.remove(node.path);
-                    for (auto it = lists.begin(); it != lists.end(); ++it)
-                        it.value().removeIf([&](const DirChild& c) { return c.path == node.path; });
-                };
-                drop(m_dirChildren);
-                drop(m_dirAll);
-                m_dirShownUnread.removeIf([&](const QString& p) { return p == node.path || FolderTree::isBelow(node.path, p); });
-                for (auto it = m_dirAhead.begin(); it != m_dirAhead.end();) {
-                    if (it.key() == node.path || FolderTree::isBelow(node.path, it.key())) {
-                        it = m_dirAhead.erase(it);
-                        continue;
-                    }
-                    it->children.removeIf([&](const DirChild& c) { return c.path == node.path; });
-                    ++it;
-                }
-                Q_EMIT dirChildrenChanged();
-                collapseDirSubtree(node.path);
-                setDirSelected(std::nullopt);
+                forgetDir(node.path);
                 if (m_services.refreshIndexStats)
                     m_services.refreshIndexStats();
                 m_context.flashToast(QStringLiteral("Moved “") + node.name + QStringLiteral("” to Trash"));
@@ -437,6 +419,38 @@ void CleanupState::trashSelectedDir()
     ask(Prompt::alert(QStringLiteral("Move “") + node.name + QStringLiteral("” to the Trash?"), message,
                       {QStringLiteral("Move to Trash"), QStringLiteral("Cancel")}, true),
         move);
+}
+
+void CleanupState::forgetDir(const QString& gonePath)
+{
+    const QString path = QDir::cleanPath(gonePath);
+    const auto atOrBelow = [&](const QString& p) { return p == path || FolderTree::isBelow(path, p); };
+    const auto drop = [&](QHash<QString, QList<DirChild>>& lists) {
+        for (auto it = lists.begin(); it != lists.end();) {
+            if (atOrBelow(it.key())) {
+                it = lists.erase(it);
+                continue;
+            }
+            it.value().removeIf([&](const DirChild& c) { return atOrBelow(QDir::cleanPath(c.path)); });
+            ++it;
+        }
+    };
+    drop(m_dirChildren);
+    drop(m_dirAll);
+    m_dirShownUnread.removeIf(atOrBelow);
+    for (auto it = m_dirAhead.begin(); it != m_dirAhead.end();) {
+        if (atOrBelow(it.key())) {
+            it = m_dirAhead.erase(it);
+            continue;
+        }
+        it->children.removeIf([&](const DirChild& c) { return atOrBelow(QDir::cleanPath(c.path)); });
+        ++it;
+    }
+    Q_EMIT dirChildrenChanged();
+    collapseDirSubtree(path);
+    // The selection goes with the folder: nothing is left to act on.
+    if (m_dirSelected && atOrBelow(QDir::cleanPath(m_dirSelected->path)))
+        setDirSelected(std::nullopt);
 }
 
 void CleanupState::openArchiveSheet(const QString& path)

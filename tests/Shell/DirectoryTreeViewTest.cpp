@@ -19,6 +19,29 @@
 #include <QQmlComponent>
 #include <QTest>
 
+// For its lifetime no file manager shows an archive just made: a desktop
+// opener that finds none (it ends with status 3, as xdg-open does then)
+// comes first on the path, the archive tools after it.
+class OpenerFindsNothing {
+public:
+    explicit OpenerFindsNothing(const QString& folder) : m_path(qgetenv("PATH"))
+    {
+        QDir().mkpath(folder);
+        QFile opener(folder + "/xdg-open");
+        if (opener.open(QIODevice::WriteOnly))
+            opener.write("#!/bin/sh\nexit 3\n");
+        opener.close();
+        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", folder.toUtf8() + ":" + m_path);
+    }
+    ~OpenerFindsNothing() { qputenv("PATH", m_path); }
+    OpenerFindsNothing(const OpenerFindsNothing&) = delete;
+    OpenerFindsNothing& operator=(const OpenerFindsNothing&) = delete;
+
+private:
+    QByteArray m_path;
+};
+
 class DirectoryTreeViewTest : public ShellWindowTest {
 protected:
     QString lib() const { return home.home() + QStringLiteral("/Library files"); }
@@ -343,6 +366,41 @@ TEST_F(DirectoryTreeViewTest, TheMenuActsOnTheNodeAndMoveToTrashAsksFirst)
     state->prompts()->answer(0);
     ASSERT_TRUE(waitFor([&] { return !shown("dirNode:Music"); }));
     EXPECT_TRUE(QFileInfo::exists(home.dataHome() + "/Trash/files/Music/album/track01.flac"));
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// A folder archived to the Glacier whose original then goes to the Trash
+// (the question after the archive) leaves the tree with its selection: its
+// box and the action bar go, so a second archive of it cannot be asked for.
+TEST_F(DirectoryTreeViewTest, AFolderTrashedAfterItsArchiveLeavesTheTreeAndTheSelection)
+{
+    PinnedLocale english;
+    fillLibrary();
+    const OpenerFindsNothing noFileManager(home.root() + "/no-file-manager");
+    QQuickWindow* w = openTree("light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    ASSERT_TRUE(waitFor([&] { return shown("dirNode:Library files") != nullptr; }));
+    openFolder("Library files");
+    ASSERT_TRUE(waitFor([&] { return shown("dirNode:Photos") != nullptr; }));
+    const QString photos = lib() + "/Photos";
+
+    click("dirNodeArea:Photos");
+    ASSERT_TRUE(shown("dirTreeActionBar"));
+    click("dirBarArchive");
+    ASSERT_TRUE(state->compression()->archiveSheetOpen());
+    click("archiveBuild");
+    ASSERT_TRUE(waitFor([&] { return state->prompts()->pending(); })) << "no question after the archive";
+    EXPECT_EQ(state->prompts()->title(), "Move “Photos” to the Trash?");
+    state->prompts()->answer(0);
+    ASSERT_TRUE(waitFor([&] { return !QFileInfo::exists(photos); }));
+
+    ASSERT_TRUE(waitFor([&] { return !shown("dirNode:Photos"); })) << "the trashed folder is still in the tree";
+    EXPECT_FALSE(cleanup().dirSelected()) << "the trashed folder is still selected";
+    EXPECT_FALSE(shown("dirTreeActionBar"));
+    EXPECT_FALSE(cleanup().dirExpanded().contains(photos));
+    // Its neighbours stay as they were.
+    EXPECT_TRUE(shown("dirNode:Projects"));
+    EXPECT_TRUE(shown("dirNode:Music"));
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
