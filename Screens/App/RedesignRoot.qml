@@ -142,15 +142,22 @@ ApplicationWindow {
     // screen: the keys it had then go to the first control of the new one,
     // ringed, unless that screen put them somewhere of its own.
     property bool keysWereOnScreen: false
-    // The keys on nothing: on the window's own item, or left on the screen's
-    // loader by a control that went with its screen.
+    // The keys on nothing: on the window's own item or the scene's root
+    // (where a menu closing leaves them when its button has gone), or left
+    // on the screen's loader by a control that went with its screen.
     function keysOnNothing(item: Item): bool {
-        return !item || item === root.contentItem || item === screenBody;
+        return !item || item === root.contentItem || item.parent === null || item === screenBody;
     }
+    // Keys in a popup (a menu, a question) count where the popup gives them
+    // back: a source's menu whose "Clean up / Optimise" opens another screen
+    // goes with the screen its button was on.
     onActiveFocusItemChanged: {
         const item = root.activeFocusItem;
-        if (!keysOnNothing(item))
-            keysWereOnScreen = !!screenBody.item && keyFocusInside(item, screenBody.item as Item);
+        if (keysOnNothing(item))
+            return;
+        const at = keyFocus.heldByPopup() ? keyFocus.popupOpener() : item;
+        if (at)
+            keysWereOnScreen = !!screenBody.item && keyFocusInside(at, screenBody.item as Item);
     }
     function keysAfterScreenChange() {
         if (keysWereOnScreen && keysOnNothing(root.activeFocusItem) && !root.overlayTakesKeys(true))
@@ -220,6 +227,7 @@ ApplicationWindow {
                 return root.activeFocusItem;
             }
             onWantedChanged: if (wanted && takesKeys) opener = focusOutside()
+            onActiveFocusChanged: if (activeFocus && !item && opener) giveFocusBack()
             onItemChanged: {
                 if (!takesKeys)
                     return;
@@ -246,6 +254,11 @@ ApplicationWindow {
             // showing, ringed.
             function giveFocusBack() {
                 if (item)
+                    return;
+                // A question that came as it went (the archive's "Move … to
+                // the Trash?") holds the keys: closing, it gives them back
+                // here, and they go on from here then.
+                if (keyFocus.heldByPopup())
                     return;
                 const handed = handedOn;
                 handedOn = false;

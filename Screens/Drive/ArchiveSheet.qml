@@ -17,6 +17,10 @@ Item {
     // flag that shows the sheet, and nothing else. The flag is written by
     // name: the compiled code drops a write through a computed key.
     function close() { sheet.compression.archiveSheetOpen = false; }
+    // The window hands the keys to the sheet itself as it comes: they go on
+    // to the ticked destination, ringed. Closing, the window gives them back
+    // to what asked for the sheet.
+    onActiveFocusChanged: if (activeFocus) (external ? externalRow : glacierRow).takeKeys()
     Shortcut {
         sequences: ["Escape"]
         onActivated: sheet.close()
@@ -98,6 +102,7 @@ Item {
                 width: parent.width - 32
                 spacing: 10
                 DestinationRow {
+                    id: glacierRow
                     objectName: "archiveGlacierRow"
                     width: options.width
                     title: "Glacier Archive (default)"
@@ -108,6 +113,7 @@ Item {
                     onClicked: sheet.external = false
                 }
                 DestinationRow {
+                    id: externalRow
                     objectName: "archiveExternalRow"
                     width: options.width
                     title: "Choose a location…"

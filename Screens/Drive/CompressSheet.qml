@@ -15,6 +15,12 @@ Item {
 
     Component.onCompleted: glacier = compression.compressToGlacier
 
+    // The window hands the keys to the sheet itself as it comes: they go on
+    // to the ticked destination, ringed, where Tab goes on to the other one
+    // and the buttons. Closing, the window gives them back to what asked for
+    // the sheet.
+    onActiveFocusChanged: if (activeFocus) (glacier ? glacierRow : inPlaceRow).takeKeys()
+
     // The backdrop, the close button, "Cancel" and Escape all clear the one
     // flag that shows the sheet, and nothing else. The flag is written by
     // name: the compiled code drops a write through a computed key.
@@ -100,6 +106,7 @@ Item {
                 width: parent.width - 32
                 spacing: 10
                 DestinationRow {
+                    id: inPlaceRow
                     objectName: "inPlaceRow"
                     width: options.width
                     title: "Leave compressed file in place"
@@ -110,6 +117,7 @@ Item {
                     onClicked: sheet.glacier = false
                 }
                 DestinationRow {
+                    id: glacierRow
                     objectName: "glacierRow"
                     width: options.width
                     title: "Move to Glacier Archive"

@@ -17,6 +17,10 @@ Item {
 
     readonly property color accent: sky ? Vesperin.sky : Vesperin.aurora
 
+    // The keys on the row, ringed, as a Tab would bring them (a sheet that
+    // starts on its ticked destination).
+    function takeKeys() { press.forceActiveFocus(Qt.TabFocusReason); }
+
     implicitHeight: content.implicitHeight + 30
     height: implicitHeight
 
@@ -77,6 +81,7 @@ Item {
         }
     }
     PressArea {
+        id: press
         Accessible.role: Accessible.RadioButton
         Accessible.name: row.title
         Accessible.checkable: true

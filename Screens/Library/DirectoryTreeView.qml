@@ -47,6 +47,11 @@ Item {
             } else if (!view.holdsFocusOf(view.Window.activeFocusItem)) {
                 view.followFocus = false;
             }
+            // The bar had the keys last of the view's controls (sheets and
+            // questions it opened lie outside the view).
+            const at = view.Window.activeFocusItem;
+            if (at && at.visible && at !== view && view.within(at, view))
+                view.keysOnBar = view.within(at, actionBar);
         }
     }
     // A box that goes leaves the focus with the nearest focus scope above it:
@@ -81,6 +86,44 @@ Item {
         const box = to >= 0 && to < nodes.length ? boxes.itemAt(to) : null;
         if (box)
             box.forceActiveFocus(Qt.TabFocusReason);
+    }
+
+    // The selected node's place among the boxes while it has one. When it
+    // leaves the tree (moved to the Trash, or its original after its
+    // archive) or the selection is put away, the action bar goes with it:
+    // keys left on the bar (hidden now), or on nothing by the question it
+    // asked, go to the box now in that place, ringed, instead of Tab
+    // starting over.
+    property int selectedAt: -1
+    property bool keysOnBar: false
+    KeyFocus { id: keys }
+    function within(item: Item, container: Item): bool {
+        for (let p = item; p !== null; p = p.parent)
+            if (p === container)
+                return true;
+        return false;
+    }
+    onTreeChanged: {
+        const nodes = view.tree.nodes || [];
+        const at = nodes.findIndex(n => n.selected);
+        if (at >= 0) {
+            view.selectedAt = at;
+        } else if (view.selectedAt >= 0) {
+            const was = view.selectedAt;
+            view.selectedAt = -1;
+            Qt.callLater(view.keysToPlaceOf, was);
+        }
+    }
+    function keysToPlaceOf(was: int) {
+        if (!view.keysOnBar || !view.visible || keys.heldByPopup() || boxes.count === 0)
+            return;
+        const at = view.Window.activeFocusItem;
+        const onNothing = at === null || !at.visible || view.holdsFocusOf(at);
+        const box = boxes.itemAt(Math.min(was, boxes.count - 1)) as Item;
+        if (onNothing && box) {
+            view.keysOnBar = false;
+            box.forceActiveFocus(Qt.TabFocusReason);
+        }
     }
 
     function refreshStatsIfMissing() {
@@ -171,6 +214,7 @@ Item {
     }
 
     DirTreeActionBar {
+        id: actionBar
         objectName: "dirTreeActionBar"
         visible: view.selectedNode !== null
         cleanup: view.cleanup

@@ -743,12 +743,22 @@ TEST_F(CleanupScreenTest, TheCompressSheetGivesTheKeysBackToWhereItWasAskedFor)
     pressKey(Qt::Key_Space);
     ASSERT_TRUE(shown("cleanupCompress"));
     shown("cleanupCompress")->forceActiveFocus(Qt::TabFocusReason);
+    // The sheet takes the keys on its ticked destination, ringed: the one
+    // confirmed last.
     const auto openSheet = [&] {
         ASSERT_EQ(keysOn(), "cleanupCompress");
         pressKey(Qt::Key_Return);
         settle(250);
         ASSERT_TRUE(compression.compressSheetOpen());
+        EXPECT_EQ(keysName(), compression.compressToGlacier() ? "Move to Glacier Archive" : "Leave compressed file in place")
+            << keysOn().toStdString();
+        EXPECT_TRUE(keysRinged());
     };
+    compression.publishCompressToGlacier(true);
+    openSheet();
+    pressKey(Qt::Key_Escape);
+    settle(250);
+    compression.publishCompressToGlacier(false);
     const auto tabTo = [&](const QString& name) {
         for (int i = 0; i < 8 && keysOn() != name; ++i)
             pressKey(Qt::Key_Tab);

@@ -404,6 +404,77 @@ TEST_F(DirectoryTreeViewTest, AFolderTrashedAfterItsArchiveLeavesTheTreeAndTheSe
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// From the keyboard: the archive sheet that the bar's "Archive to Glacier"
+// opened starts on its ticked destination, ringed, and gives the keys back
+// to that button; once the folder is gone (its original moved to the Trash
+// after its archive, or the bar's "Move to Trash"), the keys are on the box
+// that took its place, ringed, not on nothing.
+TEST_F(DirectoryTreeViewTest, TheKeysFollowTheArchiveSheetAndLandInTheTreeWhenTheFolderGoes)
+{
+    PinnedLocale english;
+    fillLibrary();
+    const OpenerFindsNothing noFileManager(home.root() + "/no-file-manager");
+    QQuickWindow* w = openTree("light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    ASSERT_TRUE(waitFor([&] { return shown("dirNode:Library files") != nullptr; }));
+    openFolder("Library files");
+    ASSERT_TRUE(waitFor([&] { return shown("dirNode:Music") != nullptr; }));
+    const auto keysAt = [&] { return w->activeFocusItem() ? w->activeFocusItem()->objectName() : QString("<none>"); };
+    const auto key = [&](Qt::Key k) {
+        QTest::keyClick(w, k);
+        settle(150);
+    };
+    const auto tabTo = [&](const QString& name) {
+        for (int i = 0; i < 40 && keysAt() != name && keysName() != name; ++i)
+            key(Qt::Key_Tab);
+        return keysAt() == name || keysName() == name;
+    };
+    // The folder picked by the keys, and its bar's button reached.
+    const auto pickAndReach = [&](const QString& node, const QString& button) {
+        shown("dirNode:" + node)->forceActiveFocus(Qt::TabFocusReason);
+        key(Qt::Key_Return);
+        ASSERT_TRUE(cleanup().dirSelected());
+        ASSERT_TRUE(tabTo(button)) << keysAt().toStdString();
+    };
+
+    pickAndReach("Photos", "dirBarArchive");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(state->compression()->archiveSheetOpen());
+    settle(250);
+    EXPECT_EQ(keysName(), "Glacier Archive (default)") << keysAt().toStdString();
+    EXPECT_TRUE(keysRinged());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(state->compression()->archiveSheetOpen());
+    EXPECT_EQ(keysAt(), "dirBarArchive");
+    EXPECT_TRUE(keysRinged());
+
+    // Built this time; the question after it, answered "Move to Trash".
+    key(Qt::Key_Return);
+    ASSERT_TRUE(state->compression()->archiveSheetOpen());
+    settle(250);
+    ASSERT_TRUE(tabTo("archiveBuild")) << keysAt().toStdString();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return state->prompts()->pending(); })) << "no question after the archive";
+    ASSERT_EQ(state->prompts()->title(), "Move “Photos” to the Trash?");
+    state->prompts()->answer(0);
+    ASSERT_TRUE(waitFor([&] { return !shown("dirNode:Photos"); }));
+    settle(300);
+    EXPECT_EQ(keysAt(), "dirNode:Music") << "the keys are not on the box in the folder's place";
+    EXPECT_TRUE(keysRinged());
+
+    // The bar's own "Move to Trash", asked first.
+    pickAndReach("Music", "dirBarTrash");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return state->prompts()->pending(); }));
+    ASSERT_EQ(state->prompts()->title(), "Move “Music” to the Trash?");
+    state->prompts()->answer(0);
+    ASSERT_TRUE(waitFor([&] { return !shown("dirNode:Music"); }));
+    settle(300);
+    EXPECT_EQ(keysAt(), "dirNode:budget.xlsx") << "the keys are not on the box in the folder's place";
+    EXPECT_TRUE(keysRinged());
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 // By keyboard alone: Tab goes from the order switch to the boxes in reading
 // order (a folder, then its children), and the box that has the focus keeps
 // it while folders open and close and a node is picked, though every change

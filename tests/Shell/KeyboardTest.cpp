@@ -16,6 +16,7 @@
 #include "Model/Collections/CollectionsState.h"
 #include "Model/Collections/PromptHost.h"
 #include "Model/Engines/AgentTools.h"
+#include "Model/Drive/CompressState.h"
 #include "Model/FileActions/FileActions.h"
 #include "Model/Guide/GuideModels.h"
 #include "Model/Guide/HomeState.h"
@@ -23,6 +24,7 @@
 #include "Model/Models/TypeGroups.h"
 #include "Model/Preferences/CloudAIState.h"
 #include "Model/Preferences/DataEngineState.h"
+#include "Model/Scanning/SourcesState.h"
 #include "Model/Search/PaletteState.h"
 #include "Model/Search/FindState.h"
 #include "Model/Slack/SlackState.h"
@@ -1277,6 +1279,67 @@ TEST_F(KeyboardTest, AButtonThatOpensAnotherScreenLeavesTheKeysOnIt)
         key(Qt::Key_Tab);
         EXPECT_TRUE(focused() && body->isAncestorOf(focused()))
             << "Tab went from \"" << first.toStdString() << "\" to " << focusedName().toStdString();
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// A source's menu opened by the keys: "Clean up / Optimise" opens another
+// screen, where the keys go on to its first control, ringed; "Add to Glacier
+// Archive…" starts its sheet on the ticked destination, ringed, and Escape
+// gives them back to the button the menu was opened from.
+TEST_F(KeyboardTest, ASourcesMenuEntryLeavesTheKeysOnWhatItOpened)
+{
+    indexDocuments({"notes.txt"});
+    QQuickWindow* w = openOnScreen("locations", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    w->resize(1600, 1000);
+    SuggestedRoot docs;
+    docs.name = "Documents";
+    docs.path = home.home() + "/Documents";
+    docs.selected = true;
+    state->sources()->setRoots({docs});
+    settle(300);
+    struct Case {
+        const char* entry;
+        std::function<void()> lands;
+    };
+    const Case cases[] = {
+        {"Clean up / Optimise",
+         [&] {
+             ASSERT_TRUE(waitUntil([&] { return state->shell()->screen() == AppScreen::library; }));
+             settle(400);
+             QQuickItem* body = item("screenBody");
+             ASSERT_TRUE(body);
+             ASSERT_TRUE(focused()) << "the keys went with the menu";
+             EXPECT_TRUE(body->isAncestorOf(focused()))
+                 << "the keys are on " << focused()->metaObject()->className() << " "
+                 << focused()->objectName().toStdString() << " \"" << focusedName().toStdString() << "\"";
+             EXPECT_TRUE(ringOn(focused())) << "no ring on \"" << focusedName().toStdString() << "\"";
+         }},
+        {"Add to Glacier Archive…",
+         [&] {
+             ASSERT_TRUE(waitUntil([&] { return state->compression()->archiveSheetOpen(); }));
+             settle(300);
+             EXPECT_EQ(focusedName(), "Glacier Archive (default)");
+             EXPECT_TRUE(focused() && ringOn(focused())) << "no ring on \"" << focusedName().toStdString() << "\"";
+             key(Qt::Key_Escape);
+             settle(300);
+             EXPECT_FALSE(state->compression()->archiveSheetOpen());
+             EXPECT_EQ(focusedName(), "Browse Documents") << "the keys did not come back to the button";
+             EXPECT_TRUE(focused() && ringOn(focused())) << "no ring on \"" << focusedName().toStdString() << "\"";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        state->shell()->goScreen("home");
+        settle(300);
+        state->shell()->goScreen("locations");
+        settle(500);
+        ASSERT_TRUE(tabTo("Browse Documents")) << focusedName().toStdString();
+        key(Qt::Key_Menu);
+        settle(200);
+        ASSERT_TRUE(chooseEntry(QString::fromUtf8(c.entry), 12)) << focusedName().toStdString();
+        c.lands();
     }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
