@@ -50,8 +50,8 @@ Item {
             // The bar had the keys last of the view's controls (sheets and
             // questions it opened lie outside the view).
             const at = view.Window.activeFocusItem;
-            if (at && at.visible && at !== view && view.within(at, view))
-                view.keysOnBar = view.within(at, actionBar);
+            if (at && at.visible && at !== view && keys.holds(view))
+                view.keysOnBar = keys.holds(actionBar);
         }
     }
     // A box that goes leaves the focus with the nearest focus scope above it:
@@ -97,12 +97,6 @@ Item {
     property int selectedAt: -1
     property bool keysOnBar: false
     KeyFocus { id: keys }
-    function within(item: Item, container: Item): bool {
-        for (let p = item; p !== null; p = p.parent)
-            if (p === container)
-                return true;
-        return false;
-    }
     onTreeChanged: {
         const nodes = view.tree.nodes || [];
         const at = nodes.findIndex(n => n.selected);
