@@ -18,7 +18,26 @@ qint64 SQLiteStore::indexedBytes()
 QString SQLiteStore::cleanupListSql(const CleanupListFilter& filter, QStringList& args)
 {
     const QString path = QStringLiteral("path");
-    QString where = QStringLiteral(" WHERE is_dir=0 AND is_package=0 AND size > 0");
+    // Which index reads the list. The planner cannot choose well here: a large
+    // library's statistics are sampled and rate every index alike, and none
+    // says how many rows a filter keeps. Walking the list's own order (the size
+    // or the time index, from the top until the list is full) takes a few
+    // hundred rows when nearly every file qualifies, but all of them when a
+    // type or a time of last use keeps few, and reading every row through an
+    // index is several times slower than through the folder flag's run of
+    // plain files and a sort. So: with a size floor (a gigabyte or so, which
+    // few files reach) the floor's range of the size index; with neither a
+    // type nor a time of last use, the walk of the order's index; else the
+    // folder flag's run. The terms marked `+` are tested on each row and never
+    // offered to the planner; a folder scope is left to it, as its range of
+    // paths is narrow.
+    const bool floor = filter.minBytes > 0;
+    const bool narrowed = filter.group || filter.lastUsedBefore;
+    const bool readsSizes = filter.sort == CleanupSort::largest ? (floor || !narrowed) : floor;
+    const bool walksTimes = filter.sort == CleanupSort::oldest && !floor && !narrowed;
+    const bool byFlag = !readsSizes && !walksTimes;
+    QString where = QStringLiteral(" WHERE ") + QLatin1String(byFlag ? "is_dir=0" : "+is_dir=0")
+        + QStringLiteral(" AND is_package=0 AND ") + QLatin1String(readsSizes ? "size > 0" : "+size > 0");
     if (filter.scope) {
         where += StoreSql::andScope(path, *filter.scope, args);
     } else {
@@ -44,8 +63,8 @@ QString SQLiteStore::cleanupListSql(const CleanupListFilter& filter, QStringList
         where += QStringLiteral(" AND ") + lastUse + QStringLiteral(" <= ") + QString::number(*filter.lastUsedBefore);
     QString order;
     switch (filter.sort) {
-    case CleanupSort::largest: order = QStringLiteral("size DESC"); break;
-    case CleanupSort::oldest: order = QStringLiteral("modified ASC"); break;
+    case CleanupSort::largest: order = QLatin1String(readsSizes ? "size DESC" : "+size DESC"); break;
+    case CleanupSort::oldest: order = QLatin1String(walksTimes ? "modified ASC" : "+modified ASC"); break;
     case CleanupSort::leastUsed: order = lastUse + QStringLiteral(" ASC"); break;
     }
     return QLatin1String(cols) + where + QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT ")

@@ -1,7 +1,6 @@
-// The Clean-up lists (largest, oldest, least used: the only queries ordered
-// by the time of last use, which has no index of its own) are driven by the
-// folder flag's index, with or without their filters, never by a walk of the
-// whole table.
+// Which index each query of the file table reads, as the store writes it,
+// under the statistics a library can have: none, those its first scan took,
+// and a million-file library's sampled ones.
 #include "Model/Models/CleanupRecords.h"
 #include "tests/Store/StoreFixture.h"
 
@@ -14,41 +13,6 @@ protected:
         return SqliteFile::queryColumn(store->dbPath(), QStringLiteral("EXPLAIN QUERY PLAN ") + sql, 3);
     }
 };
-
-QString shapeName(CleanupSort sort, int shape)
-{
-    const char* sorts[] = {"largest", "oldest", "least used"};
-    const char* shapes[] = {"whole library", "not used since", "one group", "at least a size"};
-    return QString("%1, %2").arg(sorts[int(sort)], shapes[shape]);
-}
-
-} // namespace
-
-TEST_F(FileIndexPlanTest, CleanupListsAreDrivenByTheFolderFlagsIndex)
-{
-    for (const CleanupSort sort : allCleanupSorts)
-        for (int shape = 0; shape < 4; ++shape) {
-            CleanupListFilter filter;
-            filter.sort = sort;
-            if (shape == 1)
-                filter.lastUsedBefore = 1700000000;
-            if (shape == 2)
-                filter.group = QStringLiteral("Documents");
-            if (shape == 3)
-                filter.minBytes = 1000000;
-            QStringList args;
-            const QString sql = SQLiteStore::cleanupListSql(filter, args);
-            SCOPED_TRACE(shapeName(sort, shape).toStdString());
-            const QStringList plan = planOf(sql);
-            ASSERT_FALSE(plan.isEmpty());
-            // A search of the plain files' run of the folder flag's index: not
-            // the table, nor a range of sizes or times that holds nearly every row.
-            EXPECT_TRUE(plan.first().startsWith("SEARCH file USING") && plan.first().contains("is_dir=?"))
-                << plan.join(" / ").toStdString();
-        }
-}
-
-namespace {
 
 // A library of plain files in a few groups and folders, after the first scan
 // that wrote it: its indexes built at the finish and the statistics it took.
@@ -72,6 +36,74 @@ protected:
 };
 
 } // namespace
+
+// The Clean-up lists read the index their order and filters call for,
+// whatever the statistics say. With no filter that keeps few files, largest
+// and oldest walk their order's index from the top and stop when the list is
+// full; a size floor reads its range of the size index; a type or a time of
+// last use, which may keep few files or none, reads the folder flag's run of
+// plain files and sorts it, never a walk of an order's index past every row.
+// The list ordered by last use has no index of its own order. Nothing reads
+// the whole table.
+TEST_F(FileIndexPlanWithStatsTest, CleanupListsReadTheIndexTheirOrderAndFiltersCallFor)
+{
+    enum Shape { whole, notUsedSince, oneGroup, atLeastASize };
+    const char* const shapeNames[] = {"whole library", "not used since", "one group", "at least a size"};
+    struct Expected {
+        CleanupSort sort;
+        Shape shape;
+        const char* index; // in the plan's first line
+        bool sorted;       // the rows are sorted after they are read
+    };
+    const Expected table[] = {
+        {CleanupSort::largest, whole, "idx_file_size", false},
+        {CleanupSort::largest, notUsedSince, "idx_file_is_dir (is_dir=?)", true},
+        {CleanupSort::largest, oneGroup, "idx_file_is_dir (is_dir=?)", true},
+        {CleanupSort::largest, atLeastASize, "idx_file_size (size>?)", false},
+        {CleanupSort::oldest, whole, "idx_file_modified", false},
+        {CleanupSort::oldest, notUsedSince, "idx_file_is_dir (is_dir=?)", true},
+        {CleanupSort::oldest, oneGroup, "idx_file_is_dir (is_dir=?)", true},
+        {CleanupSort::oldest, atLeastASize, "idx_file_size (size>?)", true},
+        {CleanupSort::leastUsed, whole, "idx_file_is_dir (is_dir=?)", true},
+        {CleanupSort::leastUsed, notUsedSince, "idx_file_is_dir (is_dir=?)", true},
+        {CleanupSort::leastUsed, oneGroup, "idx_file_is_dir (is_dir=?)", true},
+        {CleanupSort::leastUsed, atLeastASize, "idx_file_size (size>?)", true},
+    };
+    const char* const sortNames[] = {"largest", "oldest", "least used"};
+    const char* const statistics[] = {"the first scan's", "a million-file library's sampled", "none"};
+    for (int stats = 0; stats < 3; ++stats) {
+        if (stats == 1) {
+            exec("DELETE FROM sqlite_stat1 WHERE tbl='file'");
+            exec("INSERT INTO sqlite_stat1(tbl, idx, stat) VALUES "
+                 "('file','idx_file_ext','1136808 1001'), ('file','idx_file_grp','1994031 1001'), "
+                 "('file','idx_file_is_dir','833160 1001'), ('file','idx_file_modified','816000 1001'), "
+                 "('file','idx_file_size','1091664 1001'), ('file','idx_file_path_u','1188000 1')");
+        } else if (stats == 2) {
+            exec("DELETE FROM sqlite_stat1");
+        }
+        for (const Expected& e : table) {
+            CleanupListFilter filter;
+            filter.sort = e.sort;
+            if (e.shape == notUsedSince)
+                filter.lastUsedBefore = 1700000000;
+            if (e.shape == oneGroup)
+                filter.group = QStringLiteral("Documents");
+            if (e.shape == atLeastASize)
+                filter.minBytes = 1000000000;
+            QStringList args;
+            const QString sql = SQLiteStore::cleanupListSql(filter, args);
+            SCOPED_TRACE(QString("%1 statistics; %2, %3")
+                             .arg(statistics[stats], sortNames[int(e.sort)], shapeNames[e.shape])
+                             .toStdString());
+            const QStringList plan = planOf(sql);
+            ASSERT_FALSE(plan.isEmpty());
+            const std::string shown = plan.join(" / ").toStdString();
+            EXPECT_TRUE(plan.first().contains(QLatin1String(e.index))) << shown;
+            EXPECT_NE(plan.first(), QStringLiteral("SCAN file")) << shown;
+            EXPECT_EQ(plan.join(" ").contains("TEMP B-TREE FOR ORDER BY"), e.sorted) << shown;
+        }
+    }
+}
 
 // The queries on the folder flag, the type group or the extension, as the
 // store writes them, read an index and never walk the whole table.
