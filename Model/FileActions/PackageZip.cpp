@@ -1,6 +1,7 @@
 // Packaging files as one zip: the package sheet's prompt and the background
-// write. Passwords stay in the process (libarchive, AES-256); a package's
-// password is kept in the protected-items list.
+// write. Passwords stay in the process (libarchive, the traditional zip
+// encryption that any unzip tool opens); a package's password is kept in the
+// protected-items list.
 #include "Model/FileActions/FileActions.h"
 
 #include "Model/Vault/VaultState.h"

@@ -171,7 +171,7 @@ bool writeZip(const QList<QPair<QString, QString>>& items, const QString& passwo
     if (replacing && placing == Placing::noReplace)
         return failed(QStringLiteral("%1 is taken").arg(target));
 
-    ZipOutput zip(QFileInfo(target).absolutePath(), password, ZipOutput::Encryption::traditional);
+    ZipOutput zip(QFileInfo(target).absolutePath(), password);
     if (!zip.isOpen())
         return failed(zip.error());
     QList<Identity> skip;

@@ -28,7 +28,7 @@ QByteArray readLink(const QByteArray& local)
 
 } // namespace
 
-ZipOutput::ZipOutput(const QString& folder, const QString& password, Encryption encryption)
+ZipOutput::ZipOutput(const QString& folder, const QString& password)
     : m_temp(std::make_unique<Leftovers::ScratchFile>(folder + QStringLiteral("/.korvane-zip-XXXXXX")))
 {
     if (!m_temp->isValid()) {
@@ -39,9 +39,8 @@ ZipOutput::ZipOutput(const QString& folder, const QString& password, Encryption 
     struct archive* a = archive_write_new();
     archive_write_set_format_zip(a);
     archive_write_set_options(a, "zip:hdrcharset=UTF-8");
-    const char* method = encryption == Encryption::aes256 ? "zip:encryption=aes256" : "zip:encryption=zipcrypt";
     if (!password.isEmpty()
-        && (archive_write_set_options(a, method) != ARCHIVE_OK
+        && (archive_write_set_options(a, "zip:encryption=zipcrypt") != ARCHIVE_OK
             || archive_write_set_passphrase(a, password.toUtf8().constData()) != ARCHIVE_OK)) {
         archive_write_free(a);
         fail(QStringLiteral("this system's zip library cannot encrypt"));

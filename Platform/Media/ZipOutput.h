@@ -3,6 +3,13 @@
 // nothing behind for good), entries added one at a time, then finished and
 // handed to the caller, who puts it in place. A password never leaves the
 // process. The scratch file goes when the object does, unless released.
+//
+// Every zip Korvane writes with a password is written here, and always with
+// the traditional zip encryption: the one Debian's unzip, the desktops'
+// archive tools and every other computer open given the password. It is weak
+// (known-plaintext attacks break it); vaults are the strong form. A stronger
+// scheme is not offered, since a password zip that the receiver's tools
+// cannot open is no use to them.
 #pragma once
 
 #include <QString>
@@ -16,12 +23,8 @@ struct archive;
 
 class ZipOutput {
 public:
-    // How a password encrypts the entries: AES-256, or the traditional zip
-    // encryption that every unzip tool opens (weak; kept for that reach).
-    enum class Encryption { aes256, traditional };
-
     // An empty password writes the entries unencrypted.
-    ZipOutput(const QString& folder, const QString& password, Encryption encryption);
+    ZipOutput(const QString& folder, const QString& password);
     ~ZipOutput();
     ZipOutput(const ZipOutput&) = delete;
     ZipOutput& operator=(const ZipOutput&) = delete;

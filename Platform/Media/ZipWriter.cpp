@@ -44,7 +44,7 @@ std::optional<QString> write(const QStringList& items, const QString& destinatio
         failed(error, QStringLiteral("nothing to put in the zip"));
         return std::nullopt;
     }
-    ZipOutput zip(QFileInfo(destination).absolutePath(), password, ZipOutput::Encryption::aes256);
+    ZipOutput zip(QFileInfo(destination).absolutePath(), password);
     if (!zip.isOpen()) {
         failed(error, zip.error());
         return std::nullopt;

@@ -1,6 +1,8 @@
-// Zip files written in process with libarchive: the per-file "Compress" and
-// packaging a selection as one .zip. A password never leaves the process (no
-// command line sees it); with one, every entry is AES-256 encrypted.
+// Zip files written in process with libarchive: the per-file "Compress",
+// packaging a selection as one .zip and the chat's zip actions. A password
+// never leaves the process (no command line sees it); with one, every entry
+// carries the traditional zip encryption of every password zip Korvane
+// writes (ZipOutput), so any unzip tool opens it given the password.
 //
 // The zip is written under a temporary name in the destination's folder and
 // renamed into place only when it is complete, never over an existing file:

@@ -1,10 +1,11 @@
 // Packaging files as one zip: the proposed names, the password rule, the
-// prompt's answers and the background write (read back with libarchive),
-// and what a failure keeps.
+// prompt's answers and the background write (opened by Debian's unzip), and
+// what a failure keeps.
 #include "AppStateFixture.h"
 
 #include "tests/Preferences/MemorySecrets.h"
-#include "tests/support/MediaFixtures.h"
+#include "tests/support/NoPrograms.h"
+#include "tests/support/SystemUnzip.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -87,11 +88,13 @@ TEST_F(AppStateTest, APackageIsWrittenShownInFilesAndThenClears)
     ASSERT_TRUE(waitUntil([&] { return cleared == 1; }));
     EXPECT_EQ(st.shell()->toastMsg(), QString("Packaged .zip created (couldn't save the password)."));
     EXPECT_EQ(shown, QStringList{home.root() + "/bundle.zip"});
-    const auto locked = MediaFixtures::unzip(home.root() + "/bundle.zip", "hunter22");
-    ASSERT_TRUE(locked.has_value());
-    EXPECT_TRUE(locked->encrypted);
-    EXPECT_EQ(locked->entries.keys(), QStringList({"Photos/", "Photos/b.jpg", "a.txt"}));
-    EXPECT_EQ(locked->entries.value("Photos/b.jpg"), QByteArray("beta"));
+    // The receiver's own unzip opens it with the password, and with no other.
+    ASSERT_FALSE(SystemUnzip::program().isEmpty());
+    const QMap<QString, QByteArray> packed{{"Photos/", ""}, {"Photos/b.jpg", "beta"}, {"a.txt", "alpha"}};
+    EXPECT_EQ(SystemUnzip::unpacked(home.root() + "/bundle.zip", "hunter22"), packed)
+        << qPrintable(SystemUnzip::lastOutput());
+    EXPECT_EQ(SystemUnzip::unpacked(home.root() + "/bundle.zip", "hunter23"), std::nullopt);
+    EXPECT_EQ(SystemUnzip::unpacked(home.root() + "/bundle.zip"), std::nullopt);
 
     // Without one, to a name that is taken: the other file stays.
     st.fileActions()->packageFilesAsZip(files, QString("bundle"), [&] { ++cleared; });
@@ -100,10 +103,26 @@ TEST_F(AppStateTest, APackageIsWrittenShownInFilesAndThenClears)
     ASSERT_TRUE(waitUntil([&] { return cleared == 2; }));
     EXPECT_EQ(st.shell()->toastMsg(), QString("Packaged .zip created."));
     EXPECT_EQ(shown.last(), home.root() + "/bundle 2.zip");
-    const auto open = MediaFixtures::unzip(shown.last());
-    ASSERT_TRUE(open.has_value());
-    EXPECT_FALSE(open->encrypted);
-    EXPECT_TRUE(MediaFixtures::unzip(home.root() + "/bundle.zip", "hunter22").has_value());
+    EXPECT_EQ(SystemUnzip::unpacked(shown.last()), packed) << qPrintable(SystemUnzip::lastOutput());
+    EXPECT_EQ(SystemUnzip::encryptedEntries(shown.last()),
+              (QMap<QString, bool>{{"Photos/", false}, {"Photos/b.jpg", false}, {"a.txt", false}}));
+    EXPECT_EQ(SystemUnzip::unpacked(home.root() + "/bundle.zip", "hunter22"), packed);
+}
+
+// The package's zip is written where no program can be started: its password
+// is on no child's command line and in no child's environment.
+TEST_F(AppStateTest, APackagesPasswordReachesNoProgram)
+{
+    const QString docs = home.root() + "/docs";
+    ASSERT_TRUE(writeFile(docs + "/a.txt", "alpha"));
+    std::optional<QString> made;
+    ASSERT_EQ(NoPrograms::run([&] {
+                  made = FileActions::writePackage({fileEntry(docs + "/a.txt")}, home.root() + "/p.zip", "hunter22");
+              }),
+              NoPrograms::Outcome::ran);
+    ASSERT_EQ(made, home.root() + "/p.zip");
+    EXPECT_EQ(SystemUnzip::unpacked(*made, "hunter22"), (QMap<QString, QByteArray>{{"a.txt", "alpha"}}))
+        << qPrintable(SystemUnzip::lastOutput());
 }
 
 TEST_F(AppStateTest, AFailedPackageSaysSoKeepsTheSelectionAndLeavesNoPartialZip)

@@ -7,6 +7,7 @@
 #include "Model/Vault/ProtectedRegistry.h"
 #include "Model/Vault/VaultState.h"
 #include "tests/Preferences/MemorySecrets.h"
+#include "tests/support/SystemUnzip.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -98,7 +99,14 @@ TEST_F(SelectionLockTest, EachTickedItemGetsItsOwnZipInTheChosenFolderAndItsPass
     for (const QString& zip : {out + "/photo 2.zip", out + "/Notes.zip"}) {
         EXPECT_EQ(unzipTest(zip, " pass word "), 0) << zip.toStdString() << ": the password as typed opens it";
         EXPECT_NE(unzipTest(zip, {}), 0) << zip.toStdString();
+        EXPECT_EQ(SystemUnzip::unpacked(zip, "pass word"), std::nullopt)
+            << zip.toStdString() << ": trimmed, it does not";
     }
+    EXPECT_EQ(SystemUnzip::unpacked(out + "/photo 2.zip", " pass word "),
+              (QMap<QString, QByteArray>{{"photo.jpg", "jpeg"}}))
+        << qPrintable(SystemUnzip::lastOutput());
+    EXPECT_EQ(SystemUnzip::unpacked(out + "/Notes.zip", " pass word "),
+              (QMap<QString, QByteArray>{{"Notes/", ""}, {"Notes/a.txt", "alpha"}}));
 
     const QList<ProtectedItem> list = savedList();
     ASSERT_EQ(list.size(), 2);
@@ -203,6 +211,11 @@ TEST_F(SelectionLockTest, APackagesPasswordIsListedUnderThePackage)
     const ProtectedItem expected{"bundle.zip", home.root() + "/bundle.zip", home.root() + "/bundle.zip", false, now,
                                  "hunter22"};
     EXPECT_EQ(list.first(), expected);
+    // The listed password opens the package in the receiver's own unzip.
+    EXPECT_EQ(SystemUnzip::unpacked(list.first().lockPath, list.first().password),
+              (QMap<QString, QByteArray>{{"a.txt", "alpha"}}))
+        << qPrintable(SystemUnzip::lastOutput());
+    EXPECT_EQ(SystemUnzip::unpacked(list.first().lockPath, "hunter2"), std::nullopt);
 
     // With the keyring refusing the list's key, the package is made and said
     // to be without its saved password.

@@ -8,7 +8,9 @@
 #include "Platform/Originals.h"
 #include "Platform/SafeMove.h"
 #include "tests/support/MediaFixtures.h"
+#include "tests/support/NoPrograms.h"
 #include "tests/support/SqliteFile.h"
+#include "tests/support/SystemUnzip.h"
 
 #include <QRegularExpression>
 
@@ -218,12 +220,20 @@ TEST_F(ActionExecuteTest, ZipAndPasswordZipAndTheirUndo)
     EXPECT_EQ(tools->execute(plan->id, QStringLiteral("abc")).error(),
               ToolError::failed(QStringLiteral("Use a password of at least four characters.")));
     EXPECT_EQ(tools->execute(plan->id, std::nullopt).error().kind, ToolError::Kind::failed);
-    const auto locked = run(plan, QStringLiteral("abcd"));
+    // Written where no program can be started: the password reaches no
+    // child's command line or environment.
+    AssistantOperationReceipt locked;
+    ASSERT_EQ(NoPrograms::run([&] { locked = run(plan, QStringLiteral("abcd")); }), NoPrograms::Outcome::ran);
     EXPECT_EQ(locked.message, QStringLiteral("Make password ZIP: 2 succeeded"));
-    const auto opened = MediaFixtures::unzip(at("out/locked.zip"), QStringLiteral("abcd"));
-    ASSERT_TRUE(opened.has_value());
-    EXPECT_TRUE(opened->encrypted);
-    EXPECT_EQ(opened->entries.value("b.txt"), "beta");
+    // The receiver's own unzip opens it with the password, and only with it.
+    ASSERT_FALSE(SystemUnzip::program().isEmpty());
+    const QMap<QString, QByteArray> both{{"a.txt", "alpha"}, {"b.txt", "beta"}};
+    EXPECT_EQ(SystemUnzip::unpacked(at("out/locked.zip"), QStringLiteral("abcd")), both)
+        << qPrintable(SystemUnzip::lastOutput());
+    EXPECT_EQ(SystemUnzip::unpacked(at("out/locked.zip"), QStringLiteral("abce")), std::nullopt);
+    EXPECT_EQ(SystemUnzip::unpacked(at("out/locked.zip")), std::nullopt);
+    EXPECT_EQ(SystemUnzip::encryptedEntries(at("out/locked.zip")),
+              (QMap<QString, bool>{{"a.txt", true}, {"b.txt", true}}));
     // Carried out once.
     EXPECT_EQ(tools->execute(plan->id, QStringLiteral("abcd")).error().kind, ToolError::Kind::invalidPlan);
     // The password is in no record.

@@ -1,8 +1,10 @@
 // Zips written in process: items under their own names (folders whole, links
-// as links), AES-256 with a password, never over an existing file, and
-// nothing left behind when the write fails.
+// as links), with a password the traditional encryption Debian's unzip
+// opens, never over an existing file, and nothing left behind when the write
+// fails.
 #include "Platform/Media/ZipWriter.h"
 #include "tests/support/MediaFixtures.h"
+#include "tests/support/SystemUnzip.h"
 #include "tests/support/TempHome.h"
 
 #include <QDir>
@@ -55,18 +57,25 @@ TEST(ZipWriter, ItemsGoInUnderTheirOwnNamesFoldersWholeAndLinksAsLinks)
     EXPECT_EQ(namesIn(home.root() + "/out"), QStringList{"bundle.zip"});
 }
 
-TEST(ZipWriter, APasswordEncryptsEveryEntry)
+// What the receiver's unzip makes of it: every entry asks for the password,
+// and the password opens all of it.
+TEST(ZipWriter, APasswordEncryptsEveryEntryAsDebiansUnzipOpensIt)
 {
+    ASSERT_FALSE(SystemUnzip::program().isEmpty());
     TempHome home;
     ASSERT_TRUE(writeFile(home.root() + "/secret.txt", "the plan"));
-    const auto made = ZipWriter::write({home.root() + "/secret.txt"}, home.root() + "/locked.zip", "open sesame");
+    ASSERT_TRUE(writeFile(home.root() + "/Notes/deep/todo.md", "- milk"));
+    const auto made = ZipWriter::write({home.root() + "/secret.txt", home.root() + "/Notes"},
+                                       home.root() + "/locked.zip", "open sesame");
     ASSERT_TRUE(made.has_value());
-    const auto zip = MediaFixtures::unzip(*made, "open sesame");
-    ASSERT_TRUE(zip.has_value());
-    EXPECT_TRUE(zip->encrypted);
-    EXPECT_EQ(zip->entries.value("secret.txt"), QByteArray("the plan"));
-    EXPECT_FALSE(MediaFixtures::unzip(*made, "wrong").has_value());
-    EXPECT_FALSE(MediaFixtures::unzip(*made).has_value());
+    const QMap<QString, QByteArray> expected{
+        {"secret.txt", "the plan"}, {"Notes/", ""}, {"Notes/deep/", ""}, {"Notes/deep/todo.md", "- milk"}};
+    EXPECT_EQ(SystemUnzip::unpacked(*made, "open sesame"), expected) << qPrintable(SystemUnzip::lastOutput());
+    EXPECT_EQ(SystemUnzip::unpacked(*made, "wrong"), std::nullopt);
+    EXPECT_EQ(SystemUnzip::unpacked(*made), std::nullopt);
+    const QMap<QString, bool> encrypted = SystemUnzip::encryptedEntries(*made);
+    EXPECT_EQ(encrypted.value("secret.txt"), true);
+    EXPECT_EQ(encrypted.value("Notes/deep/todo.md"), true);
 }
 
 // x.zip compressed beside itself, a.txt beside an unrelated a.zip, a zip

@@ -3,6 +3,7 @@
 #include "tests/Vault/VaultStateFixture.h"
 
 #include "Model/Vault/ZipLock.h"
+#include "tests/support/SystemUnzip.h"
 
 #include <QScopeGuard>
 
@@ -64,10 +65,16 @@ TEST_F(VaultStateTest, QuickLockWritesAFreeZipAndRecordsIt)
     EXPECT_EQ(toasts.last(),
               QStringLiteral("Locked 1 item — a password-protected .zip is saved beside each original."));
 
-    // The zip opens with the password and holds the item.
+    // The zip opens with the password and holds the item, in Korvane and in
+    // the receiver's own unzip, which no other password opens.
     const QString out = work() + "/check";
     ASSERT_TRUE(VidaverEraru::unzipLock(made.lockPath, "s3cret", out));
     EXPECT_EQ(read(out + "/report.pdf"), "the report");
+    ASSERT_FALSE(SystemUnzip::program().isEmpty());
+    EXPECT_EQ(SystemUnzip::unpacked(made.lockPath, "s3cret"), (QMap<QString, QByteArray>{{"report.pdf", "the report"}}))
+        << qPrintable(SystemUnzip::lastOutput());
+    EXPECT_EQ(SystemUnzip::unpacked(made.lockPath, "s3cred"), std::nullopt);
+    EXPECT_EQ(SystemUnzip::unpacked(made.lockPath), std::nullopt);
 }
 
 TEST_F(VaultStateTest, QuickLockCountsOnlyTheItemsLocked)

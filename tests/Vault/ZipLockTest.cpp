@@ -3,6 +3,8 @@
 // chosen folder nor over anything already there.
 #include "Model/Vault/ZipLock.h"
 
+#include "tests/support/NoPrograms.h"
+#include "tests/support/SystemUnzip.h"
 #include "tests/support/TempHome.h"
 
 #include <QDir>
@@ -14,6 +16,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <archive.h>
+#include <archive_entry.h>
 #include <sys/stat.h>
 
 using namespace VidaverEraru;
@@ -407,4 +413,103 @@ TEST_F(ZipLockTest, UnpackingBesideSameNamedItemsKeepsBoth)
                  {"Photos/b.jpg", "zip b"}};
     for (const Case& c : cases)
         EXPECT_EQ(readAll(root + "/dest/" + c.file), c.bytes) << c.file;
+}
+
+// Each writer of a password zip, run where no program can be started (so the
+// password is on no child's command line and in no child's environment),
+// gives a zip that the receiver's own unzip opens with the password and with
+// no other, holding exactly the items' bytes; without a password zipItems
+// writes no entry encrypted.
+TEST_F(ZipLockTest, EveryWriterMakesZipsDebiansUnzipOpensWithThePasswordOnly)
+{
+    ASSERT_TRUE(writeFile(root + "/src/report.pdf", "quarterly numbers"));
+    ASSERT_TRUE(writeFile(root + "/src/Photos/a.jpg", "jpeg bytes"));
+    ASSERT_TRUE(writeFile(root + "/src/Photos/trip/b.txt", "notes"));
+    ASSERT_TRUE(writeFile(root + "/other/plan.md", "# plan"));
+    const QMap<QString, QByteArray> report{{"report.pdf", "quarterly numbers"}};
+    const QMap<QString, QByteArray> photos{
+        {"Photos/", ""}, {"Photos/a.jpg", "jpeg bytes"}, {"Photos/trip/", ""}, {"Photos/trip/b.txt", "notes"}};
+    QMap<QString, QByteArray> both = photos;
+    both.insert("plan.md", "# plan");
+
+    struct Case {
+        const char* what;
+        std::function<bool(const QString& to)> write;
+        QString password;
+        QMap<QString, QByteArray> expected;
+    } cases[] = {
+        {"zipLock of a file",
+         [&](const QString& to) { return zipLock(root + "/src", "report.pdf", "pässword 1", to); }, "pässword 1",
+         report},
+        {"zipLock of a folder", [&](const QString& to) { return zipLock(root + "/src", "Photos", "s3cret!", to); },
+         "s3cret!", photos},
+        {"zipItems with a password",
+         [&](const QString& to) {
+             return zipItems({{root + "/src", "Photos"}, {root + "/other", "plan.md"}}, QString("pw 12"), to);
+         },
+         "pw 12", both},
+        {"zipItems without one",
+         [&](const QString& to) {
+             return zipItems({{root + "/src", "Photos"}, {root + "/other", "plan.md"}}, std::nullopt, to);
+         },
+         "", both},
+        {"zipItems with an empty one",
+         [&](const QString& to) { return zipItems({{root + "/src", "report.pdf"}}, QString(), to); }, "", report},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString zip = root + QStringLiteral("/out-%1.zip").arg(++n);
+        bool written = false;
+        ASSERT_EQ(NoPrograms::run([&] { written = c.write(zip); }), NoPrograms::Outcome::ran);
+        ASSERT_TRUE(written) << c.what;
+
+        EXPECT_EQ(SystemUnzip::unpacked(zip, c.password), c.expected)
+            << c.what << ": " << qPrintable(SystemUnzip::lastOutput());
+        const QMap<QString, bool> encrypted = SystemUnzip::encryptedEntries(zip);
+        EXPECT_EQ(QStringList(encrypted.keys()), QStringList(c.expected.keys())) << c.what;
+        for (auto it = encrypted.cbegin(); it != encrypted.cend(); ++it)
+            if (!it.key().endsWith('/'))
+                EXPECT_EQ(it.value(), !c.password.isEmpty()) << c.what << ": " << qPrintable(it.key());
+        if (!c.password.isEmpty()) {
+            EXPECT_EQ(SystemUnzip::unpacked(zip, c.password + "x"), std::nullopt) << c.what;
+            EXPECT_EQ(SystemUnzip::unpacked(zip), std::nullopt) << c.what;
+        }
+    }
+}
+
+// Packages and the chat's password zips were once written with AES-256
+// entries, and their passwords sit in the protected list: those zips still
+// unlock with their password (and with no other).
+TEST_F(ZipLockTest, AesZipsWrittenBeforeStillUnlock)
+{
+    const QString zip = root + "/Korvane Package 2026-12-01.zip";
+    {
+        struct archive* a = archive_write_new();
+        archive_write_set_format_zip(a);
+        ASSERT_EQ(archive_write_set_options(a, "zip:encryption=aes256"), ARCHIVE_OK);
+        ASSERT_EQ(archive_write_set_passphrase(a, "old secret"), ARCHIVE_OK);
+        ASSERT_EQ(archive_write_open_filename(a, QFile::encodeName(zip).constData()), ARCHIVE_OK);
+        const QList<QPair<QByteArray, QByteArray>> members{{"Docs/", ""}, {"Docs/a.txt", "alpha"}, {"b.txt", "beta"}};
+        for (const auto& [name, data] : members) {
+            archive_entry* e = archive_entry_new();
+            archive_entry_set_pathname(e, name.constData());
+            archive_entry_set_filetype(e, name.endsWith('/') ? AE_IFDIR : AE_IFREG);
+            archive_entry_set_perm(e, name.endsWith('/') ? 0755 : 0644);
+            archive_entry_set_size(e, data.size());
+            EXPECT_EQ(archive_write_header(a, e), ARCHIVE_OK);
+            if (!data.isEmpty())
+                EXPECT_EQ(archive_write_data(a, data.constData(), size_t(data.size())), data.size());
+            archive_entry_free(e);
+        }
+        EXPECT_EQ(archive_write_close(a), ARCHIVE_OK);
+        archive_write_free(a);
+    }
+    // Debian's unzip cannot open them (why password zips are no longer written so).
+    EXPECT_EQ(SystemUnzip::unpacked(zip, "old secret"), std::nullopt);
+
+    EXPECT_FALSE(unzipLock(zip, "new secret", root + "/dest"));
+    ASSERT_TRUE(unzipLock(zip, "old secret", root + "/dest"));
+    EXPECT_EQ(tree(root + "/dest"), QStringList({"Docs/", "Docs/a.txt", "b.txt"}));
+    EXPECT_EQ(readAll(root + "/dest/Docs/a.txt"), "alpha");
+    EXPECT_EQ(readAll(root + "/dest/b.txt"), "beta");
 }
