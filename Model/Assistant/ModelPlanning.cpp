@@ -118,7 +118,14 @@ const QString replanNote = QStringLiteral(
 QString prompt(const QString& query, const AssistantPlannerContext& context)
 {
     QString text = instructionText();
-    text += context.knownSources.mid(0, maxKnownSources).join(QStringLiteral(", "));
+    // Each source by its name and its path. A folder added from outside the
+    // home folder is named by its path, so the two are one text there: the
+    // model reads it once, not as two sources.
+    QStringList sources;
+    for (const QString& entry : context.knownSources.mid(0, maxKnownSources))
+        if (!sources.contains(entry))
+            sources << entry;
+    text += sources.join(QStringLiteral(", "));
     text += QStringLiteral("\nCurrent folder context: ") + context.currentFolder.value_or(QStringLiteral("none"));
     text += QStringLiteral("\nPrevious intent: ")
         + (context.lastIntent ? rawValue(*context.lastIntent) : QStringLiteral("none"));

@@ -2,8 +2,10 @@
 // a reply, the round of at most two requests ending in the fallback, and the
 // requests to the on-device model, a cloud endpoint and an agent tool.
 #include "Model/Assistant/ModelPlanning.h"
+#include "Model/Assistant/PlannerContext.h"
 #include "Model/Assistant/PlanningEngines.h"
 #include "Model/Engines/CloudSettings.h"
+#include "Model/Models/Format.h"
 #include "Model/Models/SettingsKeys.h"
 
 #include "tests/Assistant/PlannerFixture.h"
@@ -131,6 +133,30 @@ TEST_F(ModelPlanningTest, PromptWithAFullContext)
 
     c.resultQuery = QStringLiteral("find invoices");
     EXPECT_TRUE(prompt("q", c).contains("\nA current result set exists: 3 selected; original query: find invoices.\n"));
+}
+
+// A folder added from outside the home folder is named by its path: the
+// prompt names it once, not as "/srv/Shared, /srv/Shared". One inside the
+// home folder keeps its short name beside its path.
+TEST_F(ModelPlanningTest, PromptListsEachSourceOnce)
+{
+    TempHome home;
+    const QString mine = QDir::homePath();
+    auto root = [](const QString& path, const QString& name) {
+        SuggestedRoot r;
+        r.path = path;
+        r.name = name;
+        r.selected = true;
+        return r;
+    };
+    AssistantChat chat;
+    AssistantWorld world;
+    world.roots = {root(mine + "/Documents", "Documents"), root("/srv/Shared", abbreviatedPath("/srv/Shared")),
+                   root(mine + "/Work", abbreviatedPath(mine + "/Work")), root("/srv/Shared/Old", "Old")};
+    const QString text = prompt("what matters this week", assistantPlannerContext(chat, world));
+    const QString listed = "Known indexed sources: Documents, " + mine + "/Documents, /srv/Shared, ~/Work, " + mine
+        + "/Work, Old, /srv/Shared/Old\nCurrent folder context: ";
+    EXPECT_TRUE(text.contains(listed)) << qPrintable(text.mid(text.indexOf("Known indexed sources")));
 }
 
 TEST_F(ModelPlanningTest, DecodingReadsTheObjectAndNormalisesIt)
