@@ -13,6 +13,7 @@
 #include "Platform/SplitWork.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <functional>
@@ -31,7 +32,7 @@ QList<DirChild> CleanupState::dirTreeRoots() const
                              facts ? facts->rootCounts() : CountMap(),
                              facts ? facts->rootRecentBytes() : CountMap(),
                              m_services.volumes ? m_services.volumes() : FolderTree::mountedVolumes(),
-                             m_dirSortByGrowth);
+                             m_dirSortByGrowth, [](const QString& path) { return QFileInfo::exists(path); });
 }
 
 void CleanupState::collapseDirSubtree(const QString& path) { setDirExpanded(FolderTree::collapse(m_dirExpanded, path)); }
@@ -425,6 +426,48 @@ void CleanupState::forgetDir(const QString& gonePath)
 {
     const QString path = QDir::cleanPath(gonePath);
     const auto atOrBelow = [&](const QString& p) { return p == path || FolderTree::isBelow(path, p); };
+    // The folders above it held its figures: they give them up, so that each
+    // shows what is left in it (a root's figures come from the index again).
+    const auto rowOf = [](const QList<DirChild>& rows, const QString& at) -> const DirChild* {
+        for (const DirChild& c : rows)
+            if (QDir::cleanPath(c.path) == at)
+                return &c;
+        return nullptr;
+    };
+    std::optional<DirChild> gone;
+    const QString parent = parentFolder(path);
+    if (const DirChild* c = rowOf(m_dirAll.value(parent), path))
+        gone = *c;
+    else if (const auto ahead = m_dirAhead.constFind(parent); ahead != m_dirAhead.cend())
+        if (const DirChild* c = rowOf(ahead->children, path))
+            gone = *c;
+    QSet<QString> shrunk;
+    std::optional<DirChild> selected = m_dirSelected;
+    if (gone && path != QLatin1String("/")) {
+        const auto giveUp = [&](DirChild& above) {
+            // An index figure holds only what the index holds of the folder.
+            if (above.indexed && !gone->indexed)
+                return;
+            above.bytes = std::max<qint64>(0, above.bytes - gone->bytes);
+            above.fileCount = std::max<qint64>(0, above.fileCount - gone->fileCount);
+            above.recentBytes = std::max<qint64>(0, above.recentBytes - gone->recentBytes);
+        };
+        for (QString above = parent; above != QLatin1String("/") && !above.isEmpty(); above = parentFolder(above)) {
+            const QString holder = parentFolder(above);
+            if (const auto rows = m_dirAll.find(holder); rows != m_dirAll.end())
+                for (DirChild& c : *rows)
+                    if (QDir::cleanPath(c.path) == above) {
+                        giveUp(c);
+                        shrunk.insert(holder);
+                    }
+            if (const auto ahead = m_dirAhead.find(holder); ahead != m_dirAhead.end())
+                for (DirChild& c : ahead->children)
+                    if (QDir::cleanPath(c.path) == above)
+                        giveUp(c);
+            if (selected && QDir::cleanPath(selected->path) == above)
+                giveUp(*selected);
+        }
+    }
     const auto drop = [&](QHash<QString, QList<DirChild>>& lists) {
         for (auto it = lists.begin(); it != lists.end();) {
             if (atOrBelow(it.key())) {
@@ -437,6 +480,12 @@ void CleanupState::forgetDir(const QString& gonePath)
     };
     drop(m_dirChildren);
     drop(m_dirAll);
+    // Its folder's page and those of the folders that shrank are made again:
+    // their order may change, and a row hidden in the summary comes up.
+    shrunk.insert(parent);
+    for (const QString& folder : std::as_const(shrunk))
+        if (m_dirAll.contains(folder))
+            publishDirChildren(folder, m_dirAll.value(folder), false);
     m_dirShownUnread.removeIf(atOrBelow);
     for (auto it = m_dirAhead.begin(); it != m_dirAhead.end();) {
         if (atOrBelow(it.key())) {
@@ -448,9 +497,11 @@ void CleanupState::forgetDir(const QString& gonePath)
     }
     Q_EMIT dirChildrenChanged();
     collapseDirSubtree(path);
-    // The selection goes with the folder: nothing is left to act on.
-    if (m_dirSelected && atOrBelow(QDir::cleanPath(m_dirSelected->path)))
-        setDirSelected(std::nullopt);
+    // The selection goes with the folder: nothing is left to act on. A
+    // folder above it stays selected, with what is left in it.
+    if (selected && atOrBelow(QDir::cleanPath(selected->path)))
+        selected.reset();
+    setDirSelected(selected);
 }
 
 void CleanupState::openArchiveSheet(const QString& path)

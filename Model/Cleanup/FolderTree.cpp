@@ -117,7 +117,7 @@ QString systemDiskLabel() { return QStringLiteral("System disk"); }
 
 QList<DirChild> roots(const QList<SuggestedRoot>& sources, const QMap<QString, qint64>& bytes,
                       const QMap<QString, qint64>& counts, const QMap<QString, qint64>& recent,
-                      const QList<Volume>& volumes, bool byGrowth)
+                      const QList<Volume>& volumes, bool byGrowth, const std::function<bool(const QString&)>& onDisk)
 {
     QSet<QString> used;
     QList<DirChild> out;
@@ -126,6 +126,8 @@ QList<DirChild> roots(const QList<SuggestedRoot>& sources, const QMap<QString, q
             continue;
         const QString path = r.url ? r.url->path() : r.path;
         if (path.isEmpty() || used.contains(path))
+            continue;
+        if (onDisk && bytes.value(path) <= 0 && counts.value(path) <= 0 && !onDisk(path))
             continue;
         used.insert(path);
         DirChild c;

@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace FolderTree {
@@ -52,10 +53,14 @@ QList<Volume> mountedVolumes();
 QString systemDiskLabel();
 
 // The root nodes: the selected sources with their index figures, then the
-// volumes not already listed; sorted.
+// volumes not already listed; sorted. With `onDisk`, a source of which the
+// index holds nothing and whose folder `onDisk` does not find (it went to
+// the Trash) is left out: there is nothing left of it to show. A source on
+// a drive that is not mounted keeps its place while the index knows it.
 QList<DirChild> roots(const QList<SuggestedRoot>& sources, const QMap<QString, qint64>& bytes,
                       const QMap<QString, qint64>& counts, const QMap<QString, qint64>& recent,
-                      const QList<Volume>& volumes, bool byGrowth);
+                      const QList<Volume>& volumes, bool byGrowth,
+                      const std::function<bool(const QString&)>& onDisk = {});
 
 // How far (seconds) a folder's modification time must lie before the start
 // of the scan that listed it for the listing to stand for the folder until

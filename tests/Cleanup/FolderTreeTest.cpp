@@ -107,6 +107,30 @@ TEST(FolderTreeOrder, GrowthOrderFallsBackToSizeAndRootsComeFromSourcesThenVolum
     EXPECT_EQ(names, (QStringList{"Drive=900i", "System disk=600", "Documents=500i", "Odd=0"}));
 }
 
+// A source of which the index holds nothing and whose folder is gone (moved
+// to the Trash) has no root; one the index still knows (its drive is not
+// mounted) and a new one not scanned yet keep theirs.
+TEST(FolderTreeOrder, ASourceWhoseFolderIsGoneAndUnindexedHasNoRoot)
+{
+    const auto source = [](const QString& name) {
+        SuggestedRoot r;
+        r.name = name;
+        r.path = "/s/" + name;
+        r.selected = true;
+        return r;
+    };
+    const QSet<QString> onDisk{"/s/new", "/s/kept"};
+    const QMap<QString, qint64> bytes{{"/s/offline", 700}, {"/s/kept", 300}};
+    const QMap<QString, qint64> counts{{"/s/offline", 4}, {"/s/kept", 2}, {"/s/counted", 1}};
+    QStringList names;
+    for (const DirChild& r : FolderTree::roots({source("gone"), source("offline"), source("new"), source("kept"),
+                                                source("counted")},
+                                               bytes, counts, {}, {}, false,
+                                               [&](const QString& path) { return onDisk.contains(path); }))
+        names << r.name;
+    EXPECT_EQ(names, (QStringList{"offline", "kept", "new", "counted"}));
+}
+
 TEST(FolderTreePaths, ClosingAFolderClosesEverythingBelowIt)
 {
     const QSet<QString> open{"/", "/a", "/a/b", "/a/b/c", "/a/bc", "/z"};
@@ -528,6 +552,83 @@ TEST_F(FolderTreeState, ShowingMoreAndSwitchingTheOrderKeepEachFoldersPage)
     st.setDirSortByGrowth(true);
     EXPECT_TRUE(st.dirSortByGrowth());
     EXPECT_EQ(st.dirChildren().value(folder).size(), 12);
+}
+
+// A folder that leaves the tree takes its figures out of every open folder
+// above it (their pages are made again), and out of a selected one; a folder
+// only the disk holds takes nothing from the index's figures above it. A
+// source's own folder moved to the Trash leaves the roots.
+TEST_F(FolderTreeState, AFolderThatLeavesTheTreeTakesItsFiguresOutOfTheFoldersAboveIt)
+{
+    file("a/b/gone/x.bin", QByteArray(2000, 'x'));
+    file("a/b/gone/y.bin", QByteArray(1000, 'y'));
+    file("a/b/kept.bin", QByteArray(500, 'k'));
+    file("a/top.bin", QByteArray(300, 't'));
+    ASSERT_TRUE(writeFile(files() + "/a/b/loose/z.bin", QByteArray(4000, 'z')));
+    services.measureFolder = [](const QString&) { return qint64(4096); };
+    SuggestedRoot source;
+    source.name = "files";
+    source.path = files();
+    source.selected = true;
+    services.roots = [&] { return QList<SuggestedRoot>{source}; };
+    services.volumes = [] { return QList<FolderTree::Volume>(); };
+    CleanupState& st = make();
+    const QString a = files() + "/a", b = a + "/b", gone = b + "/gone";
+    const auto rowIn = [&](const QString& folder, const QString& path) {
+        for (const DirChild& c : st.dirAllChildren().value(folder))
+            if (c.path == path)
+                return c;
+        return DirChild{};
+    };
+    const auto figures = [&](const DirChild& c) { return QString("%1 B, %2 files").arg(c.bytes).arg(c.fileCount); };
+    for (const QString& folder : {files(), a, b}) {
+        st.loadDirChildren(folder);
+        ASSERT_TRUE(settle([&] { return st.dirChildren().contains(folder); })) << folder.toStdString();
+    }
+    ASSERT_TRUE(settle([&] { return st.dirLoading().isEmpty() && rowIn(b, b + "/loose").bytes == 4096; }));
+    const DirChild aBefore = rowIn(files(), a), bBefore = rowIn(a, b), goneRow = rowIn(b, gone);
+    ASSERT_EQ(aBefore.bytes, 3800);
+    ASSERT_EQ(bBefore.bytes, 3500);
+    ASSERT_EQ(goneRow.bytes, 3000);
+    ASSERT_GT(goneRow.fileCount, 0);
+
+    // Only the disk held it: the index's figures above stay.
+    st.forgetDir(b + "/loose");
+    EXPECT_EQ(figures(rowIn(a, b)), figures(bBefore));
+    EXPECT_EQ(rowIn(b, b + "/loose").path, "") << "it left its folder's rows";
+
+    DirChild goneNode = goneRow;
+    st.selectDir(goneNode);
+    prompter.confirm();
+    st.trashSelectedDir();
+    ASSERT_TRUE(settle([&] { return !toasts.isEmpty() && toasts.last() == "Moved “gone” to Trash"; }));
+    EXPECT_EQ(rowIn(a, b).bytes, 500);
+    EXPECT_EQ(rowIn(a, b).fileCount, bBefore.fileCount - goneRow.fileCount);
+    EXPECT_EQ(rowIn(files(), a).bytes, 800);
+    EXPECT_EQ(rowIn(files(), a).fileCount, aBefore.fileCount - goneRow.fileCount);
+    // The visible rows are the pages made again from those figures.
+    EXPECT_EQ(st.dirChildren().value(files()).first().bytes, 800);
+    EXPECT_EQ(st.dirChildren().value(a).first().path, a + "/b");
+    EXPECT_EQ(st.dirChildren().value(a).first().bytes, 500);
+
+    // A selected folder above shows what is left in it too.
+    st.selectDir(rowIn(files(), a));
+    st.forgetDir(b + "/kept.bin");
+    ASSERT_TRUE(st.dirSelected());
+    EXPECT_EQ(st.dirSelected()->bytes, 300);
+    EXPECT_EQ(rowIn(files(), a).bytes, 300);
+
+    // The source's own folder goes: its root goes with it.
+    ASSERT_EQ(st.dirTreeRoots().size(), 1);
+    DirChild root = st.dirTreeRoots().first();
+    ASSERT_EQ(root.path, files());
+    st.selectDir(root);
+    prompter.confirm();
+    st.trashSelectedDir();
+    ASSERT_TRUE(settle([&] { return toasts.last() == "Moved “files” to Trash"; }));
+    EXPECT_FALSE(QFileInfo::exists(files()));
+    EXPECT_TRUE(st.dirTreeRoots().isEmpty());
+    EXPECT_TRUE(st.dirChildren().isEmpty());
 }
 
 TEST_F(FolderTreeState, TrashingAFolderAsksFirstAndNeverTakesAVolumeOrTheHomeFolder)
