@@ -436,11 +436,13 @@ void CleanupState::forgetDir(const QString& gonePath)
     };
     std::optional<DirChild> gone;
     const QString parent = parentFolder(path);
-    if (const DirChild* c = rowOf(m_dirAll.value(parent), path))
-        gone = *c;
-    else if (const auto ahead = m_dirAhead.constFind(parent); ahead != m_dirAhead.cend())
-        if (const DirChild* c = rowOf(ahead->children, path))
+    if (const auto rows = m_dirAll.constFind(parent); rows != m_dirAll.cend())
+        if (const DirChild* c = rowOf(*rows, path))
             gone = *c;
+    if (!gone)
+        if (const auto ahead = m_dirAhead.constFind(parent); ahead != m_dirAhead.cend())
+            if (const DirChild* c = rowOf(ahead->children, path))
+                gone = *c;
     QSet<QString> shrunk;
     std::optional<DirChild> selected = m_dirSelected;
     if (gone && path != QLatin1String("/")) {
