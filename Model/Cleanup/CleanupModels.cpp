@@ -46,14 +46,16 @@ QVariant DupGroupModel::data(const QModelIndex& index, int role) const
     case PathsRole: return g->paths;
     case CopiesRole: return int(g->paths.size());
     case ReclaimableRole: return g->size * qint64(std::max<qsizetype>(0, g->paths.size() - 1));
+    case RemoveHintRole: return DuplicatesView::removeHint(g->paths);
     default: return {};
     }
 }
 
 QHash<int, QByteArray> DupGroupModel::roleNames() const
 {
-    return {{IdRole, "groupId"}, {NameRole, "name"},   {SizeRole, "size"},
-            {PathsRole, "paths"}, {CopiesRole, "copies"}, {ReclaimableRole, "reclaimable"}};
+    return {{IdRole, "groupId"},  {NameRole, "name"},       {SizeRole, "size"},
+            {PathsRole, "paths"},  {CopiesRole, "copies"},   {ReclaimableRole, "reclaimable"},
+            {RemoveHintRole, "removeHint"}};
 }
 
 void DupGroupModel::setGroups(const QList<DupGroup>& groups)

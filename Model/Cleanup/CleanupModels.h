@@ -28,7 +28,8 @@ public:
 };
 
 // Sets of identical files, most reclaimable space first; the first path of a
-// set is the copy that stays.
+// set is the copy that stays (`removeHint` says which copy that is and which
+// copies go).
 class DupGroupModel : public RowListModel<DupGroup> {
     Q_OBJECT
     QML_ELEMENT
@@ -36,7 +37,7 @@ class DupGroupModel : public RowListModel<DupGroup> {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum Role { IdRole = Qt::UserRole + 1, NameRole, SizeRole, PathsRole, CopiesRole, ReclaimableRole };
+    enum Role { IdRole = Qt::UserRole + 1, NameRole, SizeRole, PathsRole, CopiesRole, ReclaimableRole, RemoveHintRole };
     Q_ENUM(Role)
     using RowListModel::RowListModel;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -51,6 +51,22 @@ QString exactRowLine(qint64 copies, qint64 size)
 
 QString removeTitle(qint64 copies) { return QStringLiteral("Remove ") + QString::number(copies - 1); }
 
+QString removeHint(const QStringList& paths)
+{
+    if (paths.size() < 2)
+        return {};
+    // A long set names its first few extras; the rest are counted.
+    constexpr qsizetype kNamed = 5;
+    QString text = QStringLiteral("Keeps the oldest copy: ") + abbreviatedPath(paths.first())
+        + QStringLiteral("\nMoves to the Trash: ");
+    const qsizetype extras = paths.size() - 1;
+    for (qsizetype i = 1; i < paths.size() && i <= kNamed; ++i)
+        text += (i > 1 ? QStringLiteral(", ") : QString()) + abbreviatedPath(paths[i]);
+    if (extras > kNamed)
+        text += QStringLiteral(" and ") + groupedNumber(extras - kNamed) + QStringLiteral(" more");
+    return text;
+}
+
 SimilarCard similarCard(qint64 sets, bool scanning, bool scanned, qint64 extraCopies)
 {
     SimilarCard c;

@@ -6,6 +6,7 @@
 #include "Model/Models/CleanupRecords.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -43,6 +44,11 @@ QString exactNote(qint64 sets);
 QString exactRowLine(qint64 copies, qint64 size);
 // "Remove P−1".
 QString removeTitle(qint64 copies);
+// What "Remove P−1" does to a set (its tooltip, and its description to a
+// screen reader): the copy it keeps, the oldest (the first path), and the
+// copies it moves to the Trash, home written as "~". Nothing for fewer than
+// two paths.
+QString removeHint(const QStringList& paths);
 
 // ---- Similar mode ----
 

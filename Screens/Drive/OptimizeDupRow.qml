@@ -1,7 +1,8 @@
 // One duplicate set of the Optimise page's card: the oldest copy's name, the
 // copies and the space they take, a button that shows every copy in the file
 // manager and one that moves all but the oldest to the Trash (both named for
-// the set to a screen reader).
+// the set to a screen reader; the second's tooltip, on hover and while it has
+// the keys, names the copy kept and the copies that go).
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -16,6 +17,7 @@ Rectangle {
     required property string name
     required property real size
     required property int copies
+    required property string removeHint
     // Gives the keys to its remove button.
     function takeKeys() { removeButton.forceActiveFocus(Qt.TabFocusReason); }
 
@@ -105,6 +107,9 @@ Rectangle {
             icon: "trash"
             ghost: true
             small: true
+            Accessible.description: row.removeHint
+            ToolTip.visible: removeButton.hover || removeButton.activeFocus
+            ToolTip.text: row.removeHint
             onClicked: row.cleanup.removeDuplicates(row.groupId)
         }
     }

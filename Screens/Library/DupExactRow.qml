@@ -1,5 +1,7 @@
 // One set of identical files: its name, copies and space, a button that shows
-// every copy in the file manager and one that moves all but the oldest to the Trash.
+// every copy in the file manager and one that moves all but the oldest to the
+// Trash (its tooltip, shown on hover and while it has the keys, names the copy
+// kept and the copies that go; a screen reader hears it as its description).
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -15,6 +17,7 @@ Rectangle {
     required property string name
     required property real size
     required property int copies
+    required property string removeHint
     // A group to a listener, so that its buttons read as this one's.
     Accessible.role: Accessible.Grouping
     Accessible.name: name
@@ -117,6 +120,9 @@ Rectangle {
             icon: "trash"
             ghost: true
             small: true
+            Accessible.description: row.removeHint
+            ToolTip.visible: removeButton.hover || removeButton.activeFocus
+            ToolTip.text: row.removeHint
             onClicked: row.cleanup.removeDuplicates(row.groupId)
         }
     }

@@ -58,6 +58,33 @@ TEST(DuplicatesText, SetRowsCountCopiesWithoutGroupingAndDashesForNoBytes)
     }
 }
 
+// "Remove N" says which copy stays (the first path, the oldest) and which go,
+// home written as "~"; a long set names five and counts the rest.
+TEST(DuplicatesText, TheRemoveHintNamesTheCopyKeptAndTheCopiesThatGo)
+{
+    PinnedLocale english;
+    const QString home = QDir::homePath();
+    QStringList many{home + "/a.bin"};
+    for (int i = 1; i <= 1006; ++i)
+        many << QString("/media/u/Drive/%1/a.bin").arg(i);
+    struct Case {
+        QStringList paths;
+        QString hint;
+    } cases[] = {
+        {{home + "/Docs/report.pdf", "/media/u/Backup/report.pdf"},
+         "Keeps the oldest copy: ~/Docs/report.pdf\nMoves to the Trash: /media/u/Backup/report.pdf"},
+        {{"/srv/x", home + "/Old/x", home + "/New/x"},
+         "Keeps the oldest copy: /srv/x\nMoves to the Trash: ~/Old/x, ~/New/x"},
+        {many,
+         "Keeps the oldest copy: ~/a.bin\nMoves to the Trash: /media/u/Drive/1/a.bin, /media/u/Drive/2/a.bin, "
+         "/media/u/Drive/3/a.bin, /media/u/Drive/4/a.bin, /media/u/Drive/5/a.bin and 1,001 more"},
+        {{home + "/alone"}, ""},
+        {{}, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(removeHint(c.paths), c.hint) << c.paths.size();
+}
+
 TEST(DuplicatesText, TheExactCardFollowsSetsScanningAndStatus)
 {
     const QString description = "Scan every indexed file for byte-for-byte identical copies (SHA-256 verified).";

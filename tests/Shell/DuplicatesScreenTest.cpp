@@ -12,6 +12,8 @@
 #include "tests/support/NoFileManager.h"
 #include "tests/support/PinnedLocale.h"
 
+#include <QAccessible>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -32,6 +34,12 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
         f.close();
+        // The copy kept is the oldest on disk.
+        const QDateTime when = QDateTime::fromSecsSinceEpoch(modified);
+        if (f.open(QIODevice::ReadWrite)) {
+            f.setFileTime(when, QFileDevice::FileModificationTime);
+            f.close();
+        }
         ScannedFile e = fileEntry(path, bytes.size());
         e.group = group;
         e.modified = double(modified);
@@ -132,6 +140,40 @@ TEST_F(DuplicatesScreenTest, ExactScanListsSetsAndRemoveAllExtrasAsksFirst)
                   "3 copies · 2.4 MB each · 4.8 MB reclaimable");
         EXPECT_EQ(findItem(video, "dupRemove")->property("title").toString(), "Remove 2");
         still(w, "duplicates-exact-sets-" + scheme);
+
+        // "Remove 2" says which copy stays (the oldest) and which go: drawn
+        // while the pointer rests on it and while it has the keys, and heard
+        // by a screen reader.
+        QQuickItem* remove = findItem(video, "dupRemove");
+        const QString hint = "Keeps the oldest copy: ~/Library files/Footage/holiday-cut.mov\nMoves to the Trash: "
+                             "~/Library files/Backup/holiday-cut.mov, ~/Library files/Old drive/holiday-cut copy.mov";
+        const auto hintDrawn = [&] {
+            QList<QQuickItem*> todo{w->contentItem()->parentItem() ? w->contentItem()->parentItem() : w->contentItem()};
+            while (!todo.isEmpty()) {
+                QQuickItem* i = todo.takeFirst();
+                if (!i->isVisible())
+                    continue;
+                if (i->property("text").toString() == hint && i->opacity() > 0)
+                    return true;
+                todo << i->childItems();
+            }
+            return false;
+        };
+        EXPECT_FALSE(hintDrawn());
+        settle(400); // the row takes its final width
+        const QPoint over = remove->mapToScene(QPointF(remove->width() / 2, remove->height() / 2)).toPoint();
+        QTest::mouseMove(w, over);
+        EXPECT_TRUE(waitUntil(hintDrawn)) << "on hover";
+        if (scheme == "light")
+            shot(w, "duplicates-exact-remove-hint-" + scheme);
+        QTest::mouseMove(w, QPoint(w->width() - 5, w->height() - 5));
+        EXPECT_TRUE(waitUntil([&] { return !hintDrawn(); }));
+        remove->forceActiveFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(waitUntil(hintDrawn)) << "with the keys";
+        if (scheme == "dark")
+            shot(w, "duplicates-exact-remove-hint-keys-" + scheme);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(remove)->text(QAccessible::Description), hint);
+        remove->setFocus(false);
 
         // "Remove all extras" asks with the count and the size; Cancel keeps all.
         press("dupRemoveAll");

@@ -10,6 +10,7 @@
 #include "Model/Cleanup/CleanupState.h"
 #include "Model/Collections/PromptHost.h"
 #include "Model/Drive/GlacierEstimate.h"
+#include "Model/Models/Format.h"
 #include "tests/support/PinnedLocale.h"
 
 #include <QAccessible>
@@ -241,6 +242,11 @@ TEST_F(OptimizeScreenTest, OneDriveItsFiguresAndTheDuplicateCard)
         };
         EXPECT_EQ(spoken(findItem(raw, "dupRowRemove")), "Remove 2 extra copies of IMG_4021.CR2");
         EXPECT_EQ(spoken(findItem(raw, "dupRowReveal")), "Show the copies of IMG_4021.CR2 in Files");
+        // Its remove button says which copy stays, the oldest, and which go.
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(findItem(raw, "dupRowRemove"))->text(QAccessible::Description),
+                  "Keeps the oldest copy: " + abbreviatedPath(backup() + "/Photos/2019/IMG_4021.CR2")
+                      + "\nMoves to the Trash: " + abbreviatedPath(backup() + "/Backup of laptop/Pictures/IMG_4021.CR2")
+                      + ", " + abbreviatedPath(backup() + "/Old exports/IMG_4021 (1).CR2"));
         QQuickItem* deck = shown("optimizeDupRow:quarterly-review-presentation-final-version-approved.key");
         ASSERT_TRUE(deck);
         EXPECT_EQ(spoken(findItem(deck, "dupRowRemove")),
