@@ -1,5 +1,9 @@
 #include "Model/Shell/ModalPanels.h"
 
+#include "Platform/Log.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalBlocker>
 #include <QtQml/qqml.h>
@@ -34,12 +38,51 @@ QQuickPopup* drawnPopup(QQuickAbstractDialog* dialog)
 // row marked and the keys on the list itself, so Down marks the first row; a
 // screen reader hears the list, by the folder it shows (Qt gives it no name
 // or role, and the keys there would be on nothing it can say).
-void chooseShownFolder(QQuickFolderDialogImpl* panel)
+// A drawn folder panel's list of folders, as the panel's style names it to
+// the panel.
+QQuickListView* folderList(QQuickFolderDialogImpl* panel)
 {
-    // Its list of folders, as the panel's style names it to the panel.
     auto* attached = qobject_cast<QQuickFolderDialogImplAttached*>(
         qmlAttachedPropertiesObject<QQuickFolderDialogImpl>(panel, false));
-    QQuickListView* list = attached ? attached->folderDialogListView() : nullptr;
+    return attached ? attached->folderDialogListView() : nullptr;
+}
+
+// Each row of that list says its folder's name to a screen reader. Qt's rows
+// say nothing: the name is only in a label inside each.
+void nameRows(QQuickListView* list)
+{
+    for (QQuickItem* row : list->contentItem()->childItems()) {
+        const QVariant name = row->property("fileName");
+        if (name.isValid())
+            QQuickAccessibleAttached::setProperty(row, "name", name.toString());
+    }
+}
+
+// The ring of a folder panel's list (a property of the list).
+constexpr char kRing[] = "korvaneListRing";
+
+// The list is ringed, as the app's lists are, while it holds the keys and no
+// row is marked (a marked row shows itself): the keys are on it from each
+// showing and each step on, where Qt's own panel shows nothing until Down
+// marks a row.
+void ringList(QQuickListView* list)
+{
+    QQmlEngine* engine = qmlEngine(list);
+    if (!engine)
+        return;
+    QQmlComponent ring(engine, QUrl(QStringLiteral("qrc:/Korvane/Theme/ListFocusRing.qml")));
+    QObject* made = ring.createWithInitialProperties({{QStringLiteral("list"), QVariant::fromValue<QObject*>(list)}});
+    if (!made) {
+        Log::write(QStringLiteral("Korvane: the folder panel's list could not be ringed: ") + ring.errorString());
+        return;
+    }
+    made->setParent(list);
+    list->setProperty(kRing, QVariant::fromValue(made));
+}
+
+void chooseShownFolder(QQuickFolderDialogImpl* panel)
+{
+    QQuickListView* list = folderList(panel);
     if (!list)
         return;
     {
@@ -47,6 +90,9 @@ void chooseShownFolder(QQuickFolderDialogImpl* panel)
         const QSignalBlocker quiet(list);
         list->setCurrentIndex(-1);
     }
+    // (Its ring, which did not hear it either, looks again.)
+    if (QObject* ring = list->property(kRing).value<QObject*>())
+        QMetaObject::invokeMethod(ring, "reread");
     panel->setSelectedFolder(panel->currentFolder());
     const QString shown = panel->currentFolder().toLocalFile();
     QQuickAccessibleAttached::setProperty(list, "role", QVariant::fromValue(QAccessible::List));
@@ -86,6 +132,14 @@ void holdWindow(QObject* object)
             folders->setProperty(kChoosesShown, true);
             QObject::connect(folders, &QQuickFolderDialogImpl::currentFolderChanged, folders,
                              [folders] { chooseShownFolder(folders); });
+            if (QQuickListView* list = folderList(folders)) {
+                // (Named once they are made, with what they show.)
+                QObject::connect(
+                    list->contentItem(), &QQuickItem::childrenChanged, list, [list] { nameRows(list); },
+                    Qt::QueuedConnection);
+                nameRows(list);
+                ringList(list);
+            }
         }
         chooseShownFolder(folders);
     }

@@ -11,6 +11,7 @@
 #include "Model/Scanning/SourcesState.h"
 
 #include <QAccessible>
+#include <QFileInfo>
 #include <QTest>
 
 namespace {
@@ -266,4 +267,55 @@ TEST_F(PanelsHoldTheWindow, APressBesideThePanelKeepsTheFoldersChosen)
     EXPECT_EQ(w->activeFocusItem(), shown("chooseAnotherFolder"));
     QMetaObject::invokeMethod(item("onboardScreen")->findChild<QObject*>("folderPicker"), "close");
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// In a folder panel, a screen reader hears each row by the name of its
+// folder (Qt's rows carry it only in a label inside), and the list shows
+// that it has the keys: ringed while no row is marked (as it comes, and at
+// each step into a folder), the marked row showing itself once Down marks
+// one.
+TEST_F(PanelsHoldTheWindow, AFolderPanelsRowsAreNamedAndItsListShowsTheKeys)
+{
+    for (const QString scheme : {"light", "dark"}) {
+        SCOPED_TRACE(scheme.toStdString());
+        ASSERT_TRUE(openHeard("locations", scheme)) << g_shellWarnings.join("\n").toStdString();
+        click(QAccessible::Button, QString::fromUtf8("Add a folder…"));
+        readerComes();
+        QAccessibleInterface* up = panel("Choose a folder for Korvane to index");
+        ASSERT_TRUE(up);
+        QStringList rows;
+        forEachShownAccessible(up, [&](QAccessibleInterface* iface) {
+            if (iface->role() == QAccessible::ListItem)
+                rows << iface->text(QAccessible::Name);
+        });
+        EXPECT_EQ(rows, (QStringList{"Photos", "Projects", "Receipts"}));
+
+        auto* list = qobject_cast<QQuickItem*>(window()->activeFocusItem());
+        ASSERT_TRUE(list && list->inherits("QQuickListView")) << keysOn().toStdString();
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(list)->text(QAccessible::Name),
+                  "Folders in " + QFileInfo(home.home()).fileName());
+        QQuickItem* ring = nullptr;
+        for (QQuickItem* c : list->childItems())
+            if (c->objectName() == "focusRing")
+                ring = c;
+        ASSERT_TRUE(ring) << "no ring on the list";
+        const auto ringed = [&] { return ring->isVisible() && ring->width() > 0 && ring->height() > 0; };
+        EXPECT_TRUE(ringed()) << "the list has the keys and shows nothing";
+        shot(window(), "folder-panel-list-keys-" + scheme);
+        pressKey(Qt::Key_Down);
+        EXPECT_EQ(list->property("currentIndex").toInt(), 0);
+        EXPECT_FALSE(ringed()) << "the list is ringed over its marked row";
+        // Into Photos (no folder inside): the list has the keys again, no row marked.
+        pressKey(Qt::Key_Return);
+        settle(300);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(list)->text(QAccessible::Name), "Folders in Photos");
+        EXPECT_EQ(window()->activeFocusItem(), list);
+        EXPECT_TRUE(ringed()) << "no ring on the list in the folder gone into";
+        pressKey(Qt::Key_Escape);
+        settle(300);
+        EXPECT_FALSE(panel("Choose a folder for Korvane to index"));
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
 }
