@@ -265,6 +265,9 @@ void AssistantState::startChat(const QList<ScannedFile>& scope, const QString& t
         greeting = QStringLiteral("Type a few keywords or a question — I'll search ") + title
             + QStringLiteral(" and show the matching files, then can summarize any of them for you.");
     m_chat.messages = {assistantMessage(greeting)};
+    // The greeting stands there as the chat opens: a screen reader is told
+    // of the answers that come after it, not of it.
+    m_messages->showConversation(m_chat.messages);
     // Receipts of earlier conversations show again in a new one.
     if (AssistantActionFlow* flow = actions())
         flow->refreshReceipts();

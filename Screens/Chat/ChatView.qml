@@ -91,7 +91,9 @@ Item {
         // A new answer, or the outcome of a file action, is said once by a
         // screen reader as it arrives, and only it (the conversation is not
         // read again): an alert that shows anew with the newest answer, once
-        // it is complete. What stood there as the chat opened is not said.
+        // it is complete. What stood there as the chat opened (the greeting
+        // of a new conversation, which comes just after the panel) is not
+        // said: the panel opens silent.
         // So is a preview of a file action as it comes, which the keys do
         // not go to (they are back in the field).
         Announcement {
@@ -100,6 +102,7 @@ Item {
             replyId: chat.assistant.messages.newestReplyId
             reply: chat.assistant.messages.newestReply
             busy: chat.assistant.chatThinking
+            standingId: chat.assistant.messages.standingReplyId
             Connections {
                 target: chat.assistant
                 function onActionPlanChanged() {

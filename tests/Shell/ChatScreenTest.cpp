@@ -1068,3 +1068,35 @@ TEST_F(ChatScreenTest, AScreenReaderReadsTheMessagesAndHearsEachNewAnswerOnce)
         EXPECT_TRUE(heard(QAccessible::StaticText, m.text)) << m.text.toStdString();
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
+
+// The chat opens silent, the first time and again later: a screen reader is
+// told nothing as it opens (its greeting stands there, to be read in the
+// list), and of the first answer once it comes.
+TEST_F(ChatScreenTest, TheChatOpensWithoutAnAlertAndTellsOfTheFirstAnswer)
+{
+    QAccessible::setActive(true);
+    QQuickWindow* w = openChatOnTheLibrary(QStringLiteral("dark"));
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    for (const char* opening : {"the first opening", "an opening after the chat was closed"}) {
+        SCOPED_TRACE(opening);
+        if (opening != std::string("the first opening")) {
+            chat().closeChat();
+            settle(300);
+            state->assistant()->askKorvane(QVariant());
+            settle(400);
+        }
+        QQuickItem* alert = item(QStringLiteral("chatAnnouncement"));
+        ASSERT_TRUE(alert);
+        ASSERT_FALSE(chat().chat().messages.isEmpty());
+        // (An alert is told as it shows: it has not shown.)
+        EXPECT_FALSE(alert->isVisible()) << "told as the chat opened: "
+                                         << QAccessible::queryAccessibleInterface(alert)->text(QAccessible::Name).toStdString();
+        EXPECT_TRUE(alert->property("said").toString().isEmpty());
+        HeardAlerts alerts(alert);
+        send(QStringLiteral("pdfs over 5 mb"));
+        answered();
+        const ChatMsg& last = chat().chat().messages.last();
+        EXPECT_EQ(alerts.said, QStringList{last.text});
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
