@@ -861,3 +861,65 @@ TEST_F(StudioScreenTest, AfterAddingAPageTheKeysAreOnTheAddPageButton)
     }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
+
+// The "Add a page" picker is one stop to the keys: they start on its first
+// page, ringed; Tab and Shift+Tab keep them there; the arrows move them
+// page by page (Left and Right) and row by row (Up and Down, two pages to a
+// row), staying put past the ends; Home and End go to the first and the last
+// page; each page they reach is ringed. Return or Space adds the page they
+// are on.
+TEST_F(StudioScreenTest, TheAddAPagePickerIsOneStopThatTheArrowsMove)
+{
+    QAccessible::setActive(true);
+    QQuickWindow* w = openWithDocument("dark");
+    ASSERT_TRUE(w);
+    StudioScreenController* c = controller();
+    QQuickItem* alert = item("studioAnnouncement");
+    ASSERT_TRUE(alert);
+    HeardAlerts heard(alert);
+    for (const Qt::Key choose : {Qt::Key_Return, Qt::Key_Space}) {
+        SCOPED_TRACE(choose == Qt::Key_Return ? "Return" : "Space");
+        ASSERT_TRUE(tabToName("Add a page")) << keysOn().toStdString();
+        pressKey(Qt::Key_Return);
+        settle(300);
+        ASSERT_TRUE(c->showTemplates());
+        // The pages in the order they are drawn, two to a row.
+        QStringList pages;
+        for (QQuickItem* cell : item("studioTemplateGrid")->childItems())
+            if (cell->objectName().startsWith("studioTemplate:"))
+                pages << cell->objectName();
+        ASSERT_EQ(pages.size(), 8);
+        EXPECT_EQ(keysOn(), pages[0]);
+        EXPECT_TRUE(keysRinged()) << keysOn().toStdString();
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers mods;
+            int at; // the page the keys are on after it
+        } steps[] = {{Qt::Key_Tab, Qt::NoModifier, 0},  {Qt::Key_Tab, Qt::ShiftModifier, 0},
+                     {Qt::Key_Left, Qt::NoModifier, 0}, {Qt::Key_Up, Qt::NoModifier, 0},
+                     {Qt::Key_Right, Qt::NoModifier, 1}, {Qt::Key_Down, Qt::NoModifier, 3},
+                     {Qt::Key_Down, Qt::NoModifier, 5}, {Qt::Key_Left, Qt::NoModifier, 4},
+                     {Qt::Key_Up, Qt::NoModifier, 2},   {Qt::Key_End, Qt::NoModifier, 7},
+                     {Qt::Key_Down, Qt::NoModifier, 7}, {Qt::Key_Right, Qt::NoModifier, 7},
+                     {Qt::Key_Home, Qt::NoModifier, 0}, {Qt::Key_Down, Qt::NoModifier, 2},
+                     {Qt::Key_Tab, Qt::NoModifier, 2}};
+        for (const auto& s : steps) {
+            SCOPED_TRACE(QKeySequence(s.key | s.mods).toString().toStdString());
+            pressKey(s.key, s.mods);
+            EXPECT_EQ(keysOn(), pages[s.at]);
+            EXPECT_TRUE(keysRinged()) << keysOn().toStdString();
+            EXPECT_TRUE(c->showTemplates()) << "the picker closed";
+        }
+        // The page the keys are on is the one added.
+        const int before = studio().versionIx();
+        const QString name = QAccessible::queryAccessibleInterface(item(pages[2]))->text(QAccessible::Name);
+        pressKey(choose);
+        settle(400);
+        EXPECT_FALSE(c->showTemplates());
+        EXPECT_EQ(studio().versionIx(), before + 1) << "no page was added";
+        ASSERT_FALSE(heard.said.isEmpty());
+        EXPECT_TRUE(heard.said.last().startsWith("Added a " + name + " page")) << heard.said.last().toStdString();
+        EXPECT_EQ(keysOn(), "studioAddPage");
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
