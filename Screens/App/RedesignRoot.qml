@@ -262,12 +262,18 @@ ApplicationWindow {
                     return;
                 const handed = handedOn;
                 handedOn = false;
-                // (The window's own item had them where nothing did. One
-                // hidden meanwhile is left to its screen, which may hand them
-                // on as the control goes.)
+                // (The window's own item had them where nothing did.)
                 if (opener && opener !== root.contentItem)
                     keyFocus.give(opener);
-                else if (!handed && !root.overlayTakesKeys(true) && !keyFocus.holds(mainColumn) && !keyFocus.heldByPopup())
+                // One hidden meanwhile cannot take them. Its screen may hand
+                // them on as the control goes (then they are in the window
+                // below already, and stay there); where nothing did, as
+                // when it went with its screen (a sheet whose answer opened
+                // another: a source's "Enrich", gone with Sources as Prep
+                // for AI came), they go to the first control of the screen
+                // showing, unless an overlay comes as this one went.
+                const landed = opener && opener !== root.contentItem && keyFocus.holds(opener);
+                if (!landed && !handed && !root.overlayTakesKeys(true) && !keyFocus.holds(mainColumn) && !keyFocus.heldByPopup())
                     root.keysToScreen();
                 opener = null;
             }

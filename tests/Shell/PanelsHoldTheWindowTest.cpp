@@ -319,3 +319,75 @@ TEST_F(PanelsHoldTheWindow, AFolderPanelsRowsAreNamedAndItsListShowsTheKeys)
         stop();
     }
 }
+
+// From the keys alone: a folder added on the Sources screen and made
+// searchable from the card that follows its indexing ("Prep for AI now",
+// then "Prep for AI" on the sheet) opens Prep for AI under the "Just made
+// searchable" drawer. Put away (by Escape, or by its close button), the
+// drawer leaves the keys on the first control of that screen, ringed: the
+// button the chain started from went with Sources.
+TEST_F(PanelsHoldTheWindow, TheFeedAFolderMadeSearchableBringsUpLeavesTheKeysOnTheScreen)
+{
+    ASSERT_TRUE(writeFile(folder("Receipts/march.txt"), "harbour invoice for march"));
+    ASSERT_TRUE(writeFile(folder("Projects/plan.txt"), "harbour plan"));
+    ASSERT_TRUE(openHeard("locations", "light")) << g_shellWarnings.join("\n").toStdString();
+    // Tab until the keys are on the control heard by that name.
+    const auto tabToHeard = [&](const QString& name) {
+        for (int i = 0; i < 60 && keysHeardName() != name; ++i)
+            pressKey(Qt::Key_Tab);
+        return keysHeardName() == name;
+    };
+    const struct {
+        const char* how;
+        int downs; // to the folder added: Receipts, then Projects
+    } cases[] = {{"Escape", 3}, {"the close button", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        state->shell()->goScreen("locations");
+        settle(600);
+        ASSERT_TRUE(tabToHeard(QString::fromUtf8("Add a folder…"))) << keysOn().toStdString();
+        pressKey(Qt::Key_Return);
+        readerComes();
+        ASSERT_TRUE(panel("Choose a folder for Korvane to index"));
+        for (int i = 0; i < c.downs; ++i)
+            pressKey(Qt::Key_Down);
+        ASSERT_TRUE(tabToHeard("Index This Folder")) << keysOn().toStdString();
+        pressKey(Qt::Key_Return);
+        settle(200);
+        state->scanner().waitForIdle();
+        settle(50);
+        timers->advance(500);
+        settle(300);
+        ASSERT_TRUE(state->sources()->indexPopupOpen());
+        ASSERT_TRUE(tabToHeard("Prep for AI now")) << keysOn().toStdString();
+        pressKey(Qt::Key_Return);
+        settle(400);
+        ASSERT_TRUE(state->enrichment()->enrichConfigOpen());
+        ASSERT_TRUE(tabToHeard("Prep for AI")) << keysOn().toStdString();
+        pressKey(Qt::Key_Return);
+        settle(500);
+        ASSERT_TRUE(state->enrichment()->enrichFeedOpen());
+        ASSERT_EQ(keysHeard(), std::make_pair(QAccessible::Dialog, QString("Just made searchable")));
+        if (c.how == std::string("Escape")) {
+            pressKey(Qt::Key_Escape);
+        } else {
+            ASSERT_TRUE(tabToHeard("Close")) << keysOn().toStdString();
+            pressKey(Qt::Key_Return);
+        }
+        settle(500);
+        EXPECT_FALSE(state->enrichment()->enrichFeedOpen());
+        ASSERT_EQ(rawValue(state->shell()->screen()), "enrich");
+        QQuickItem* body = item("screenBody");
+        QQuickItem* at = window()->activeFocusItem();
+        bool onScreen = false;
+        for (QQuickItem* p = at; p && !onScreen; p = p->parentItem())
+            onScreen = p == body;
+        EXPECT_TRUE(onScreen) << "the keys are on " << keysOn().toStdString();
+        EXPECT_EQ(at, body ? body->nextItemInFocusChain(true) : nullptr) << "not on the screen's first control";
+        EXPECT_FALSE(keysHeardName().isEmpty()) << keysOn().toStdString();
+        EXPECT_TRUE(keysRinged()) << keysOn().toStdString();
+        state->scanner().waitForIdle();
+        settle(300);
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
