@@ -19,6 +19,8 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 
+#include <memory>
+
 namespace {
 const QString kPositionSeeded = QStringLiteral("korvane.menuBarPositionSeeded");
 } // namespace
@@ -119,6 +121,7 @@ void TrayController::showPanel()
         return;
     closePanel();
     m_closedByFocusLoss = false;
+    m_keysFrom = QGuiApplication::focusWindow();
     auto* search = new QuickPanel(*m_state, m_state->services().timers, this);
     QQmlComponent component(&m_engine, m_view);
     QObject* made = component.createWithInitialProperties(
@@ -136,7 +139,7 @@ void TrayController::showPanel()
     search->setParent(window);
     m_panel = window;
     m_search = search;
-    connect(search, &QuickPanel::closeRequested, this, &TrayController::closePanel);
+    connect(search, &QuickPanel::closeRequested, this, &TrayController::putAway);
     connect(search, &QuickPanel::openAppRequested, this, &TrayController::openMainApp);
     connect(window, &QWindow::activeChanged, this, &TrayController::panelFocusChanged);
     connect(window, &QWindow::visibleChanged, this, &TrayController::panelVisibleChanged);
@@ -170,6 +173,45 @@ void TrayController::closePanel()
     window->hide();
     window->deleteLater();
     emit panelVisibleChanged();
+}
+
+void TrayController::putAway()
+{
+    QPointer<QWindow> back = m_keysFrom;
+    m_keysFrom.clear();
+    closePanel();
+    if (back && back != m_panel && back->isVisible() && !(back->windowStates() & Qt::WindowMinimized))
+        giveKeysBack(back);
+}
+
+void TrayController::giveKeysBack(QWindow* window)
+{
+    // (Judged once the window is active again: until then it reports no
+    // control with the keys, whatever it will give them back to.)
+    auto keysOnNothing = [window = QPointer<QWindow>(window)] {
+        // The main window knows where keys on nothing go (as an overlay put
+        // away with them on nothing does).
+        if (window && window->isActive() && window->metaObject()->indexOfMethod("keysBack()") >= 0)
+            QMetaObject::invokeMethod(window, "keysBack");
+    };
+    if (window->isActive()) {
+        keysOnNothing();
+        return;
+    }
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(window, &QWindow::activeChanged, this, [window, once, keysOnNothing] {
+        if (!window->isActive())
+            return;
+        disconnect(*once);
+        QMetaObject::invokeMethod(window, keysOnNothing, Qt::QueuedConnection);
+    });
+    // A window the desktop does not make active soon is not waited for.
+    const auto giveUp = [once] { disconnect(*once); };
+    if (m_state && m_state->services().timers)
+        m_state->services().timers->singleShot(keysBackMs, this, giveUp);
+    else
+        TimerSource().singleShot(keysBackMs, this, giveUp);
+    window->requestActivate();
 }
 
 void TrayController::openMainApp()

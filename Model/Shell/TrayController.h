@@ -6,7 +6,11 @@
 // creates exactly one controller in a normal, windowed start. The item's menu
 // (a right click, or any click where the tray host shows menus) holds "Open
 // Korvane", which brings the main window back after it was closed, and "Quit
-// Korvane", which ends the application.
+// Korvane", which ends the application. Put away by Escape (or its own
+// "close"), the panel gives the keys back to the window of the app that had
+// them as it showed: that window is made active again, and a window whose
+// keys were on nothing (the main window as it starts) has them on the first
+// control of its screen, ringed.
 #pragma once
 
 #include <QObject>
@@ -22,6 +26,7 @@ class QQmlEngine;
 class QQuickWindow;
 class QMenu;
 class QSystemTrayIcon;
+class QWindow;
 class QuickPanel;
 
 class TrayController : public QObject {
@@ -33,6 +38,9 @@ public:
     // How long after the panel closed on losing its focus a toggle counts as
     // the press that took the focus, and opens nothing.
     static constexpr int focusLossGraceMs = 500;
+    // How long after Escape put the panel away the window that had the keys
+    // is waited for to be active again.
+    static constexpr int keysBackMs = 2000;
 
     // Creates the tray item where the application has one (a QApplication).
     TrayController(AppState& state, QQmlEngine& engine,
@@ -63,6 +71,9 @@ signals:
 
 private:
     void panelFocusChanged();
+    // Escape in the panel: it goes, and the keys go back (see above).
+    void putAway();
+    void giveKeysBack(QWindow* window);
 
     QPointer<AppState> m_state;
     QQmlEngine& m_engine;
@@ -71,6 +82,8 @@ private:
     std::unique_ptr<QMenu> m_menu;
     QPointer<QQuickWindow> m_panel;
     QPointer<QuickPanel> m_search;
+    // The app's window that had the keys as the panel showed, if any.
+    QPointer<QWindow> m_keysFrom;
     bool m_closedByFocusLoss = false;
     int m_focusLossGeneration = 0;
 };

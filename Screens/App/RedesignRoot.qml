@@ -159,6 +159,13 @@ ApplicationWindow {
         if (at)
             keysWereOnScreen = !!screenBody.item && keyFocusInside(at, screenBody.item as Item);
     }
+    // The window is active again as another window of the app that had
+    // the keys goes (the tray's quick-search panel put away by Escape):
+    // keys on nothing go to the first control of the screen, ringed.
+    function keysBack() {
+        if (keysOnNothing(root.activeFocusItem) && !root.overlayTakesKeys(true) && !keyFocus.heldByPopup())
+            root.keysToScreen();
+    }
     function keysAfterScreenChange() {
         if (keysWereOnScreen && keysOnNothing(root.activeFocusItem) && !root.overlayTakesKeys(true))
             root.keysToScreen();

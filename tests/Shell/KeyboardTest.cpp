@@ -27,6 +27,7 @@
 #include "Model/Scanning/SourcesState.h"
 #include "Model/Search/PaletteState.h"
 #include "Model/Search/FindState.h"
+#include "Model/Shell/TrayController.h"
 #include "Model/Slack/SlackState.h"
 #include "Model/Studio/StudioProjectStore.h"
 #include "Model/Vault/VaultFile.h"
@@ -2547,5 +2548,61 @@ TEST_F(KeyboardTest, TheProjectBrowserRingsEachRowWholeFromTheFirstToTheLast)
     settle(300);
     EXPECT_FALSE(studioController()->showStart());
     EXPECT_EQ(studio.projectID(), QStringLiteral("P1"));
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// The tray's quick-search panel (the global shortcut's window) put away by
+// Escape, from its field or from a button of it, gives the keys back to the
+// main window, which had them as it showed: to the control that had them,
+// ringed as before, or, where none had them (the window as it starts), to
+// the first control of its screen, ringed.
+TEST_F(KeyboardTest, TheTrayPanelPutAwayByEscapeGivesTheKeysBackToTheWindow)
+{
+    QQuickWindow* w = openOnScreen("home", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    w->requestActivate();
+    settle(200);
+    ASSERT_TRUE(w->isActive());
+    TrayController tray(*state, *engine, korvaneView("TrayPanel"));
+    const struct {
+        const char* what;
+        bool keysOnMenu; // else on nothing, as the window started
+        bool fromButton; // Escape on "Open in Korvane", else in the field
+    } cases[] = {{"the keys on nothing, Escape in the field", false, false},
+                 {"the keys on Menu, Escape on the panel's button", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.keysOnMenu)
+            ASSERT_TRUE(tabTo("Menu")) << focusedName().toStdString();
+        else
+            ASSERT_TRUE(!focused() || focused() == w->contentItem() || focused()->inherits("QQuickContentItem"))
+                << keysOn().toStdString();
+        QQuickItem* before = c.keysOnMenu ? focused() : nullptr;
+        tray.toggle();
+        settle(200);
+        ASSERT_TRUE(tray.panelVisible());
+        QQuickWindow* panel = tray.panel();
+        ASSERT_TRUE(panel->isActive());
+        ASSERT_FALSE(w->isActive());
+        if (c.fromButton) {
+            for (int i = 0; i < 4 && panel->activeFocusItem() != findItem(panel, "openInKorvane"); ++i)
+                QTest::keyClick(panel, Qt::Key_Tab);
+            ASSERT_EQ(panel->activeFocusItem(), findItem(panel, "openInKorvane"));
+        }
+        QTest::keyClick(panel, Qt::Key_Escape);
+        settle(300);
+        EXPECT_FALSE(tray.panelVisible());
+        EXPECT_TRUE(w->isActive()) << "the main window was left inactive";
+        if (before) {
+            EXPECT_EQ(focused(), before) << focusedName().toStdString();
+        } else {
+            QQuickItem* body = item("screenBody");
+            ASSERT_TRUE(body);
+            EXPECT_EQ(focused(), body->nextItemInFocusChain(true)) << "not on the screen's first control: "
+                                                                    << focusedName().toStdString();
+        }
+        EXPECT_FALSE(focusedName().isEmpty());
+        EXPECT_TRUE(focused() && ringOn(focused())) << "no ring on \"" << focusedName().toStdString() << "\"";
+    }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
