@@ -98,8 +98,14 @@ void chooseShownFolder(QQuickFolderDialogImpl* panel)
     QQuickAccessibleAttached::setProperty(list, "role", QVariant::fromValue(QAccessible::List));
     QQuickAccessibleAttached::setProperty(
         list, "name", QStringLiteral("Folders in %1").arg(shown == QLatin1String("/") ? shown : shown.section(QLatin1Char('/'), -1)));
-    if (panel->isVisible())
+    if (panel->isVisible()) {
+        // A row marked at the last showing keeps its focus inside the list
+        // while it stays (the same folder shown again): the list would hand
+        // it the keys, and a screen reader name it as if it were chosen.
+        if (QQuickItem* row = list->scopedFocusItem())
+            row->setFocus(false);
         list->forceActiveFocus();
+    }
 }
 
 } // namespace

@@ -311,6 +311,22 @@ TEST_F(PanelsHoldTheWindow, AFolderPanelsRowsAreNamedAndItsListShowsTheKeys)
         EXPECT_EQ(QAccessible::queryAccessibleInterface(list)->text(QAccessible::Name), "Folders in Photos");
         EXPECT_EQ(window()->activeFocusItem(), list);
         EXPECT_TRUE(ringed()) << "no ring on the list in the folder gone into";
+        // Back up, a row marked, and put away: shown again, the panel has
+        // the keys on its list, not on the row marked last time, which a
+        // screen reader would name as if it were chosen.
+        pressKey(Qt::Key_Up, Qt::AltModifier);
+        settle(300);
+        pressKey(Qt::Key_Down);
+        ASSERT_EQ(list->property("currentIndex").toInt(), 0);
+        pressKey(Qt::Key_Escape);
+        settle(300);
+        EXPECT_FALSE(panel("Choose a folder for Korvane to index"));
+        click(QAccessible::Button, QString::fromUtf8("Add a folder…"));
+        readerComes();
+        ASSERT_TRUE(panel("Choose a folder for Korvane to index"));
+        EXPECT_EQ(list->property("currentIndex").toInt(), -1);
+        EXPECT_EQ(window()->activeFocusItem(), list) << keysOn().toStdString();
+        EXPECT_TRUE(ringed()) << "no ring on the list shown again";
         pressKey(Qt::Key_Escape);
         settle(300);
         EXPECT_FALSE(panel("Choose a folder for Korvane to index"));
