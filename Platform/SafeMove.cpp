@@ -27,7 +27,10 @@ int realRenameNoReplace(const char* from, const char* to)
 
 ssize_t realWrite(int fd, const void* data, size_t size) { return ::write(fd, data, size); }
 
-SystemCalls g_calls{realRenameNoReplace, realWrite};
+// linkat without AT_SYMLINK_FOLLOW links a symlink itself.
+int realLink(const char* from, const char* to) { return ::linkat(AT_FDCWD, from, AT_FDCWD, to, 0); }
+
+SystemCalls g_calls{realRenameNoReplace, realWrite, realLink};
 
 bool failWith(int code, int* error)
 {
@@ -250,8 +253,7 @@ bool moveOrRename(const QString& source, const QString& target, int* error, bool
         ::rmdir(to.constData());
         return failWith(renameCode, error);
     }
-    // linkat without AT_SYMLINK_FOLLOW links a symlink itself.
-    if (::linkat(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), 0) == 0) {
+    if (g_calls.link(from.constData(), to.constData()) == 0) {
         if (::unlink(from.constData()) == 0)
             return true;
         const int unlinkCode = errno;
@@ -259,7 +261,10 @@ bool moveOrRename(const QString& source, const QString& target, int* error, bool
         return failWith(unlinkCode, error);
     }
     const int linkCode = errno;
-    if (mayCopy && (linkCode == EXDEV || linkCode == EPERM || linkCode == EMLINK || unsupported(linkCode)))
+    // FUSE file systems without hard links (an rclone mount) answer EIO;
+    // the copy makes its target afresh, so it replaces nothing either.
+    if (mayCopy && (linkCode == EXDEV || linkCode == EPERM || linkCode == EMLINK || linkCode == EIO
+                    || unsupported(linkCode)))
         return copyThenRemove(from, to, st, error);
     return failWith(linkCode, error);
 }

@@ -70,11 +70,13 @@ CopyOutcome copyIntoFolder(const QStringList& sources, const QString& folder, in
 QString describe(int error);
 
 // The system calls the helpers go through, replaceable by tests (to act as a
-// file system without RENAME_NOREPLACE, or one that fills up mid-copy). Each
-// returns like the system call and sets errno.
+// file system without RENAME_NOREPLACE or hard links, or one that fills up
+// mid-copy). Each returns like the system call and sets errno.
 struct SystemCalls {
     int (*renameNoReplace)(const char* from, const char* to);
     ssize_t (*write)(int fd, const void* data, size_t size);
+    // linkat(2) of `from` itself (a symlink is linked, not followed).
+    int (*link)(const char* from, const char* to);
 };
 // The real calls.
 SystemCalls systemCalls();

@@ -252,7 +252,7 @@ TEST_F(AppStateTest, MoveWorksWhereRenameCannotRefuseToReplace)
                                   errno = EINVAL;
                                   return -1;
                               },
-                              saved.write});
+                              saved.write, saved.link});
     const QString moved = st.fileActions()->moveTo(fileEntry(from + "/a.txt"), QUrl::fromLocalFile(to));
     const QString refused = st.fileActions()->moveTo(fileEntry(from + "/b.txt"), QUrl::fromLocalFile(to));
     SafeMove::setSystemCalls(saved);

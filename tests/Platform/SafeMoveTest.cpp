@@ -11,15 +11,26 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
 int g_renameError = 0;    // what the replaced rename answers
 int g_writesBeforeFull = -1; // writes that succeed before the disk is "full"; -1: never full
+int g_linkError = 0;         // what the replaced link answers; 0: the real link
 
 int renameFails(const char*, const char*)
 {
     errno = g_renameError;
+    return -1;
+}
+
+int linkOrFail(const char* from, const char* to)
+{
+    if (g_linkError == 0)
+        return ::linkat(AT_FDCWD, from, AT_FDCWD, to, 0);
+    errno = g_linkError;
     return -1;
 }
 
@@ -34,14 +45,17 @@ ssize_t writeUntilFull(int fd, const void* data, size_t size)
     return ::write(fd, data, size);
 }
 
-// Acts as a file system whose rename answers `renameError` while alive.
+// Acts as a file system whose rename answers `renameError` (and whose link
+// answers `linkError`, unless 0) while alive.
 class FakeFileSystem {
 public:
-    explicit FakeFileSystem(int renameError, int writesBeforeFull = -1) : m_saved(SafeMove::systemCalls())
+    explicit FakeFileSystem(int renameError, int writesBeforeFull = -1, int linkError = 0)
+        : m_saved(SafeMove::systemCalls())
     {
         g_renameError = renameError;
         g_writesBeforeFull = writesBeforeFull;
-        SafeMove::setSystemCalls({renameFails, writeUntilFull});
+        g_linkError = linkError;
+        SafeMove::setSystemCalls({renameFails, writeUntilFull, linkOrFail});
     }
     ~FakeFileSystem() { SafeMove::setSystemCalls(m_saved); }
 
@@ -123,6 +137,53 @@ TEST(SafeMove, MovesWhereTheFileSystemHasNoNoReplaceRename)
         EXPECT_TRUE(QDir(d + "/emptyDir").isEmpty());
         EXPECT_EQ(QFileInfo(d + "/dangling").symLinkTarget(), QFileInfo(d + "/nowhere").absoluteFilePath());
     }
+}
+
+// An rclone mount: no RENAME_NOREPLACE (EINVAL) and no hard links (EIO).
+// A file still moves, copies land under the first free name ("a 2.txt"), and
+// nothing taken is replaced nor any temporary copy left behind.
+TEST(SafeMove, MovesAndCopiesIntoAFileSystemWithoutHardLinks)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    const FakeFileSystem fs(EINVAL, -1, EIO);
+
+    ASSERT_TRUE(writeFile(d + "/a.txt", "moving"));
+    int error = 0;
+    EXPECT_TRUE(SafeMove::move(d + "/a.txt", d + "/b.txt", &error)) << SafeMove::describe(error).toStdString();
+    EXPECT_EQ(readFile(d + "/b.txt"), "moving");
+    EXPECT_FALSE(QFileInfo::exists(d + "/a.txt"));
+
+    ASSERT_TRUE(writeFile(d + "/c.txt", "mine"));
+    EXPECT_FALSE(SafeMove::move(d + "/c.txt", d + "/b.txt", &error));
+    EXPECT_EQ(error, EEXIST);
+    EXPECT_EQ(readFile(d + "/b.txt"), "moving");
+    EXPECT_EQ(readFile(d + "/c.txt"), "mine");
+
+    const QString src = d + "/src", drive = d + "/drive";
+    ASSERT_TRUE(writeFile(src + "/a.txt", "first"));
+    ASSERT_TRUE(writeFile(src + "/notes", "no extension"));
+    makeTree(src + "/tree");
+    ASSERT_TRUE(writeFile(drive + "/a.txt", "theirs"));
+    const SafeMove::CopyOutcome out =
+        SafeMove::copyIntoFolder({src + "/a.txt", src + "/notes", src + "/tree"}, drive);
+    EXPECT_EQ(out.copied, 3);
+    EXPECT_EQ(out.failed, 0);
+    EXPECT_EQ(readFile(drive + "/a.txt"), "theirs");
+    EXPECT_EQ(readFile(drive + "/a 2.txt"), "first");
+    EXPECT_EQ(readFile(drive + "/notes"), "no extension");
+    expectTree(drive + "/tree");
+    expectTree(src + "/tree");
+    EXPECT_EQ(QDir(drive).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"a 2.txt", "a.txt", "notes", "tree"}));
+
+    // A link that fails for another reason still fails the move.
+    const FakeFileSystem busy(EINVAL, -1, EACCES);
+    ASSERT_TRUE(writeFile(d + "/e.txt", "stays"));
+    EXPECT_FALSE(SafeMove::move(d + "/e.txt", d + "/f.txt", &error));
+    EXPECT_EQ(error, EACCES);
+    EXPECT_EQ(readFile(d + "/e.txt"), "stays");
+    EXPECT_FALSE(QFileInfo::exists(d + "/f.txt"));
 }
 
 // Across file systems the item is copied and the source removed; a copy that
