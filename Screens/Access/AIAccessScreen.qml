@@ -131,6 +131,20 @@ Item {
                         width: content.width
                         // The open column, or the rail; the two other columns share the rest.
                         property real panelWidth: accessScreen.access.permOpen ? accessScreen.permPanelWidth : 58
+                        // The keys on the rail as it opens the column, or in
+                        // the column as it folds, go to what takes its place
+                        // (both are kept shown until they have faded out).
+                        KeyFocus { id: railKeys }
+                        Connections {
+                            target: accessScreen.access
+                            function onPermOpenChanged() {
+                                const open = accessScreen.access.permOpen;
+                                if (!railKeys.holds(open ? rail : perms))
+                                    return;
+                                (open ? perms.collapseButton : rail).forceActiveFocus(
+                                    ShellKit.lastInputWasKey() ? Qt.TabFocusReason : Qt.OtherFocusReason);
+                            }
+                        }
                         Behavior on panelWidth { NumberAnimation { duration: 220; easing.type: Easing.OutQuad } }
                         readonly property real columnWidth: Math.max(0, (width - 36 - panelWidth) / 2)
                         implicitHeight: Math.max(files.implicitHeight, tools.implicitHeight,
@@ -155,7 +169,7 @@ Item {
                                 id: perms
                                 x: accessScreen.access.permOpen ? 0 : 40
                                 width: accessScreen.permPanelWidth
-                                visible: opacity > 0
+                                visible: opacity > 0 || accessScreen.access.permOpen
                                 opacity: accessScreen.access.permOpen ? 1 : 0
                                 Behavior on opacity { NumberAnimation { duration: 220; easing.type: Easing.OutQuad } }
                                 Behavior on x { NumberAnimation { duration: 220; easing.type: Easing.OutQuad } }
@@ -166,7 +180,7 @@ Item {
                             }
                             PermRail {
                                 id: rail
-                                visible: opacity > 0
+                                visible: opacity > 0 || !accessScreen.access.permOpen
                                 opacity: accessScreen.access.permOpen ? 0 : 1
                                 Behavior on opacity { NumberAnimation { duration: 220; easing.type: Easing.OutQuad } }
                             }

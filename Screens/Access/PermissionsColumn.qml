@@ -16,6 +16,8 @@ Column {
     property bool collapsible: false
     property bool accessOn: true
     property bool libraryOn: false
+    // The header's button that folds the column into its rail.
+    readonly property Item collapseButton: collapse
     spacing: 10
 
     component Card: Rectangle {
@@ -62,6 +64,7 @@ Column {
             font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium; font.letterSpacing: 0.5
         }
         IconButton {
+            id: collapse
             objectName: "permCollapse"
             visible: column.collapsible
             anchors.right: parent.right

@@ -358,6 +358,55 @@ TEST_F(AccessScreenTest, TheLayoutTurnsWideAt980AndTheRailOpensThePermissions)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// The rail and the open column take turns: the keys on the one that goes
+// (by the keyboard) land on the one that comes, ringed, so Tab goes on from
+// there; a pointer's click leaves the keys where they were.
+TEST_F(AccessScreenTest, TheKeysGoBetweenTheRailAndTheOpenPermissions)
+{
+    fillLibrary(3);
+    Settings().setBool(SettingsKeys::aiAccessPermOpen, false);
+    QQuickWindow* w = openOnScreen("access", "light");
+    ASSERT_TRUE(w && screenItem()) << g_shellWarnings.join("\n").toStdString();
+    setWidth(w, 1320);
+    ASSERT_TRUE(shown("permRail"));
+
+    shown("permRail")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(w, Qt::Key_Space);
+    settle(300);
+    ASSERT_TRUE(state->access()->permOpen());
+    ASSERT_FALSE(shown("permRail"));
+    QQuickItem* collapse = shown("permCollapse");
+    ASSERT_TRUE(collapse);
+    EXPECT_EQ(w->activeFocusItem(), collapse);
+    EXPECT_TRUE(collapse->property("visualFocus").toBool()) << "ringed as a keyboard focus";
+
+    QTest::keyClick(w, Qt::Key_Space);
+    settle(300);
+    ASSERT_FALSE(state->access()->permOpen());
+    ASSERT_FALSE(shown("permissionsColumn"));
+    QQuickItem* rail = shown("permRail");
+    ASSERT_TRUE(rail);
+    EXPECT_EQ(w->activeFocusItem(), rail);
+    EXPECT_TRUE(rail->property("visualFocus").toBool()) << "ringed as a keyboard focus";
+    // Tab goes on from the rail, not from the folded column.
+    QTest::keyClick(w, Qt::Key_Backtab);
+    QQuickItem* before = w->activeFocusItem();
+    EXPECT_TRUE(before && before->isVisible() && before->objectName().startsWith("toolAction:"))
+        << (before ? before->objectName().toStdString() : "nothing");
+
+    // By the pointer: the keys are on a control shown, without a ring.
+    for (const char* button : {"permRail", "permCollapse"}) {
+        SCOPED_TRACE(button);
+        click(shown(button));
+        settle(300);
+        QQuickItem* focused = w->activeFocusItem();
+        EXPECT_TRUE(focused && focused->isVisible()) << (focused ? focused->objectName().toStdString() : "nothing");
+        EXPECT_FALSE(focused && focused->property("visualFocus").toBool());
+    }
+    EXPECT_FALSE(state->access()->permOpen());
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(AccessScreenTest, TheSwitchesShowWhatTheMarkersSay)
 {
     fillLibrary(3);
