@@ -44,6 +44,7 @@ Rectangle {
             spacing: 0
 
             CloudRcloneSection {
+                id: rcloneSection
                 visible: !screen.cloud.rcloneReady
                 height: visible ? implicitHeight : 0
                 cloud: screen.cloud
@@ -110,6 +111,28 @@ Rectangle {
             if (first)
                 first.takeKeys();
         }
+    }
+
+    // rclone found ("Re-check", "Get rclone"): its set-up goes with the keys
+    // on one of its buttons, which go on, ringed, to the first connection,
+    // else to the first provider, which now adds a drive.
+    KeyFocus { id: setupKeys }
+    Connections {
+        target: screen.cloud
+        function onRcloneReadyChanged() {
+            if (screen.cloud.rcloneReady && setupKeys.holds(rcloneSection))
+                Qt.callLater(screen.keysAfterSetUp);
+        }
+    }
+    function keysAfterSetUp() {
+        const row = remoteRows.count > 0 ? remoteRows.itemAt(0) as CloudRemoteRow : null;
+        if (row && row.visible) {
+            row.takeKeys(row.mounted ? "reveal" : "mount");
+            return;
+        }
+        const first = providerCards.count > 0 ? providerCards.itemAt(0) as CloudProviderCard : null;
+        if (first)
+            first.takeKeys();
     }
 
     Sheet {

@@ -237,6 +237,60 @@ TEST_F(CloudDrivesScreenTest, AFailedSetUpEndsTheLogInTheSignalColourAndSuccessH
     }
 }
 
+// rclone found by "Re-check" or "Get rclone" from the keyboard: the set-up
+// goes with the button the keys were on, and they go on, ringed, to the
+// first connection's Mount, or with none to the first provider. Found while
+// the keys are elsewhere, they stay there.
+TEST_F(CloudDrivesScreenTest, RcloneFoundHandsTheKeysOnFromTheSetUp)
+{
+    QQuickWindow* w = openPage("light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    const auto ringShown = [](QQuickItem* control) {
+        for (QQuickItem* c : control->childItems())
+            if (c->objectName() == "focusRing" && c->isVisible())
+                return true;
+        return false;
+    };
+    const auto keysAt = [&] {
+        QQuickItem* at = w->activeFocusItem();
+        return at ? at->objectName() + (at->isVisible() ? "" : " (hidden)") : QStringLiteral("nothing");
+    };
+    struct Case {
+        const char* button;
+        QList<CloudMount::Remote> remotes;
+    };
+    for (const Case& c : {Case{"recheckRclone", {}}, Case{"getRclone", {}}, Case{"recheckRclone", {{"Work", "drive"}}}}) {
+        SCOPED_TRACE(std::string(c.button) + (c.remotes.isEmpty() ? ", no connection" : ", a connection"));
+        cloud().setCloudRemotes(c.remotes);
+        cloud().setCloudMounted({});
+        setRclone(false);
+        QQuickItem* button = shown(c.button);
+        ASSERT_TRUE(button);
+        button->forceActiveFocus(Qt::TabFocusReason);
+        setRclone(true);
+        settle(100);
+        ASSERT_FALSE(visible("rcloneSection"));
+        QQuickItem* want = c.remotes.isEmpty() ? cards().value(0) : inside("remoteRow:Work", "mountRemote");
+        ASSERT_TRUE(want);
+        QQuickItem* at = w->activeFocusItem();
+        bool inWant = false;
+        for (QQuickItem* p = at; p; p = p->parentItem())
+            inWant = inWant || p == want;
+        EXPECT_TRUE(inWant && at->isVisible()) << "the keys are on " << qPrintable(keysAt());
+        EXPECT_TRUE(at && (ringShown(at) || ringShown(want))) << "ringed";
+    }
+
+    QQuickItem* elsewhere = cards().value(3);
+    ASSERT_TRUE(elsewhere);
+    setRclone(false);
+    elsewhere->forceActiveFocus(Qt::TabFocusReason);
+    QQuickItem* before = w->activeFocusItem();
+    setRclone(true);
+    settle(100);
+    EXPECT_EQ(w->activeFocusItem(), before) << "the keys are on " << qPrintable(keysAt());
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(CloudDrivesScreenTest, ConnectionRowsShowMountedBusyAndUnknownBackends)
 {
     for (const QString& scheme : kSchemes) {
