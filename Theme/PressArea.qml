@@ -15,6 +15,10 @@ MouseArea {
     signal activated()
     property real ringRadius: 6
 
+    // Turned off (an unavailable item's tick box), a screen reader hears it
+    // as unavailable, as the Theme's other controls that cannot act.
+    readonly property bool acts: enabled
+
     cursorShape: Qt.PointingHandCursor
     activeFocusOnTab: enabled
     onClicked: activated()

@@ -134,6 +134,16 @@ TEST_F(CollectionsScreenTest, CardsPaneAndItsClicks)
         ASSERT_TRUE(item("collectionRow:receipt scan.pdf"));
         EXPECT_TRUE(findItem(item("collectionRow:receipt scan.pdf"), "unavailablePill")->isVisible());
         EXPECT_EQ(textOf("actionsScope"), "Entire collection");
+        // Its tick box cannot be pressed, and a screen reader hears it so;
+        // an available link's can.
+        QAccessibleInterface* missingTick = heard(QAccessible::CheckBox, "Select receipt scan.pdf");
+        ASSERT_TRUE(missingTick);
+        EXPECT_TRUE(missingTick->state().disabled);
+        EXPECT_FALSE(missingTick->state().focusable);
+        QAccessibleInterface* availableTick = heard(QAccessible::CheckBox, "Select statement 2025.pdf");
+        ASSERT_TRUE(availableTick);
+        EXPECT_FALSE(availableTick->state().disabled);
+        EXPECT_TRUE(availableTick->state().focusable);
         shots(w, "collections-taxes-list-" + scheme);
 
         click("collectionCard:Trip");

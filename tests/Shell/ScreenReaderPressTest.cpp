@@ -210,6 +210,7 @@ Column {
     Button { objectName: "stock"; text: "Go" }
     CTA { objectName: "cta"; title: "Encrypt vault" }
     Pressable { objectName: "pressable"; width: 80; height: 24; Accessible.name: "Row" }
+    PressArea { objectName: "pressArea"; width: 15; height: 15; Accessible.name: "Select notes.txt"; Accessible.role: Accessible.CheckBox }
     TextField { objectName: "field"; Accessible.name: "Request" }
     ComboBox { objectName: "combo"; model: ["A4", "A5"]; Accessible.name: "Page size" }
 }
@@ -220,7 +221,8 @@ Column {
 // A control that cannot act is heard as unavailable and out of the keys'
 // way (a screen reader says it is dimmed), and as available again once it
 // can act: stock controls turned off (a button, a field, a list of
-// choices) and the Theme's controls that cannot act. (The change is told to listeners as it happens; offscreen, Qt drops
+// choices), the Theme's controls that cannot act, and a Theme pointer area
+// turned off (the tick box of a collection's unavailable link). (The change is told to listeners as it happens; offscreen, Qt drops
 // such news, so this reads the state a screen reader asks for.)
 TEST(ScreenReaderHearsWhatIsOff, AControlThatCannotActIsHeardAsUnavailable)
 {
@@ -234,7 +236,8 @@ TEST(ScreenReaderHearsWhatIsOff, AControlThatCannotActIsHeardAsUnavailable)
         bool offValue;
     };
     for (const Case& c : {Case{"stock", "enabled", false}, Case{"cta", "disabled", true},
-                          Case{"pressable", "acts", false}, Case{"field", "enabled", false},
+                          Case{"pressable", "acts", false}, Case{"pressArea", "enabled", false},
+                          Case{"field", "enabled", false},
                           Case{"combo", "enabled", false}}) {
         SCOPED_TRACE(c.name);
         QQuickItem* item = findItem(&view, c.name);
