@@ -693,6 +693,40 @@ TEST_F(Collections, ACopyThatFailsPartWayLeavesNothingBehind)
     EXPECT_TRUE(QDir(dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
+// A mounted cloud drive (rclone's FUSE) has neither the no-replace rename
+// (EINVAL) nor hard links (EIO): the copies still land there, a taken name
+// numbered, and the toast counts them all.
+TEST_F(Collections, ACopyLandsOnADriveWithoutHardLinks)
+{
+    CollectionsState& st = make();
+    const ScannedFile report = indexed("report.pdf", "pdf");
+    const ScannedFile notes = indexed("notes", "no extension");
+    const QString drive = home.root() + "/Korvane Drives/Work";
+    ASSERT_TRUE(writeFile(drive + "/report.pdf", "theirs"));
+    SafeMove::SystemCalls fuse = SafeMove::systemCalls();
+    fuse.renameNoReplace = [](const char*, const char*) {
+        errno = EINVAL;
+        return -1;
+    };
+    fuse.link = [](const char*, const char*) {
+        errno = EIO;
+        return -1;
+    };
+    const SafeMove::SystemCalls real = SafeMove::systemCalls();
+    SafeMove::setSystemCalls(fuse);
+    QSignalSpy finished(&st, &CollectionsState::copyFinished);
+    st.copyCollectionFiles({report, notes}, drive);
+    const bool ended = finished.wait(20000);
+    SafeMove::setSystemCalls(real);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(toasts.last(), "Copied 2 items");
+    EXPECT_EQ(QDir(drive).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"notes", "report 2.pdf", "report.pdf"}));
+    QFile copied(drive + "/report 2.pdf");
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copied.readAll(), "pdf");
+}
+
 TEST_F(Collections, TheScreensSearchSortAndItsCardsFollowTheList)
 {
     CollectionsState& st = make();
