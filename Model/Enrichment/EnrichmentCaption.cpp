@@ -148,7 +148,7 @@ bool EnrichmentState::vlmDownloading() const
     return p == VLMDownloader::Phase::preparing || p == VLMDownloader::Phase::downloading;
 }
 
-QObject* EnrichmentState::vlmDownloadObject() const
+VLMDownloader* EnrichmentState::vlmDownloadObject() const
 {
     return m_services.downloader ? m_services.downloader() : nullptr;
 }

@@ -43,6 +43,7 @@ class ShellState;
 class SQLiteStore;
 class VisionCaption;
 class VLMDownloader;
+Q_MOC_INCLUDE("Model/Enrichment/VLMDownloader.h")
 struct EnrichQueueCursor;   // EnrichmentQueue.cpp
 struct BackgroundPassState; // EnrichmentBackgroundPass.cpp
 struct BacklogRun;          // EnrichmentBackgroundPass.cpp
@@ -456,8 +457,8 @@ public:
     Q_INVOKABLE bool vlmDownloading() const;
     // The downloader, for screens that follow its phase and progress
     // (phase, received, total, fraction, statusText; pause, resume, cancel).
-    Q_PROPERTY(QObject* vlmDownload READ vlmDownloadObject CONSTANT)
-    QObject* vlmDownloadObject() const;
+    Q_PROPERTY(VLMDownloader* vlmDownload READ vlmDownloadObject CONSTANT)
+    VLMDownloader* vlmDownloadObject() const;
     // The one-line status of on-device AI in the settings.
     Q_INVOKABLE QString aiStatusLine() const;
     // `method` marked as described by the caption model: unchanged when it

@@ -32,6 +32,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -42,6 +43,8 @@ class QNetworkReply;
 
 class VLMDownloader : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The caption model's downloader belongs to the enrichment state")
     Q_PROPERTY(QString phase READ phaseName NOTIFY phaseChanged)
     Q_PROPERTY(bool active READ isActive NOTIFY phaseChanged)
     Q_PROPERTY(qint64 received READ received NOTIFY progressChanged)

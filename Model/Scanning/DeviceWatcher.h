@@ -21,6 +21,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <atomic>
 #include <functional>
@@ -35,6 +36,8 @@ struct ConnectedDevice {
 
 class DeviceWatcher : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The device watcher belongs to AppState")
     Q_PROPERTY(bool importing READ importing NOTIFY importChanged)
     Q_PROPERTY(QString importDeviceName READ importDeviceName NOTIFY importChanged)
     Q_PROPERTY(int importDone READ importDone NOTIFY importChanged)

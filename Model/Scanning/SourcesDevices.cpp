@@ -9,8 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-QObject* SourcesState::deviceWatcherObject() const { return &m_deviceWatcher; }
-
 void SourcesState::importFromDevice(const ConnectedDevice& device, const QString& folder)
 {
     if (folder.isEmpty())

@@ -46,6 +46,7 @@
 #include <variant>
 
 class DeviceWatcher;
+Q_MOC_INCLUDE("Model/Scanning/DeviceWatcher.h")
 struct ConnectedDevice;
 class FileScanner;
 class SQLiteStore;
@@ -270,8 +271,8 @@ public:
     Q_PROPERTY(DeviceListModel* devices READ devices CONSTANT)
     DeviceListModel* devices() const { return m_devices; }
     // The device watcher, for the import sheet and pill.
-    Q_PROPERTY(QObject* deviceWatcher READ deviceWatcherObject CONSTANT)
-    QObject* deviceWatcherObject() const;
+    Q_PROPERTY(DeviceWatcher* deviceWatcher READ deviceWatcherObject CONSTANT)
+    DeviceWatcher* deviceWatcherObject() const { return &m_deviceWatcher; }
     // Imports the media of `device` into `folder` (chosen by the user in the
     // "Import Here" dialog); an import that copied something ends with
     // "Imported — indexing now…" and an indexing run of the folder.

@@ -6,13 +6,14 @@
 import QtQuick
 import Korvane.Theme
 import Korvane.Shell
+import Korvane.Scanning
 
 Item {
     id: layer
     objectName: "archiveProgress"
     readonly property CompressState compression: AppState.compression
     readonly property var look: OptimizeTexts.archiveLook(compression.archiving, compression.archiveMinimized)
-    readonly property var watcher: AppState.sources.deviceWatcher
+    readonly property DeviceWatcher watcher: AppState.sources.deviceWatcher
     // A device import's pill sits in the same corner: this one goes above it.
     readonly property bool importPill: !!watcher && watcher.importPillShown
 

@@ -13,7 +13,7 @@ Item {
     id: layer
     objectName: "vlmDownloadPill"
     readonly property EnrichmentState enr: AppState.enrichment
-    readonly property var dl: enr ? enr.vlmDownload : null
+    readonly property VLMDownloader dl: enr ? enr.vlmDownload : null
     readonly property bool shown: !!dl && dl.pillShown
 
     // One of the pill's round icon buttons.

@@ -9,7 +9,7 @@ import Korvane.Enrichment
 Column {
     id: panel
     property EnrichmentState enr: AppState.enrichment
-    property var dl: enr.vlmDownload
+    readonly property VLMDownloader dl: enr.vlmDownload
     readonly property string phase: dl ? dl.phase : "idle"
     readonly property bool downloading: phase === "preparing" || phase === "downloading"
     readonly property bool busy: downloading || phase === "paused"

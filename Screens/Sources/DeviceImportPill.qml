@@ -3,11 +3,12 @@
 import QtQuick
 import Korvane.Theme
 import Korvane.Shell
+import Korvane.Scanning
 
 Item {
     id: layer
     objectName: "deviceImportPill"
-    readonly property var watcher: AppState.sources.deviceWatcher
+    readonly property DeviceWatcher watcher: AppState.sources.deviceWatcher
     readonly property bool shown: !!watcher && watcher.importPillShown
 
     Item {

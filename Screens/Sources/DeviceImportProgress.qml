@@ -6,11 +6,12 @@
 import QtQuick
 import Korvane.Theme
 import Korvane.Shell
+import Korvane.Scanning
 
 Item {
     id: sheet
     objectName: "deviceImportProgress"
-    readonly property var watcher: AppState.sources.deviceWatcher
+    readonly property DeviceWatcher watcher: AppState.sources.deviceWatcher
     readonly property bool shown: !!watcher && watcher.importCardShown
 
     visible: shown

@@ -11,7 +11,7 @@ import Korvane.Shell
 Column {
     id: section
     objectName: "devicesSection"
-    readonly property var watcher: AppState.sources.deviceWatcher
+    readonly property DeviceWatcher watcher: AppState.sources.deviceWatcher
     readonly property DeviceListModel devices: AppState.sources.devices
     readonly property bool importing: watcher ? watcher.importing : false
 
