@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
@@ -19,6 +20,8 @@ class TimerSource;
 
 class QuickPanel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The tray panel's search belongs to the tray")
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(FileRowModel* results READ results CONSTANT)
     Q_PROPERTY(int revealedCount READ revealedCount NOTIFY revealedCountChanged)

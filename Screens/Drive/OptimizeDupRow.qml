@@ -8,11 +8,12 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Korvane.Theme
 import Korvane.Shell
+import Korvane.Cleanup
 
 Rectangle {
     id: row
     objectName: "optimizeDupRow:" + name
-    required property var cleanup
+    required property CleanupState cleanup
     required property string groupId
     required property string name
     required property real size

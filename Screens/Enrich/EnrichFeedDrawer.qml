@@ -14,7 +14,7 @@ Item {
     id: drawer
     objectName: "enrichFeedDrawer"
     readonly property EnrichmentState enrichment: AppState.enrichment
-    readonly property var results: enrichment.enrichResults
+    readonly property EnrichResultModel results: enrichment.enrichResults
     readonly property int count: results.count
     readonly property int shown: enrichment.enrichFeedShown
     readonly property bool live: enrichment.bgRunning || enrichment.enrichRunning

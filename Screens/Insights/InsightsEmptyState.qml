@@ -5,11 +5,12 @@ import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
 import Korvane.Shell
+import Korvane.Assistant
 
 Item {
     id: empty
     objectName: "insightsEmptyState"
-    property var insights
+    property InsightsState insights
 
     Column {
         anchors.centerIn: parent

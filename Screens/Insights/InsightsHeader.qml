@@ -7,10 +7,11 @@ import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
 import Korvane.Shell
+import Korvane.Assistant
 
 Item {
     id: header
-    property var insights
+    property InsightsState insights
 
     implicitHeight: Math.max(32, titles.implicitHeight) + 26
 

@@ -4,11 +4,12 @@ import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
 import Korvane.Shell
+import Korvane.Assistant
 
 Item {
     id: bar
     objectName: "insightsInputBar"
-    property var insights
+    property InsightsState insights
     // The question being typed; kept by the screen.
     property alias draft: field.text
     property alias field: field

@@ -5,11 +5,12 @@ import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
 import Korvane.Shell
+import Korvane.Assistant
 
 Item {
     id: setup
     objectName: "insightsSetupCard"
-    property var insights
+    property InsightsState insights
 
     component SetupRow: Row {
         id: setupRow

@@ -8,12 +8,13 @@ import QtQuick.Controls
 import Korvane.Theme
 import Korvane.Files
 import Korvane.Shell
+import Korvane.Assistant
 
 Flickable {
     id: transcript
     readonly property FileActions fileActions: AppState.fileActions
     objectName: "insightsTranscript"
-    property var insights
+    property InsightsState insights
 
     readonly property real columnWidth: Math.min(860, width - 44)
     readonly property int count: insights.insightsMessages.count

@@ -5,13 +5,14 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Korvane.Theme
 import Korvane.Shell
+import Korvane.Assistant
 
 Flickable {
     id: strip
     FocusReveal { flickable: strip }
     objectName: "typeFilterStrip"
     // The chips (key, title, light, dark, on, hasDot; symbol and help unused).
-    property var chips
+    property InsightsChipModel chips
     signal chosen(string key)
 
     implicitHeight: row.implicitHeight

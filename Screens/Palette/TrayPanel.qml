@@ -18,7 +18,7 @@ Window {
     id: panel
     objectName: "trayPanel"
     title: "Korvane Quick Search"
-    required property var search
+    required property QuickPanel search
     // The library's figures: the count while the field is empty, the AI badges.
     required property LibraryFacts facts
     // A row's menu is showing: losing the focus to it keeps the panel open.

@@ -15,7 +15,7 @@ import Korvane.StudioModel
 Rectangle {
     id: panel
     objectName: "studioHistoryPanel"
-    property var studio: null
+    property StudioState studio: null
     implicitWidth: 330
     implicitHeight: column.implicitHeight + 24
     width: 330

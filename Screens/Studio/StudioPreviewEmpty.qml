@@ -6,12 +6,13 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Korvane.Theme
 import Korvane.Shell
+import Korvane.StudioModel
 
 Rectangle {
     id: empty
     objectName: "studioPreviewEmpty"
     color: Vesperin.vesperin
-    property var studio: null
+    property StudioState studio: null
     signal newDocumentRequested()
 
     readonly property bool hasBrand: studio !== null && studio.brand !== null && studio.brand !== undefined

@@ -15,7 +15,7 @@ Item {
     objectName: "studioPreviewPane"
 
     // The StudioState shown.
-    property var studio: null
+    property StudioState studio: null
     // The screen's flags.
     property bool showSource: false
     property bool editing: studio ? studio.editing : false

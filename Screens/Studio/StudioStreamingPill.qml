@@ -5,11 +5,12 @@ import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
 import Korvane.Shell
+import Korvane.StudioModel
 
 Item {
     id: pill
     objectName: "studioStreamingPill"
-    property var studio: null
+    property StudioState studio: null
     readonly property string progressText: studio && studio.progress !== "" ? studio.progress : "Writing…"
 
     implicitWidth: capsule.width
