@@ -20,6 +20,7 @@
 #include <QSystemTrayIcon>
 
 #include <memory>
+#include <utility>
 
 namespace {
 const QString kPositionSeeded = QStringLiteral("korvane.menuBarPositionSeeded");
@@ -72,6 +73,10 @@ TrayController::~TrayController()
 {
     if (m_panel)
         delete m_panel.data();
+    // A panel closed just before (its deletion still waiting for the event
+    // loop) goes now too, while the engine that made it is there.
+    for (const QPointer<QQuickWindow>& closed : std::exchange(m_closing, {}))
+        delete closed.data();
     if (m_icon)
         m_icon->setContextMenu(nullptr);
 }
@@ -171,6 +176,8 @@ void TrayController::closePanel()
     if (auto* search = window->findChild<QuickPanel*>())
         search->cancelReveal();
     window->hide();
+    m_closing.removeAll(nullptr);
+    m_closing.append(window);
     window->deleteLater();
     emit panelVisibleChanged();
 }

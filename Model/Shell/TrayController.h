@@ -13,6 +13,7 @@
 // control of its screen, ringed.
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -84,6 +85,9 @@ private:
     QPointer<QuickPanel> m_search;
     // The app's window that had the keys as the panel showed, if any.
     QPointer<QWindow> m_keysFrom;
+    // Panels closed and waiting for their deferred deletion: made by an
+    // engine the controller only borrows, none may outlive the controller.
+    QList<QPointer<QQuickWindow>> m_closing;
     bool m_closedByFocusLoss = false;
     int m_focusLossGeneration = 0;
 };

@@ -13,6 +13,7 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -257,6 +258,28 @@ TEST_F(TrayPanelTest, TheControllerTogglesANewPanelEachTime)
     EXPECT_EQ(activations, 1);
 }
 
+
+// A panel closed just before the controller goes (its deletion still waiting
+// for the event loop) goes with the controller, while the engine that made it
+// is there: left behind, it outlived the engine, and a screen reader's
+// adoption of its texts later asked the dead engine for their properties.
+TEST_F(TrayPanelTest, APanelClosedJustBeforeTheControllerGoesDoesNotOutliveIt)
+{
+    AppState& st = startWithFiles();
+    QQmlEngine engine;
+    useKorvaneModules(engine);
+    QPointer<QQuickWindow> closed;
+    {
+        TrayController tray(st, engine, korvaneView("TrayPanel"));
+        tray.toggle();
+        ASSERT_TRUE(tray.panelVisible());
+        closed = tray.panel();
+        tray.toggle();
+        ASSERT_FALSE(tray.panelVisible());
+        ASSERT_TRUE(closed) << "(a closed panel is deleted once the event loop runs)";
+    }
+    EXPECT_FALSE(closed) << "the closed panel outlived its controller";
+}
 
 // The tray item shows the window's own icon (as the application sets it at
 // start): one set of the icon's drawn sizes, read and held once, not a copy
