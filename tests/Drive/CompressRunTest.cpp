@@ -4,6 +4,7 @@
 #include "tests/Drive/CompressFixture.h"
 
 #include "Model/Drive/CompressText.h"
+#include "tests/support/Noise.h"
 
 namespace {
 
@@ -136,14 +137,7 @@ TEST_F(CompressTest, VanishedAndUnshrinkableFilesAreSkippedAndLeftAsTheyWere)
 // as a failure when nothing was compressed (noise does not get smaller).
 TEST_F(CompressTest, TheSummaryStaysOnTheToastAndAFailureWhenNothingWasCompressed)
 {
-    QByteArray noise(64 * 1024, Qt::Uninitialized);
-    quint32 x = 2463534242u;
-    for (char& b : noise) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        b = char(x);
-    }
+    const QByteArray noise = noiseBytes(64 * 1024, 2463534242u);
     struct Case {
         const char* name;
         bool toGlacier;

@@ -5,6 +5,7 @@
 #include "tests/Shell/ShellWindowFixture.h"
 
 #include "Model/Window/ShellState.h"
+#include "tests/support/Noise.h"
 
 #include <QFileInfo>
 #include <QTest>
@@ -227,14 +228,7 @@ TEST_F(CompressScreenTest, AFileThatWouldNotGetSmallerIsSkippedAndTheWindowSaysS
 {
     QQuickWindow* w = openOnScreen("find", "light");
     ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
-    QByteArray noise(200 * 1024, Qt::Uninitialized);
-    quint32 x = 88172645u;
-    for (char& b : noise) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        b = char(x);
-    }
+    const QByteArray noise = noiseBytes(200 * 1024, 88172645u);
     const QString path = home.home() + "/Documents/noise.bin";
     ASSERT_TRUE(writeFile(path, noise));
 
