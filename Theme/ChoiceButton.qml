@@ -3,6 +3,12 @@
 // chosen one, and Space, Return, Enter or a click chooses it. The user binds
 // `checked` to whether it is the chosen one and chooses in onClicked.
 //     ChoiceButton { checked: form.size === "A4"; onClicked: form.size = "A4" }
+// The choices among one item's children (a Row or a grid of a Repeater's
+// choices) are one group, and to the keys one stop: the chosen one, or the
+// first while none is. As in any radio group the arrows choose another one
+// and take the keys with it, ringed: Left and Up the one before, Right and
+// Down the one after, round the ends; Home and End the first and the last.
+// They stay in the group: none goes on to what is around it.
 // (A plain button will not do: Qt 6.4's controls read as their own kind
 // whatever role they are given, and once a screen reader runs a button's
 // checked state is its own, never checked.)
@@ -12,6 +18,55 @@ import QtQuick.Templates as T
 T.RadioButton {
     id: choice
     Accessible.checkable: true
+
+    // The group's choices that can be chosen now, in the order they stand.
+    function group(): list<Item> {
+        const out = [];
+        const siblings = choice.parent ? choice.parent.children : [];
+        for (let i = 0; i < siblings.length; ++i) {
+            const other = siblings[i] as ChoiceButton;
+            if (other !== null && other.visible && other.enabled)
+                out.push(other);
+        }
+        return out;
+    }
+    function isStop(): bool {
+        const all = choice.group();
+        for (let i = 0; i < all.length; ++i) {
+            if ((all[i] as ChoiceButton).checked)
+                return all[i] === choice;
+        }
+        return all.length > 0 && all[0] === choice;
+    }
+    // (It stays a stop while it has the keys, as Qt requires of the item with
+    // the keys.)
+    activeFocusOnTab: choice.isStop() || activeFocus
+    // The arrows' choice: `step` from this one round the ends, or the first
+    // (`toEnd` < 0) or the last (> 0).
+    function chooseNearby(step: int, toEnd: int) {
+        const all = choice.group();
+        if (all.length === 0)
+            return;
+        let at = all.indexOf(choice);
+        if (toEnd !== 0)
+            at = toEnd < 0 ? 0 : all.length - 1;
+        else
+            at = ((at + step) % all.length + all.length) % all.length;
+        const other = all[at] as ChoiceButton;
+        other.forceActiveFocus(Qt.TabFocusReason);
+        if (!other.checked)
+            other.clicked();
+    }
+    Keys.onLeftPressed: choice.chooseNearby(-1, 0)
+    Keys.onUpPressed: choice.chooseNearby(-1, 0)
+    Keys.onRightPressed: choice.chooseNearby(1, 0)
+    Keys.onDownPressed: choice.chooseNearby(1, 0)
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Home || event.key === Qt.Key_End) {
+            event.accepted = true;
+            choice.chooseNearby(0, event.key === Qt.Key_Home ? -1 : 1);
+        }
+    }
     // A screen reader's press or toggle chooses it as a click does (left to
     // Qt, it would tick the button without choosing what it stands for).
     Accessible.onPressAction: choice.chooseByScreenReader()

@@ -282,6 +282,65 @@ TEST_F(StudioStartScreensTest, NewDocumentSheetPicksThePage)
     }
 }
 
+// To the keys the orientation and the page size are one stop each, the one
+// chosen; the arrows choose the one before or after, round the ends, Home
+// and End the first and the last, and take the keys with them, ringed.
+TEST_F(StudioStartScreensTest, TheNewDocumentSheetsChoicesAreOneStopEachThatTheArrowsChoose)
+{
+    QAccessible::setActive(true);
+    for (const QString& scheme : kSchemes) {
+        SCOPED_TRACE(scheme.toStdString());
+        QQuickWindow* w = openOnScreen("find", scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        host("StudioNewDocumentSheet { anchors.centerIn: parent; studio: parent.studio }");
+        ASSERT_TRUE(item("newDocName"));
+        item("newDocName")->forceActiveFocus(Qt::TabFocusReason);
+        settle(150);
+        const auto chosen = [&](const QString& name) { return item(name) && item(name)->property("checked").toBool(); };
+
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers mods;
+            const char* keys; // where the keys are after it, ringed and chosen
+            const char* size; // the size line's first words
+        } steps[] = {
+            {Qt::Key_Tab, Qt::NoModifier, "portraitChip", "A4 · portrait"},
+            {Qt::Key_Right, Qt::NoModifier, "landscapeChip", "A4 · landscape"},
+            {Qt::Key_Right, Qt::NoModifier, "portraitChip", "A4 · portrait"},
+            {Qt::Key_Up, Qt::NoModifier, "landscapeChip", "A4 · landscape"},
+            {Qt::Key_Tab, Qt::NoModifier, "format:a4", "A4 · landscape"},
+            // (A paper size chosen is upright, as a click chooses it.)
+            {Qt::Key_Right, Qt::NoModifier, "format:a3", "A3 · portrait"},
+            {Qt::Key_Down, Qt::NoModifier, "format:a5", "A5 · portrait"},
+            {Qt::Key_Left, Qt::NoModifier, "format:a3", "A3 · portrait"},
+            {Qt::Key_End, Qt::NoModifier, "format:custom", "Custom"},
+            {Qt::Key_Right, Qt::NoModifier, "format:a4", "A4 · portrait"},
+            {Qt::Key_Left, Qt::NoModifier, "format:custom", "Custom"},
+            {Qt::Key_Home, Qt::NoModifier, "format:a4", "A4 · portrait"},
+            {Qt::Key_Down, Qt::NoModifier, "format:a3", "A3 · portrait"},
+            // Back out and in again: the stop is the chosen one.
+            {Qt::Key_Tab, Qt::ShiftModifier, "portraitChip", "A3 · portrait"},
+            {Qt::Key_Tab, Qt::NoModifier, "format:a3", "A3 · portrait"},
+        };
+        for (const auto& s : steps) {
+            SCOPED_TRACE(QKeySequence(s.key | s.mods).toString().toStdString() + " to " + s.keys);
+            pressKey(s.key, s.mods);
+            EXPECT_EQ(keysOn(), s.keys);
+            EXPECT_TRUE(keysRinged());
+            EXPECT_TRUE(chosen(s.keys));
+            EXPECT_TRUE(text("sizeLineText").startsWith(s.size)) << text("sizeLineText").toStdString();
+        }
+        // Past the sizes Tab leaves them: no other size is a stop.
+        pressKey(Qt::Key_Tab);
+        EXPECT_FALSE(keysOn().startsWith("format:")) << keysOn().toStdString();
+        shots(w, "studio-new-document-keys-" + scheme);
+        unhost();
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
+
 TEST_F(StudioStartScreensTest, MapStylePanelFollowsTheLayer)
 {
     for (const QString& scheme : kSchemes) {
