@@ -10,9 +10,13 @@
 
 #include <QtQuick/private/qquickaccessibleattached_p.h>
 #include <QtQuick/private/qquicklistview_p.h>
+#include <QtQuickTemplates2/private/qquickabstractbutton_p.h>
+#include <QtQuickTemplates2/private/qquicklabel_p.h>
+#include <QtQuickTemplates2/private/qquicktextfield_p.h>
 
 #include <QtQuickDialogs2/private/qquickabstractdialog_p.h>
 #include <QtQuickDialogs2QuickImpl/private/qquickfiledialogimpl_p.h>
+#include <QtQuickDialogs2QuickImpl/private/qquickfolderbreadcrumbbar_p.h>
 #include <QtQuickDialogs2QuickImpl/private/qquickfolderdialogimpl_p.h>
 #include <QtQuickDialogs2QuickImpl/private/qquickplatformfiledialog_p.h>
 #include <QtQuickDialogs2QuickImpl/private/qquickplatformfolderdialog_p.h>
@@ -108,6 +112,73 @@ void chooseShownFolder(QQuickFolderDialogImpl* panel)
     }
 }
 
+// The button that goes up from the folder shown, in a panel's path bar, says
+// so to a screen reader: Qt's shows only an arrow, and says nothing.
+void nameUpButton(QQuickFolderBreadcrumbBar* bar)
+{
+    if (QQuickAbstractButton* up = bar ? bar->upButton() : nullptr)
+        QQuickAccessibleAttached::setProperty(up, "name", QStringLiteral("Parent folder"));
+}
+
+QQuickFileDialogImplAttached* fileParts(QQuickFileDialogImpl* panel)
+{
+    return qobject_cast<QQuickFileDialogImplAttached*>(qmlAttachedPropertiesObject<QQuickFileDialogImpl>(panel, false));
+}
+
+// A drawn file panel's list is heard by the folder it shows, as a folder
+// panel's is (Qt gives it no name or role).
+void nameFileList(QQuickFileDialogImpl* panel)
+{
+    QQuickFileDialogImplAttached* parts = fileParts(panel);
+    QQuickListView* list = parts ? parts->fileDialogListView() : nullptr;
+    if (!list)
+        return;
+    const QString shown = panel->currentFolder().toLocalFile();
+    QQuickAccessibleAttached::setProperty(list, "role", QVariant::fromValue(QAccessible::List));
+    QQuickAccessibleAttached::setProperty(
+        list, "name", QStringLiteral("Files in %1").arg(shown == QLatin1String("/") ? shown : shown.section(QLatin1Char('/'), -1)));
+}
+
+// A panel that saves gives the keys to the name to save under as it shows,
+// the name without its extension marked, so that typing replaces it, as the
+// desktop's own save panels do. (Qt's gives them to its list of files, and
+// the name is two Tabs away.)
+void keysToFileName(QQuickFileDialogImpl* panel)
+{
+    QQuickFileDialogImplAttached* parts = fileParts(panel);
+    QQuickItem* field = parts ? parts->fileNameTextField() : nullptr;
+    if (!field || !field->isVisible() || !panel->isVisible())
+        return;
+    field->forceActiveFocus(Qt::OtherFocusReason);
+    const QString name = field->property("text").toString();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    QMetaObject::invokeMethod(field, "select", Q_ARG(int, 0), Q_ARG(int, int(dot > 0 ? dot : name.size())));
+}
+
+// The parts of a drawn file panel that Qt leaves unheard by a screen reader
+// are named once, as its popup is first shown: its rows by their file's
+// name, its list by the folder shown at each step, the field of the name to
+// save under by its label, the up button by what it does.
+void nameFileParts(QQuickFileDialogImpl* panel)
+{
+    QQuickFileDialogImplAttached* parts = fileParts(panel);
+    if (!parts)
+        return;
+    nameUpButton(parts->breadcrumbBar());
+    if (QQuickItem* field = parts->fileNameTextField()) {
+        const QString label = parts->fileNameLabel() ? parts->fileNameLabel()->property("text").toString() : QString();
+        QQuickAccessibleAttached::setProperty(field, "name", label.isEmpty() ? QStringLiteral("File name") : label);
+    }
+    if (QQuickListView* list = parts->fileDialogListView()) {
+        QObject::connect(
+            list->contentItem(), &QQuickItem::childrenChanged, list, [list] { nameRows(list); }, Qt::QueuedConnection);
+        nameRows(list);
+        ringList(list);
+    }
+    QObject::connect(panel, &QQuickFileDialogImpl::currentFolderChanged, panel, [panel] { nameFileList(panel); });
+    QObject::connect(panel, &QQuickPopup::opened, panel, [panel] { keysToFileName(panel); });
+}
+
 } // namespace
 
 namespace ModalPanels {
@@ -146,8 +217,21 @@ void holdWindow(QObject* object)
                 nameRows(list);
                 ringList(list);
             }
+            auto* parts = qobject_cast<QQuickFolderDialogImplAttached*>(
+                qmlAttachedPropertiesObject<QQuickFolderDialogImpl>(folders, false));
+            nameUpButton(parts ? parts->breadcrumbBar() : nullptr);
         }
         chooseShownFolder(folders);
+    }
+    if (auto* files = qobject_cast<QQuickFileDialogImpl*>(popup)) {
+        static const char kNamed[] = "korvaneFilePartsNamed";
+        if (!files->property(kNamed).toBool()) {
+            files->setProperty(kNamed, true);
+            nameFileParts(files);
+        }
+        nameFileList(files);
+        if (files->isOpened())
+            keysToFileName(files);
     }
 }
 

@@ -16,8 +16,12 @@
 // folder panel chooses the folder it shows until a folder in its list is
 // picked (Qt's marks the first one inside at every step, and chose it). (The
 // keys were the panel's already: it takes them as it shows, and Tab and
-// Shift+Tab go round its own controls.) A panel the desktop draws as a
-// window of its own is left as it is.
+// Shift+Tab go round its own controls.) A panel that saves gives them to
+// the name to save under, its extension left unmarked. What Qt leaves
+// unheard by a screen reader is named: the rows by their names, the list by
+// the folder shown, the name field by its label and the up button by what
+// it does. A panel the desktop draws as a window of its own is left as it
+// is.
 #pragma once
 
 class QObject;

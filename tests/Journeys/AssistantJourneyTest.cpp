@@ -192,12 +192,10 @@ TEST(AssistantJourney, BigPdfsZippedThroughTheSaveDialogAndTheZipUndone)
     ASSERT_TRUE(desktop.waitForText("Preview package", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-assistant-2-save-prompt");
     ASSERT_TRUE(pressControl("push button", "^Choose", &why)) << why.toStdString() << treeNow();
-    // The save dialog's name field (unnamed as Qt draws it), beside its
-    // "File name", on the proposed name.
-    ASSERT_TRUE(waitForControl("label", "^File name$", &why)) << why.toStdString() << treeNow();
-    EXPECT_TRUE(desktop.showsWords("Korvane Package", kHangMs)) << desktop.screenText().toStdString();
-    ASSERT_TRUE(focusControlAfter("^File name$", "text", &why)) << why.toStdString();
-    desktop.key("ctrl+a");
+    // The save dialog comes up with the keys on the proposed name, marked
+    // but for its extension: typing replaces it.
+    const QString proposed = keysOnFileName();
+    EXPECT_TRUE(proposed.startsWith("Korvane Package ") && proposed.endsWith(".zip")) << proposed.toStdString();
     desktop.type("big reports");
     const QString zip = home + "/big reports.zip";
     desktop.shot("journey-assistant-3-save-dialog");

@@ -313,6 +313,28 @@ bool focusAtspiNode(const AtspiNode& node, QString* why)
     });
 }
 
+std::optional<QString> atspiNodeText(const AtspiNode& node, QString* why)
+{
+    if (node.service.isEmpty()) {
+        *why = QStringLiteral("%1 \"%2\" was not found on the bus").arg(node.role, node.name);
+        return std::nullopt;
+    }
+    std::optional<QString> out;
+    atspiOnBus(why, [&](QDBusConnection& bus) {
+        QDBusMessage m = QDBusMessage::createMethodCall(node.service, node.path, QStringLiteral("org.a11y.atspi.Text"),
+                                                        QStringLiteral("GetText"));
+        m.setArguments({0, -1});
+        const QDBusReply<QString> text = bus.call(m, QDBus::Block, 5000);
+        if (!text.isValid()) {
+            *why = QStringLiteral("%1 \"%2\" gave no text: %3").arg(node.role, node.name, text.error().message());
+            return false;
+        }
+        out = text.value();
+        return true;
+    });
+    return out;
+}
+
 std::optional<QList<AtspiNode>> readAtspiTree(const QString& appName, QString* why, int limit)
 {
     QList<AtspiNode> out;

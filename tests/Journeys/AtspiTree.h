@@ -61,3 +61,5 @@ std::optional<QList<AtspiNode>> waitForAtspi(const QString& appName, const QStri
 bool pressAtspiNode(const AtspiNode& node, QString* why);
 // Hands the key focus to the object (a field to type in).
 bool focusAtspiNode(const AtspiNode& node, QString* why);
+// The text the object holds (a field's), as a screen reader reads it.
+std::optional<QString> atspiNodeText(const AtspiNode& node, QString* why);

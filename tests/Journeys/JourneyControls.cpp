@@ -71,26 +71,22 @@ bool focusControl(const QString& role, const QString& name, QString* why, int ti
     return node && focusAtspiNode(*node, why);
 }
 
-bool focusControlAfter(const QString& label, const QString& role, QString* why, int timeoutMs)
+QString keysOnFileName(int timeoutMs)
 {
-    const QRegularExpression named(label);
+    QString why;
     std::optional<AtspiNode> field;
     const auto found = [&](const QList<AtspiNode>& tree) {
-        bool seen = false;
-        for (const AtspiNode& n : tree) {
-            if (!n.showing)
-                continue;
-            if (seen && n.role == role) {
+        for (const AtspiNode& n : tree)
+            if (n.showing && n.focused && n.role == QLatin1String("text") && n.name == QLatin1String("File name")) {
                 field = n;
                 return true;
             }
-            seen = seen || named.match(n.name).hasMatch();
-        }
         return false;
     };
-    if (!waitForAtspiTree(kJourneyApp, found, timeoutMs, why))
-        return false;
-    return focusAtspiNode(*field, why);
+    if (!waitForAtspiTree(kJourneyApp, found, timeoutMs, &why))
+        return QStringLiteral("<the keys are not on the file name: %1>").arg(why.left(2000));
+    const std::optional<QString> text = atspiNodeText(*field, &why);
+    return text ? *text : QStringLiteral("<%1>").arg(why);
 }
 
 bool waitForNoControl(const QString& role, const QString& name, QString* why, int timeoutMs)

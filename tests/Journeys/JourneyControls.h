@@ -35,11 +35,10 @@ bool clickControl(const JourneyDesktop& desktop, const QString& role, const QStr
                   const QString& modifier = {}, int button = 1, int index = 0);
 bool doubleClickControl(const JourneyDesktop& desktop, const QString& role, const QString& name, QString* why,
                         int index = 0);
-// Waits for a showing object named `label` (a regular expression) and hands
-// the key focus to the first showing object of `role` after it in the tree:
-// a field that has no name of its own, beside the label that says what it
-// is (as Qt's file dialog has its "File name").
-bool focusControlAfter(const QString& label, const QString& role, QString* why, int timeoutMs = kHangMs);
+// Waits until the keys are on a save dialog's field named "File name" and
+// reads the name in it as a screen reader does (where the keys are instead,
+// in angle brackets, when they do not get there in time).
+QString keysOnFileName(int timeoutMs = kHangMs);
 // Waits for the control and hands it the key focus (a field to type in).
 bool focusControl(const QString& role, const QString& name, QString* why, int timeoutMs = kHangMs, int index = 0);
 // Waits until no showing control has `role` and such a name.

@@ -83,16 +83,15 @@ TEST(StudioJourney, ANewDocumentShowsItsPreviewAndNoStrayWindow)
         ASSERT_TRUE(desktop.waitForText("print-ready PDF", kHangMs)) << desktop.screenText().toStdString();
         ASSERT_TRUE(pressControl("push button", "^Export PDF$", &why)) << why.toStdString();
         ASSERT_TRUE(pressControl("push button", "^Choose", &why)) << why.toStdString() << treeNow();
-        // The save dialog, starting in the home folder on the proposed name.
+        // The save dialog, starting in the home folder on the proposed name,
+        // the keys on it with the name marked (drawn marked, it is read as a
+        // screen reader reads it).
         ASSERT_TRUE(waitForControl("push button", "^Save$", &why)) << why.toStdString() << treeNow();
-        EXPECT_TRUE(desktop.waitForText("Harbour report\\.pdf", kHangMs)) << desktop.screenText().toStdString();
         EXPECT_EQ(desktop.mappedWindowNames(), QStringList{"Korvane"});
-        if (e.typed) {
-            // The name field (unnamed as Qt draws it), beside its "File name".
-            ASSERT_TRUE(focusControlAfter("^File name$", "text", &why)) << why.toStdString();
-            desktop.key("ctrl+a");
+        EXPECT_EQ(keysOnFileName(), "Harbour report.pdf");
+        // Typed over the marked name, the extension stays.
+        if (e.typed)
             desktop.type(QString::fromLatin1(e.typed));
-        }
         desktop.shot(QStringLiteral("journey-studio-6-save-%1").arg(e.typed ? "typed" : "proposed"));
         // (Qt's own dialog buttons do not take a screen reader's press:
         // the box the tree gives is clicked.)

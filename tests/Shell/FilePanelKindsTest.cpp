@@ -13,6 +13,7 @@
 #include "Model/Studio/StudioState.h"
 
 #include <QAccessible>
+#include <QFileInfo>
 #include <QTest>
 
 namespace {
@@ -184,6 +185,57 @@ TEST_F(FilePanelKinds, ASavePanelListsItsKindAndTheTypedNameGetsItsExtension)
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << "nothing saved as Harbour.html";
     EXPECT_TRUE(saved.readAll().contains("<h1>Harbour</h1>"));
     EXPECT_FALSE(QFileInfo::exists(homeFile("Harbour")));
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// A save panel comes up with the keys on the name to save under, heard as
+// "File name", the name without its extension marked, so that typing
+// replaces it (Qt's gave them to its list, unheard, two Tabs away). The list
+// is heard by the folder it shows, its rows by their names, and the button
+// that goes up by what it does.
+TEST_F(FilePanelKinds, ASavePanelHasTheKeysOnTheNameAndItsPartsAreHeard)
+{
+    ASSERT_TRUE(openOnScreen("home", "light"));
+    readerComes();
+    state->studio()->pushVersion("<!doctype html><html><body><h1>Harbour</h1></body></html>", "Built.");
+    state->studio()->exportHTML();
+    settle(300);
+    click(QAccessible::Button, QString::fromUtf8("Choose Location…"));
+    readerComes();
+    QObject* panel = drawnPanel();
+    ASSERT_TRUE(panel) << "the panel did not come up";
+
+    QQuickItem* at = window()->activeFocusItem();
+    ASSERT_TRUE(at && at->objectName() == "fileNameTextField") << keysOn().toStdString();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(at)->text(QAccessible::Name), "File name");
+    EXPECT_EQ(at->property("text").toString(), "Document.html");
+    EXPECT_EQ(at->property("selectedText").toString(), "Document");
+
+    QStringList rows;
+    QString list;
+    bool up = false;
+    forEachShownAccessible(QAccessible::queryAccessibleInterface(window()), [&](QAccessibleInterface* iface) {
+        QObject* o = iface->object();
+        if (!o)
+            return;
+        if (iface->role() == QAccessible::ListItem && o->objectName().startsWith("fileDialogDelegate"))
+            rows << iface->text(QAccessible::Name);
+        if (o->objectName() == "fileDialogListView")
+            list = iface->role() == QAccessible::List ? iface->text(QAccessible::Name) : "<not a list>";
+        if (iface->role() == QAccessible::Button && iface->text(QAccessible::Name) == "Parent folder")
+            up = true;
+    });
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{"Old page.html", "Receipts"}));
+    EXPECT_EQ(list, "Files in " + QFileInfo(home.home()).fileName());
+    EXPECT_TRUE(up) << "no button heard as going up";
+
+    for (const char c : std::string("Harbour"))
+        QTest::keyClick(window(), c);
+    QTest::keyClick(window(), Qt::Key_Return);
+    settle(300);
+    EXPECT_FALSE(drawnPanel()) << "the panel is still up";
+    EXPECT_TRUE(QFileInfo::exists(homeFile("Harbour.html"))) << "nothing saved as Harbour.html";
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 

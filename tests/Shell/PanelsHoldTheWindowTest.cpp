@@ -289,6 +289,11 @@ TEST_F(PanelsHoldTheWindow, AFolderPanelsRowsAreNamedAndItsListShowsTheKeys)
                 rows << iface->text(QAccessible::Name);
         });
         EXPECT_EQ(rows, (QStringList{"Photos", "Projects", "Receipts"}));
+        bool goesUp = false;
+        forEachShownAccessible(up, [&](QAccessibleInterface* iface) {
+            goesUp = goesUp || (iface->role() == QAccessible::Button && iface->text(QAccessible::Name) == "Parent folder");
+        });
+        EXPECT_TRUE(goesUp) << "no button heard as going up";
 
         auto* list = qobject_cast<QQuickItem*>(window()->activeFocusItem());
         ASSERT_TRUE(list && list->inherits("QQuickListView")) << keysOn().toStdString();
