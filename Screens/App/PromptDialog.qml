@@ -4,7 +4,8 @@
 // click outside the card is "Cancel". Files come from Qt's file dialog (on
 // the kinds of file the question is for, where it names them) and folders
 // from its folder dialog; where both may be chosen the card offers one
-// button for each.
+// button for each. Where to save, asked with no more than a title, is Qt's
+// save panel alone.
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
@@ -25,6 +26,11 @@ Sheet {
     property var picked: []
     // A file or folder panel is up: it takes the card's place until it ends.
     property bool panelUp: false
+    // Where a new file is to be saved, asked with nothing more than the
+    // question's title: the save panel alone is the question. It opens at
+    // once, titled so, and putting it away cancels the question (a card
+    // before it would only offer the one button that opens it).
+    readonly property bool panelAlone: isSave && host.message === ""
 
     // A popup of its own, above the sheets (popups as well) that may have
     // asked: it shows over them and takes the clicks, which would otherwise
@@ -38,7 +44,7 @@ Sheet {
     modal: true
     dim: true
     padding: 0
-    visible: host.pending && !panelUp
+    visible: host.pending && !panelUp && !panelAlone
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     // Escape or a click outside the card is "Cancel"; a panel taking the
     // card's place is not.
@@ -78,6 +84,8 @@ Sheet {
                 field.text = dialog.host.value;
                 field.selectAll();
             }
+            if (dialog.host.pending && dialog.panelAlone)
+                dialog.openSavePanel();
         }
     }
 
@@ -277,7 +285,11 @@ Sheet {
             dialog.confirm();
             dialog.panelUp = false;
         }
-        onRejected: dialog.panelUp = false
+        onRejected: {
+            dialog.panelUp = false;
+            if (dialog.panelAlone && dialog.host.pending)
+                dialog.host.dismiss();
+        }
     }
     // The folder panel starts where the asker said, else at home. Qt's
     // panel heeds the folder it is given only the first time it shows (after

@@ -186,12 +186,11 @@ TEST(AssistantJourney, BigPdfsZippedThroughTheSaveDialogAndTheZipUndone)
             shownOrder << reports + "/" + n.name;
     desktop.shot("journey-assistant-1-cards");
 
-    // ZIP asks where to save the package: the prompt, then the save dialog
+    // ZIP asks where to save the package: the save dialog, titled so,
     // starting in the home folder on the proposed name.
     ASSERT_TRUE(pressControl("push button", "^ZIP$", &why)) << why.toStdString() << treeNow();
     ASSERT_TRUE(desktop.waitForText("Preview package", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-assistant-2-save-prompt");
-    ASSERT_TRUE(pressControl("push button", "^Choose", &why)) << why.toStdString() << treeNow();
     // The save dialog comes up with the keys on the proposed name, marked
     // but for its extension: typing replaces it.
     const QString proposed = keysOnFileName();

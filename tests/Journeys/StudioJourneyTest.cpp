@@ -82,7 +82,6 @@ TEST(StudioJourney, ANewDocumentShowsItsPreviewAndNoStrayWindow)
         desktop.hover(exportPdf->box.center());
         ASSERT_TRUE(desktop.waitForText("print-ready PDF", kHangMs)) << desktop.screenText().toStdString();
         ASSERT_TRUE(pressControl("push button", "^Export PDF$", &why)) << why.toStdString();
-        ASSERT_TRUE(pressControl("push button", "^Choose", &why)) << why.toStdString() << treeNow();
         // The save dialog, starting in the home folder on the proposed name,
         // the keys on it with the name marked (drawn marked, it is read as a
         // screen reader reads it).
@@ -126,7 +125,6 @@ TEST(StudioJourney, ANewDocumentShowsItsPreviewAndNoStrayWindow)
         old.write("old");
     }
     ASSERT_TRUE(pressControl("push button", "^Export PDF$", &why)) << why.toStdString();
-    ASSERT_TRUE(pressControl("push button", "^Choose", &why)) << why.toStdString() << treeNow();
     ASSERT_TRUE(clickControl(desktop, "push button", "^Save$", &why)) << why.toStdString();
     ASSERT_TRUE(waitForControl("dialog", "already exists", &why)) << why.toStdString() << treeNow();
     desktop.shot("journey-studio-8-replace");

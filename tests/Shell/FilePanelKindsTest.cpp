@@ -164,7 +164,6 @@ TEST_F(FilePanelKinds, ASavePanelListsItsKindAndTheTypedNameGetsItsExtension)
     state->studio()->pushVersion("<!doctype html><html><body><h1>Harbour</h1></body></html>", "Built.");
     state->studio()->exportHTML();
     settle(300);
-    click(QAccessible::Button, QString::fromUtf8("Choose Location…"));
     readerComes();
     ASSERT_TRUE(drawnPanel()) << "the panel did not come up";
     EXPECT_EQ(offeredKinds(), QStringList{"HTML documents (*.html *.htm)"});
@@ -200,7 +199,6 @@ TEST_F(FilePanelKinds, ASavePanelHasTheKeysOnTheNameAndItsPartsAreHeard)
     state->studio()->pushVersion("<!doctype html><html><body><h1>Harbour</h1></body></html>", "Built.");
     state->studio()->exportHTML();
     settle(300);
-    click(QAccessible::Button, QString::fromUtf8("Choose Location…"));
     readerComes();
     QObject* panel = drawnPanel();
     ASSERT_TRUE(panel) << "the panel did not come up";

@@ -1435,7 +1435,8 @@ TEST_F(KeyboardTest, APromptOpensWithTheKeysOnItsAnswer)
         {"a choice", Prompt::popUp("Add to File Collection", "", {"Trip", "Work"}, "Add"), "promptChoice", true, -2},
         {"files", Prompt::open("Add Indexed Files", "", Prompt::Pick::filesAndFolders, true), "promptPickFiles", true, -2},
         {"a folder", Prompt::open("Choose a Cloud Folder", "", Prompt::Pick::folders, false), "promptPickFolder", true, -2},
-        {"a place to save", Prompt::save("Export the list", "", "list.csv", "Export"), "promptPickSave", true, -2},
+        {"a place to save", Prompt::save("Export the list", "Where should the list go?", "list.csv", "Export"),
+         "promptPickSave", true, -2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

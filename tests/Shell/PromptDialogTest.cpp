@@ -145,6 +145,56 @@ TEST_F(PromptDialogTest, ReturnInTheSavePanelSavesTheTypedName)
     EXPECT_TRUE(qmlProblemsIn(g_shellWarnings).isEmpty()) << qmlProblemsIn(g_shellWarnings).join("\n").toStdString();
 }
 
+// Where to save, asked with no more than a title (the studio's exports, the
+// assistant's packages), is the save panel alone: no card comes before it,
+// the panel carries the question's title and has the keys on the proposed
+// name, Escape cancels the question, and a name typed and Return answer it.
+TEST_F(PromptDialogTest, ASaveQuestionWithNothingButItsTitleIsTheSavePanelAlone)
+{
+    QQuickWindow* w = openOnScreen("home", "light");
+    ASSERT_TRUE(w);
+    const auto nameField = [w]() -> QQuickItem* {
+        QList<QQuickItem*> all;
+        visibleNamed(w->contentItem(), "fileNameTextField", all);
+        return all.isEmpty() ? nullptr : all.first();
+    };
+    const auto panelTitle = [w] {
+        QList<QQuickItem*> all;
+        visibleNamed(w->contentItem(), "dialogTitleBarLabel", all);
+        return all.isEmpty() ? QStringLiteral("<no panel>") : all.first()->property("text").toString();
+    };
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "Escape" : "a name and Return");
+        ask(Prompt::save("Export HTML", "", "Document.html", "Export"));
+        settle(300);
+        EXPECT_FALSE(promptShown()) << "a card came before the panel";
+        QQuickItem* field = nameField();
+        ASSERT_TRUE(field) << "no save panel";
+        EXPECT_EQ(panelTitle(), "Export HTML");
+        EXPECT_EQ(w->activeFocusItem(), field);
+        EXPECT_EQ(field->property("selectedText").toString(), "Document");
+        if (cancel) {
+            QTest::keyClick(w, Qt::Key_Escape);
+            settle(300);
+            EXPECT_FALSE(nameField()) << "the panel is still up";
+            ASSERT_TRUE(answer) << "the question is still waiting";
+            EXPECT_EQ(answer->button, -1);
+        } else {
+            for (const char c : std::string("Harbour"))
+                QTest::keyClick(w, c);
+            QTest::keyClick(w, Qt::Key_Return);
+            settle(300);
+            EXPECT_FALSE(nameField()) << "the panel is still up";
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->button, 0);
+            ASSERT_EQ(answer->paths.size(), 1);
+            EXPECT_TRUE(answer->paths.first().endsWith("/Harbour.html")) << answer->paths.first().toStdString();
+        }
+        EXPECT_FALSE(promptShown()) << "the card came after the panel";
+    }
+    EXPECT_TRUE(qmlProblemsIn(g_shellWarnings).isEmpty()) << qmlProblemsIn(g_shellWarnings).join("\n").toStdString();
+}
+
 // Where a folder alone is asked for, choosing it in the panel answers the
 // question, so the panel's button says the question's first button ("Restore
 // Here"), not Qt's own; so does a panel of files alone. A choice of files and
