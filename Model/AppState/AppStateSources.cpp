@@ -1,6 +1,6 @@
 // What the sources' walks change in the other features: the library figures,
-// the results, the enrichment pass, the browse view's folder status and the
-// offline sources the searches leave out.
+// the results, the open collections, the enrichment pass, the browse view's
+// folder status and the offline sources the searches leave out.
 #include "Model/AppState/AppState.h"
 
 #include "Model/Store/SQLiteStore.h"
@@ -62,20 +62,30 @@ void AppState::wireSources()
         if (m_shell->screen() == AppScreen::find)
             run("refreshShown", m_find, &FindState::refreshShown);
     };
-    const auto followIndex = [this, reloadScanFacts, followOnCleanup, followOnFind] {
+    // The open collections screen shows what the index holds now: a link
+    // whose file a walk took away reads unavailable, one whose file came back
+    // available, and the cards' counts and sizes follow. The selected
+    // collection and its ticks stay.
+    const auto followOnCollections = [this] {
+        if (m_shell->screen() == AppScreen::collections)
+            run("refreshCollections", m_collections, &CollectionsState::refreshCollections);
+    };
+    const auto followIndex = [this, reloadScanFacts, followOnCleanup, followOnFind, followOnCollections] {
         m_statistics->refreshIndexStats();
         reloadScanFacts();
         followOnCleanup();
         followOnFind();
+        followOnCollections();
     };
     connect(s, &SourcesState::indexChanged, this, followIndex);
     // An item the file menu moved took its rows with it.
     connect(m_fileActions, &FileActions::indexRowsMoved, this, followIndex);
-    connect(s, &SourcesState::sourceDataRemoved, this, [this, reloadScanFacts] {
+    connect(s, &SourcesState::sourceDataRemoved, this, [this, reloadScanFacts, followOnCollections] {
         m_statistics->refreshIndexStats();
         // The rows taken away took their shares and analyses with them.
         reloadScanFacts();
         m_find->refreshResults();
+        followOnCollections();
     });
     connect(s, &SourcesState::fullScanStarting, this, [this, reloadScanFacts] {
         m_enrichment->setEnrichResults({});
@@ -90,11 +100,12 @@ void AppState::wireSources()
             groups.insert(it.key(), it.value());
         m_facts->setGroupCounts(groups);
     });
-    connect(s, &SourcesState::fullScanFinished, this, [this, reloadScanFacts, followOnCleanup] {
+    connect(s, &SourcesState::fullScanFinished, this, [this, reloadScanFacts, followOnCleanup, followOnCollections] {
         m_statistics->refreshIndexStats();
         reloadScanFacts();
         m_find->refreshShown();
         followOnCleanup();
+        followOnCollections();
         m_enrichment->startBackgroundEnrich();
     });
     connect(s, &SourcesState::filesWritten, this, [this] {

@@ -430,3 +430,46 @@ TEST_F(CollectionsScreenTest, TheKeysOpenTheMenusOfCardsRowsAndTiles)
     }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
+
+TEST_F(CollectionsScreenTest, TheOpenCollectionFollowsARescanWhereItIsScrolledTo)
+{
+    // Forty notes, more than the pane shows at once.
+    const QString notes = home.home() + "/Documents/Notes";
+    QList<ScannedFile> files;
+    for (int i = 0; i < 40; ++i) {
+        files << fileEntry(notes + QString("/note %1.txt").arg(i, 2, 10, QChar('0')), 9);
+        ASSERT_TRUE(writeFile(files.last().path, "some text"));
+    }
+    addFiles(files);
+    const auto many = openStore().createCollection("Notes");
+    ASSERT_TRUE(many);
+    ASSERT_EQ(openStore().addToCollection(many->id, {files.begin(), files.end()}), 40);
+    QQuickWindow* w = openOnScreen("collections", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    loaded();
+    click("collectionCard:Notes");
+    QQuickItem* list = item("collectionItemList");
+    ASSERT_TRUE(list);
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 30), Q_ARG(int, 1 /* ListView.Beginning */));
+    settle(150);
+    const qreal scrolled = list->property("contentY").toReal();
+    ASSERT_GT(scrolled, 0);
+    QQuickItem* row = item("collectionRow:note 31.txt");
+    ASSERT_TRUE(row && row->isVisible());
+    ASSERT_FALSE(findItem(row, "unavailablePill")->isVisible());
+    collections().toggleCollectionSelection(files[31].path);
+    settle(100);
+
+    // The file goes from the disk and a walk of the index is reported.
+    ASSERT_TRUE(QFile::remove(files[31].path));
+    Q_EMIT state->sources()->indexChanged();
+    settle(150);
+    loaded();
+    EXPECT_TRUE(findItem(row, "unavailablePill")->isVisible()) << "the same row now reads unavailable";
+    EXPECT_EQ(item("collectionRow:note 31.txt"), row);
+    EXPECT_EQ(list->property("contentY").toReal(), scrolled);
+    EXPECT_EQ(textOf("collectionTitle"), "Notes");
+    EXPECT_EQ(collections().collectionSelectedPaths(), QSet<QString>{files[31].path});
+    EXPECT_EQ(findItem(item("collectionCard:Notes"), "collectionMissing")->property("text").toString(), "1 missing");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
