@@ -20,7 +20,11 @@ CollectionsState* AppState::makeCollections()
         QStringList paths;
         for (const ScannedFile& f : files)
             paths << f.path;
-        if (!m_fileActions->shareService.sendByMail(paths))
+        const auto failed = [this](ShareService::MailFailure why) {
+            m_shell->flashFailure(QStringLiteral("Couldn't start a mail message with these files — ")
+                                  + ShareService::reason(why));
+        };
+        if (!m_fileActions->shareService.sendByMail(paths, m_shell, failed))
             m_shell->flashFailure(QStringLiteral("Couldn't start a mail message with these files (is xdg-email installed?)"));
     };
     requireWired("CollectionsState", {{"studioHasDocument", bool(s.studioHasDocument)},

@@ -15,8 +15,13 @@ QString FileActions::chatWithFileLabel() const
 
 void FileActions::sendFile(const FileRow& file)
 {
-    if (!shareService.sendByMail(file.path()))
-        m_context.flashFailure(QStringLiteral("Couldn't start a mail message for ") + file.name()
+    const QString name = file.name();
+    const auto failed = [this, name](ShareService::MailFailure why) {
+        m_context.flashFailure(QStringLiteral("Couldn't start a mail message for ") + name + QStringLiteral(" — ")
+                               + ShareService::reason(why));
+    };
+    if (!shareService.sendByMail(file.path(), this, failed))
+        m_context.flashFailure(QStringLiteral("Couldn't start a mail message for ") + name
                                + QStringLiteral(" (is xdg-email installed?)"));
 }
 
