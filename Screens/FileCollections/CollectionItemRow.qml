@@ -72,7 +72,10 @@ Pressable {
         Item {
             width: 30; height: 30
             anchors.verticalCenter: parent.verticalCenter
-            V2Thumb { anchors.centerIn: parent; visible: row.available; file: row.available ? row.file : ({}); big: false }
+            // (A row updated in place takes its roles one after the other:
+            // for a moment it may be available without its file, or the
+            // other way round.)
+            V2Thumb { anchors.centerIn: parent; visible: row.available; file: row.available && row.file ? row.file : ({}); big: false }
             V2FileIcon { anchors.centerIn: parent; visible: !row.available; ext: row.ext; big: false }
         }
         Column {

@@ -63,7 +63,7 @@ Pressable {
             V2Thumb {
                 anchors.centerIn: parent
                 visible: tile.available
-                file: tile.available ? tile.file : ({})
+                file: tile.available && tile.file ? tile.file : ({})
                 big: true
                 scale: 1.45
             }

@@ -471,5 +471,24 @@ TEST_F(CollectionsScreenTest, TheOpenCollectionFollowsARescanWhereItIsScrolledTo
     EXPECT_EQ(textOf("collectionTitle"), "Notes");
     EXPECT_EQ(collections().collectionSelectedPaths(), QSet<QString>{files[31].path});
     EXPECT_EQ(findItem(item("collectionCard:Notes"), "collectionMissing")->property("text").toString(), "1 missing");
+
+    // In the grid the file comes back and the next one goes.
+    click("layout:grid");
+    QQuickItem* grid = item("collectionItemGrid");
+    ASSERT_TRUE(grid);
+    QMetaObject::invokeMethod(grid, "positionViewAtIndex", Q_ARG(int, 31), Q_ARG(int, 1 /* GridView.Beginning */));
+    settle(150);
+    QQuickItem* tile = item("collectionTile:note 31.txt");
+    QQuickItem* next = item("collectionTile:note 32.txt");
+    ASSERT_TRUE(tile && tile->isVisible() && next && next->isVisible());
+    ASSERT_TRUE(writeFile(files[31].path, "some text"));
+    ASSERT_TRUE(QFile::remove(files[32].path));
+    Q_EMIT state->sources()->indexChanged();
+    settle(150);
+    loaded();
+    EXPECT_EQ(item("collectionTile:note 31.txt"), tile);
+    EXPECT_TRUE(tile->property("available").toBool());
+    EXPECT_FALSE(next->property("available").toBool());
+    EXPECT_EQ(findItem(item("collectionCard:Notes"), "collectionMissing")->property("text").toString(), "1 missing");
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
