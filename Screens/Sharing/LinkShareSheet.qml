@@ -114,9 +114,34 @@ Item {
                         id: list
                         objectName: "linkSharePaths"
                         // The items asked for, each a row a screen reader reads
-                        // by its place, the private ones saying so.
+                        // by its place, the private ones saying so. The list is
+                        // a stop of the keys: the arrows, Page Up and Down, Home
+                        // and End walk its rows, each heard and scrolled into
+                        // view as the keys reach it, so that every item asked
+                        // for can be read before answering, not only the first
+                        // six on show.
                         Accessible.role: Accessible.List
                         Accessible.name: "Items asked for"
+                        activeFocusOnTab: true
+                        keyNavigationEnabled: true
+                        // At once, not at the list's slow glide after its row.
+                        onCurrentIndexChanged: if (list.activeFocus) list.positionViewAtIndex(list.currentIndex, ListView.Contain)
+                        Keys.onPressed: event => {
+                            const page = Math.max(1, Math.floor(list.height / 30) - 1);
+                            let to = -1;
+                            if (event.key === Qt.Key_Home)
+                                to = 0;
+                            else if (event.key === Qt.Key_End)
+                                to = list.count - 1;
+                            else if (event.key === Qt.Key_PageDown)
+                                to = Math.min(list.count - 1, list.currentIndex + page);
+                            else if (event.key === Qt.Key_PageUp)
+                                to = Math.max(0, list.currentIndex - page);
+                            if (to < 0)
+                                return;
+                            event.accepted = true;
+                            list.currentIndex = to;
+                        }
                         x: 12; y: 6
                         width: parent.width - 24
                         height: parent.height - 12
@@ -134,8 +159,17 @@ Item {
                             Accessible.description: pathRow.sensitive ? "never shared" : ""
                             width: list.width
                             height: 30
+                            // Drawn just inside the row, which the list's edges
+                            // would cut, while the keys are on it.
+                            FocusRing {
+                                target: pathRow
+                                gap: -2
+                                targetRadius: 6
+                                shown: pathRow.activeFocus
+                            }
                             Symbol {
                                 id: mark
+                                x: 6
                                 anchors.verticalCenter: parent.verticalCenter
                                 name: parent.sensitive ? "lock.fill" : "doc"
                                 size: 12
@@ -153,6 +187,7 @@ Item {
                             Text {
                                 id: note
                                 anchors.right: parent.right
+                                anchors.rightMargin: 14
                                 anchors.verticalCenter: parent.verticalCenter
                                 visible: parent.sensitive
                                 width: visible ? implicitWidth : 0

@@ -242,6 +242,100 @@ TEST_F(SharingSheetsTest, ALinkShareIsShownAndSharesOnlyWhenConfirmed)
     }
 }
 
+// A link may ask for more items than the sheet's list shows at once. Every one
+// is reached from the keys before the answer: the list is a stop of Tab (after
+// "Share", before "Cancel"), the arrows, Page Down, End and Home walk its
+// rows, and the row the keys are on is scrolled into view, ringed and told to
+// a screen reader by its path, the private one as never shared.
+TEST_F(SharingSheetsTest, EveryItemOfALongLinkIsReachedFromTheKeys)
+{
+    QString link = "korvane://share?";
+    for (int i = 0; i < 24; ++i)
+        link += QStringLiteral("path=%1&").arg(QString::fromUtf8(QUrl::toPercentEncoding(
+            h + QStringLiteral("/Docs/r\u00e9sum\u00e9 %1 \u65e5\u672c.txt").arg(i, 2, 10, QLatin1Char('0')))));
+    link += "path=" + QUrl::toPercentEncoding(h + "/.ssh/id_rsa");
+    for (const QString& scheme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        SCOPED_TRACE(scheme.toStdString());
+        start();
+        QQuickWindow* w = openMainWindow(scheme);
+        ASSERT_TRUE(w) << WarningLog::lines().join("\n").toStdString();
+        w->resize(1180, 760);
+        w->show();
+        settleEvents(100);
+        state->links()->handleIncomingLink(link);
+        QObject* sheet = engine->rootObjects().first()->findChild<QObject*>("linkShareSheet");
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
+        settleEvents(150);
+        QQuickItem* list = findItem(w, "linkSharePaths");
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->property("count").toInt(), 25);
+
+        const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+            QTest::keyClick(w, k, mods);
+            settleEvents(120);
+        };
+        const auto focused = [&] { return w->activeFocusItem(); };
+        const auto heard = [&]() -> QString {
+            QAccessible::setActive(true);
+            QAccessibleInterface* iface = focused() ? QAccessible::queryAccessibleInterface(focused()) : nullptr;
+            if (!iface)
+                return {};
+            const QString description = iface->text(QAccessible::Description);
+            return iface->text(QAccessible::Name) + (description.isEmpty() ? QString() : ", " + description);
+        };
+        const auto ringedInView = [&] {
+            QQuickItem* row = focused();
+            bool ringed = false;
+            for (QQuickItem* c : row ? row->childItems() : QList<QQuickItem*>{})
+                ringed = ringed || (c->objectName() == "focusRing" && c->isVisible());
+            const QRectF at = row ? row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height())) : QRectF();
+            return ringed && at.top() >= -0.5 && at.bottom() <= list->height() + 0.5;
+        };
+        const QString first = QString::fromUtf8("~/Docs/r\u00e9sum\u00e9 00 \u65e5\u672c.txt");
+
+        ASSERT_TRUE(focused());
+        EXPECT_EQ(focused()->objectName(), "linkShareCancel");
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+        ASSERT_TRUE(focused());
+        EXPECT_EQ(focused()->objectName(), "linkSharePath");
+        EXPECT_EQ(heard(), first);
+        EXPECT_TRUE(ringedInView());
+        key(Qt::Key_Down);
+        EXPECT_EQ(heard(), QString::fromUtf8("~/Docs/r\u00e9sum\u00e9 01 \u65e5\u672c.txt"));
+        key(Qt::Key_PageDown);
+        EXPECT_EQ(list->property("currentIndex").toInt(), 6);
+        EXPECT_TRUE(ringedInView()) << heard().toStdString();
+        // The last item, far below what the list showed, is the private one.
+        key(Qt::Key_End);
+        EXPECT_EQ(heard(), "~/.ssh/id_rsa, never shared");
+        EXPECT_TRUE(ringedInView());
+        shot(w, "link-share-keys-" + scheme);
+        key(Qt::Key_Up);
+        EXPECT_EQ(heard(), QString::fromUtf8("~/Docs/r\u00e9sum\u00e9 23 \u65e5\u672c.txt"));
+        EXPECT_TRUE(ringedInView());
+        key(Qt::Key_Home);
+        EXPECT_EQ(heard(), first);
+        EXPECT_TRUE(ringedInView());
+        // Tab goes on to the answers and comes round to the list.
+        key(Qt::Key_Tab);
+        EXPECT_EQ(focused()->objectName(), "linkShareCancel");
+        key(Qt::Key_Tab);
+        EXPECT_EQ(focused()->objectName(), "linkShareConfirm");
+        key(Qt::Key_Tab);
+        EXPECT_EQ(focused()->objectName(), "linkSharePath");
+        // Walking the list answers nothing: Escape still shares nothing.
+        key(Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
+        EXPECT_FALSE(state->linkShare()->linkShareOpen());
+        EXPECT_TRUE(sharedPaths().isEmpty());
+
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
+
 // "Share with AI" on a source card asks in a sheet of the app's own: a
 // dialog named "Share with AI" whose two buttons are named and reached by
 // Tab, the keys starting (ringed) on "Share". Return on "Share" shares the
