@@ -59,5 +59,11 @@ Rectangle {
         background: Item {}
         text: row.value
         onTextEdited: row.edited(text)
+        // The keys coming to the field (by Tab, or as the unlock sheet comes
+        // back after a refusal with what was typed kept) select what it
+        // holds, so that what is typed next replaces a password that cannot
+        // be seen instead of running on from its end; a click places the
+        // cursor as usual.
+        onActiveFocusChanged: if (activeFocus && focusReason !== Qt.MouseFocusReason) selectAll()
     }
 }

@@ -807,6 +807,17 @@ TEST_F(EncryptScreenTest, TheUnlockSheetStartsInItsFirstPasswordAndComesBackTher
         EXPECT_EQ(vault().unlockPasswords(), (QStringList{"one", "two", "four"}));
         EXPECT_TRUE(keysInFirstPassword()) << "back after the refusal, the keys are on " << qPrintable(keysOn());
         shot(w, "encrypt-unlock-sheet-refused-keys-" + scheme);
+        // Typed again, each password replaces the one refused, which the
+        // field holds unseen, rather than running on from its end.
+        typeKeys("one");
+        pressKey(Qt::Key_Tab);
+        typeKeys("two");
+        pressKey(Qt::Key_Tab);
+        typeKeys("three");
+        EXPECT_EQ(vault().unlockPasswords(), (QStringList{"one", "two", "three"}));
+        // A click in a field places the cursor where it was clicked, selecting nothing.
+        click(firstPassword());
+        EXPECT_EQ(firstPassword()->property("selectedText").toString(), QString());
         pressKey(Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return !sheetShown(); }, 3000));
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
