@@ -107,7 +107,7 @@ void LocalModelState::openModelsFolder()
     if (m_services.openFolder)
         m_services.openFolder(m_folder);
     else
-        FileOpener::open(m_folder, QString(), false);
+        FileOpener::showFolder(m_folder);
 }
 
 void LocalModelState::changed()

@@ -221,6 +221,8 @@ void reveal(const QStringList& paths)
     openFolder(QFileInfo(paths.first()).absolutePath(), noFileManagerText(paths));
 }
 
+void showFolder(const QString& folder) { openFolder(folder, noFileManagerText(folder)); }
+
 QString goneText(const QString& path)
 {
     const QFileInfo info(path);

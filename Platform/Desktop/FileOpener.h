@@ -34,6 +34,11 @@ void reveal(const QString& path);
 // fallback opens the folder of the first.
 void reveal(const QStringList& paths);
 
+// Opens the folder itself (not the one that holds it) with the desktop's
+// opener (xdg-open). When no program takes it, the failure reporter says
+// where the folder is.
+void showFolder(const QString& folder);
+
 // Where a failure to show something is told to the user (the application's
 // toast); without one, failures go unreported. Called on the main thread.
 void setFailureReporter(std::function<void(const QString& message)> report);

@@ -8,12 +8,15 @@
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Preferences/LocalModelState.h"
 #include "Platform/Settings.h"
+#include "Platform/Desktop/FileOpener.h"
+#include "tests/support/NoFileManager.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TinyGguf.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -176,4 +179,28 @@ TEST_F(LocalModelChoice, OpeningTheModelsFolderCreatesItFirst)
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(opened, QStringList{folder});
     EXPECT_EQ(state->modelsFolderUrl(), QUrl::fromLocalFile(folder));
+}
+
+// "Open models folder" on a computer where no program opens a folder says
+// where the folder is, instead of doing nothing that can be seen.
+TEST_F(LocalModelChoice, AModelsFolderNoProgramCanShowIsReported)
+{
+    FeatureContext context;
+    context.settings = &settings;
+    LocalModelState::Services services;
+    services.availability = [this] { return engine->availability(); };
+    services.modelsFolder = folder;
+    LocalModelState desktop(context, services);
+    QStringList reports;
+    FileOpener::setFailureReporter([&reports](const QString& message) { reports << message; });
+    {
+        NoFileManager none(home.root() + "/bin");
+        desktop.openModelsFolder();
+        for (int waited = 0; waited < 10000 && reports.isEmpty(); waited += 20)
+            QTest::qWait(20);
+    }
+    FileOpener::setFailureReporter({});
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(reports, QStringList{QString::fromUtf8("“models” is in ") + home.root()
+                                   + QString::fromUtf8(" — no file manager opened to show it.")});
 }
