@@ -9,12 +9,17 @@ Item {
     id: popup
     objectName: "infoPopup"
     readonly property var card: AppState.shell.infoPopupCard
+    // How far over the window's bottom edge the toasts showing reach: the
+    // card keeps above them (a link's share result lifted over a toast
+    // came over its button).
+    property real clearance: 0
     visible: card.title !== undefined
 
     Rectangle {
+        objectName: "infoPopupCard"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 90
+        anchors.bottomMargin: Math.max(90, popup.clearance + 12)
         width: 420
         height: content.implicitHeight + 36
         radius: 14

@@ -373,6 +373,7 @@ ApplicationWindow {
     InfoPopupCard {
         anchors.fill: parent
         z: 90
+        clearance: Math.max(generalToast.reach, finderToast.reach)
     }
 
     // 4. The toast, above the overlays.
@@ -387,6 +388,7 @@ ApplicationWindow {
     // The result line of a link's share with assistants, for its 6 seconds,
     // over the general toast while both show.
     Toast {
+        id: finderToast
         objectName: "finderToast"
         z: 100
         message: AppState.shell.finderToast

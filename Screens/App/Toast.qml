@@ -16,6 +16,8 @@ Item {
     property real lift: 0
     readonly property real pillHeight: pill.height
     readonly property bool shown: message !== null && message !== undefined
+    // How far over the window's bottom edge the pill reaches while it shows.
+    readonly property real reach: shown ? pill.anchors.bottomMargin + pill.height : 0
     // The close button was pressed: whoever shows the toast clears it.
     signal dismissed()
 

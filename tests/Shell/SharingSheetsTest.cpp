@@ -230,7 +230,22 @@ TEST_F(SharingSheetsTest, ALinkShareIsShownAndSharesOnlyWhenConfirmed)
         EXPECT_TRUE(line->property("message").toString().contains(QString::fromUtf8("couldn't open Claude")))
             << line->property("message").toString().toStdString();
         EXPECT_GT(line->property("lift").toDouble(), 0) << "it sits above the general toast";
+        // The first-visit card of the step the share leads to keeps above
+        // both lines (the line lifted over the toast came over its button).
+        state->shell()->setInfoPopupStep(FlowStep::connect);
+        settleEvents(100);
+        QQuickItem* card = findItem(w, "infoPopupCard");
+        ASSERT_TRUE(card);
+        EXPECT_TRUE(card->isVisible());
+        const auto onScreen = [](QQuickItem* i) { return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())); };
+        for (const char* toast : {"finderToast", "toast"}) {
+            QQuickItem* pill = findItem(findItem(w, toast), "toastPill");
+            ASSERT_TRUE(pill) << toast;
+            EXPECT_TRUE(pill->isVisible()) << toast;
+            EXPECT_FALSE(onScreen(card).intersects(onScreen(pill))) << toast << " under the card";
+        }
         shot(w, "link-share-result-" + scheme);
+        state->shell()->dismissInfoPopup();
         timers->advance(6000);
         settleEvents(100);
         EXPECT_FALSE(line->isVisible());
