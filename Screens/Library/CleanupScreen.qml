@@ -84,6 +84,20 @@ Rectangle {
         // on as the bar going hands them.
         if (!actionBar.visible && keyFocus.holds(actionBar))
             Qt.callLater(screen.giveRowKeys);
+        // A picked row that had the keys as its file went (the bar's button
+        // clicked, or pressed by a screen reader, leaves the keys where they
+        // were) stops taking input as it fades, which drops them: the row in
+        // its place takes them.
+        else if (row < 0 && !keyFocus.holds(screen) && !keyFocus.heldByPopup() && screen.keysRowLeaving())
+            Qt.callLater(screen.giveRowKeys);
+    }
+    function keysRowLeaving(): bool {
+        for (let i = 0; i < rows.count; ++i) {
+            const row = rows.itemAt(i) as CleanupRow;
+            if (row && row.fileId === screen.keysFile)
+                return row.leaving;
+        }
+        return false;
     }
 
     // The keys stay on the list as its rows and the action bar come and go: a

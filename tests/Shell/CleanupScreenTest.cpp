@@ -924,6 +924,47 @@ TEST_F(CleanupScreenTest, AFileMovedToTheTrashByTheKeysHandsThemOn)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// A file picked with Space whose row keeps the keys while "Move to Trash" is
+// clicked with the pointer (or pressed by a screen reader, which also leaves
+// the keys where they are): the row goes and the keys go on, ringed, to the
+// row in its place, or the one above when it was the last.
+TEST_F(CleanupScreenTest, AFileMovedToTheTrashFromTheBarWithTheKeysOnItsRowHandsThemOn)
+{
+    PinnedLocale english;
+    QList<ScannedFile> few;
+    for (int i = 0; i < 3; ++i)
+        few << put(QString("Exports/export-%1.csv").arg(i), 1'000'000 + i * 1000, "Data", 1700000000);
+    addFiles(few);
+    QQuickWindow* w = openOnScreen("cleanup", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    waitForList(3);
+    // Largest first: export-2, export-1, export-0.
+    const struct {
+        const char* row;
+        QString after;
+    } steps[] = {
+        {"export-1.csv", "export-0.csv"}, // the row in its place
+        {"export-0.csv", "export-2.csv"}, // the last row: the one above
+    };
+    int left = 3;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.row);
+        ASSERT_TRUE(tabToName(step.row)) << keysName().toStdString();
+        pressKey(Qt::Key_Space);
+        click("cleanupMoveToTrash");
+        ASSERT_TRUE(waitUntil([&] { return toast().startsWith("Moved"); }, 10000)) << toast().toStdString();
+        timers->advance(400);
+        --left;
+        ASSERT_TRUE(waitUntil([&] { return !cleanup().cleanupLoading() && cleanup().cleanupRows().size() == left; }, 10000));
+        settle(300);
+        state->shell()->setToastMsg(std::nullopt);
+        EXPECT_EQ(keysName(), step.after);
+        EXPECT_TRUE(keysRinged());
+        EXPECT_FALSE(QFileInfo::exists(lib() + "/Exports/" + step.row));
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 // From the keyboard: a set of exact duplicates whose extra copies go to the
 // Trash with Return on its button goes with the keys; they go on, ringed, to
 // that button of the set in its place, of the one above when it was the last,
