@@ -73,11 +73,13 @@ Card card(bool bgRunning, bool backgroundEnrich, bool enrichRunning, bool enrich
     if (backgroundEnrich && enrichRunning)
         return {QStringLiteral("Resumes when your selected job finishes."), QStringLiteral("Pause"), true, true, true,
                 enrichPaused};
-    if (backgroundEnrich)
-        return {QStringLiteral("On — runs quietly when your computer is idle."), QStringLiteral("Pause"), true, true,
-                true, enrichPaused};
+    // Paused, the idle pass does not start either: with background work on
+    // the card says so and offers "Resume", not "On" and "Pause" again.
     if (enrichPaused)
         return {QStringLiteral("Paused — pick up where it left off."), QStringLiteral("Resume"), true, true, false, true};
+    if (backgroundEnrich)
+        return {QStringLiteral("On — runs quietly when your computer is idle."), QStringLiteral("Pause"), true, true,
+                true, false};
     return {QStringLiteral("Make all indexed files searchable in one pass."), QStringLiteral("Make all searchable"),
             false, false, false, false};
 }

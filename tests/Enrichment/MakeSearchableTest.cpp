@@ -105,6 +105,8 @@ TEST(MakeSearchable, DoEverythingCardStateTable)
         {false, true, true, false, "Resumes when your selected job finishes.", "Pause", true, true, true, false},
         {false, true, false, false, "On — runs quietly when your computer is idle.", "Pause", true, true, true, false},
         {false, false, false, true, "Paused — pick up where it left off.", "Resume", true, true, false, true},
+        // Paused with background work on: the idle pass waits for "Resume" too.
+        {false, true, false, true, "Paused — pick up where it left off.", "Resume", true, true, false, true},
         {false, false, true, false, "Make all indexed files searchable in one pass.", "Make all searchable", false,
          false, false, false},
         {false, false, false, false, "Make all indexed files searchable in one pass.", "Make all searchable", false,

@@ -367,3 +367,36 @@ TEST_F(PrepScreenTest, EmptyLibrary)
         stop();
     }
 }
+
+// "Pause" on the "Do everything now" card with background work on (as it is
+// out of the box) pauses it: the card says so and offers "Resume", which
+// picks the work up again and brings back "Pause".
+TEST_F(PrepScreenTest, PauseWithBackgroundWorkOnOffersResume)
+{
+    fixtureLibrary();
+    QQuickWindow* w = openPrep("light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    EnrichmentState* e = state->enrichment();
+    e->publishBackgroundEnrich(true);
+    settle(100);
+    auto subtitle = [&] { return findItem(item("doEverythingCard"), "cardSubtitle")->property("text").toString(); };
+    auto button = [&] { return item("doEverythingButton")->property("title").toString(); };
+    EXPECT_EQ(subtitle(), "On — runs quietly when your computer is idle.");
+    ASSERT_EQ(button(), "Pause");
+
+    QMetaObject::invokeMethod(item("doEverythingButton"), "clicked");
+    settle(100);
+    EXPECT_TRUE(e->enrichPaused());
+    EXPECT_EQ(state->shell()->toastMsg().value_or(QString()), "Paused making files searchable");
+    EXPECT_EQ(subtitle(), "Paused — pick up where it left off.");
+    ASSERT_EQ(button(), "Resume");
+    EXPECT_TRUE(shown("stopEverything"));
+
+    QMetaObject::invokeMethod(item("doEverythingButton"), "clicked");
+    settle(100);
+    EXPECT_FALSE(e->enrichPaused());
+    EXPECT_TRUE(e->backgroundEnrich());
+    EXPECT_EQ(state->shell()->toastMsg().value_or(QString()), "Resumed");
+    EXPECT_EQ(button(), "Pause");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
