@@ -89,6 +89,10 @@ Item {
 
         DotPill {
             objectName: "insightsEngineBadge"
+            // The pill's own text is not in the tree; a listener hears the
+            // badge as the eye reads it.
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             visible: !header.insights.showsEnginePicker
             anchors.verticalCenter: parent.verticalCenter
             text: header.insights.engineBadge.text || ""

@@ -111,6 +111,20 @@ TEST_F(InsightsScreenTest, WithoutAnEngineTheSetUpCardFillsTheScreen)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// A screen reader hears the engine badge by its words, as the eye reads it
+// in the header: with no engine it says so.
+TEST_F(InsightsScreenTest, AScreenReaderHearsTheEngineBadge)
+{
+    llm->isAvailable = false;
+    QQuickWindow* w = openOnScreen("insights", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    ASSERT_TRUE(shown("insightsEngineBadge"));
+    QAccessible::setActive(true);
+    settle(100);
+    EXPECT_TRUE(heard(QAccessible::StaticText, "No AI engine set up"));
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(InsightsScreenTest, AScopeTheWelcomeAndABriefing)
 {
     fillLibrary();
