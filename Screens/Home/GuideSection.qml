@@ -105,6 +105,9 @@ Rectangle {
             }
             PressArea {
                 Accessible.name: section.topic.title || ""
+                // Heard as open (ticked) or closed, as the chevron shows it.
+                Accessible.checkable: true
+                Accessible.checked: section.open
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
                 onActivated: section.toggled()

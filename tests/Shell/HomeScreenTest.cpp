@@ -446,4 +446,29 @@ TEST_F(HomeScreenTest, GuideOpensSectionsAndFollowsWhatLeavesTheComputer)
     }
 }
 
+// A screen reader opens a section of the guide by pressing its header and
+// hears it as open (ticked), and closed again after a second press.
+TEST_F(HomeScreenTest, AScreenReaderHearsAGuideSectionOpenAndClosed)
+{
+    QQuickWindow* w = openHome("light");
+    ASSERT_TRUE(w);
+    state->shell()->goScreen("guide");
+    settle(400);
+    QAccessible::setActive(true);
+    settle(50);
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "opened" : "closed");
+        QAccessibleInterface* header = heard(QAccessible::Button, "Find anything");
+        ASSERT_TRUE(header && header->actionInterface());
+        header->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        settle(100);
+        EXPECT_EQ(shown("guideBody:Find anything"), open);
+        header = heard(QAccessible::Button, "Find anything");
+        ASSERT_TRUE(header);
+        EXPECT_TRUE(header->state().checkable);
+        EXPECT_EQ(bool(header->state().checked), open);
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 } // namespace
