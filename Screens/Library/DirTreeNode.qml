@@ -27,7 +27,9 @@ Pressable {
     Accessible.name: more ? "Show more" : child.name
     Accessible.selectable: !more
     Accessible.selected: selected
-    Accessible.description: folder ? (modelData.expanded ? "open" : "closed") : ""
+    // The box of a folder's smaller items says, as drawn, how many it holds
+    // and how many the next press shows.
+    Accessible.description: folder ? (modelData.expanded ? "open" : "closed") : more ? child.name : ""
     ringRadius: boxRadius
     onActivated: more ? cleanup.loadMoreChildren(child.path) : cleanup.selectDir(child)
     Keys.onUpPressed: focusMoveRequested(-1, false)

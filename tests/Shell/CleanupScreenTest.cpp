@@ -13,6 +13,7 @@
 #include "tests/support/PinnedLocale.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -878,6 +879,43 @@ TEST_F(CleanupScreenTest, TheDirectoriesTabDrawsTheFolderTree)
         engine.reset();
         stop();
     }
+}
+
+// A screen reader on the box that stands for a folder's smaller items hears
+// how many there are and how many the next press shows, as the box says.
+TEST_F(CleanupScreenTest, TheFolderTreesShowMoreBoxSaysHowManyItHolds)
+{
+    PinnedLocale english;
+    QList<ScannedFile> many;
+    for (int i = 0; i < 12; ++i)
+        many << put(QString("note-%1.txt").arg(i), 100'000 + i * 1000, "Text", 1700000000);
+    addFiles(many);
+    QQuickWindow* w = openOnScreen("cleanup", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    SuggestedRoot r;
+    r.name = "Library files";
+    r.path = lib();
+    r.selected = true;
+    state->sources()->setRoots({r});
+    cleanup().setTreeVolumes([] { return QList<FolderTree::Volume>(); });
+    waitForList(12);
+    click("cleanupTabDirectories");
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::processEvents();
+        return shown("dirNode:Library files") != nullptr;
+    }, 10000)) << qmlProblems().join("\n").toStdString();
+    cleanup().toggleDir(item("dirNode:Library files")->property("child").toMap());
+    const QString more = QStringLiteral("+4 smaller · show 4 more");
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::processEvents();
+        return shown("dirNode:" + more) != nullptr;
+    }, 10000)) << qmlProblems().join("\n").toStdString();
+    QAccessible::setActive(true);
+    settle(50);
+    QAccessibleInterface* box = heard(QAccessible::TreeItem, "Show more");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(QAccessible::Description), more);
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
 // From the keyboard alone: a file picked with Space and moved to the Trash
