@@ -51,6 +51,10 @@ struct OverlayEntry {
     QString view;
     QString transition; // "opacity", "trailing" or "none"
     QString title;      // for the stand-in card until the view is built
+    // A property of the same form that, while true, has the overlay set
+    // aside as a pill in a corner (a run sent to the background): the window
+    // below is in reach again and keeps the keys. Empty: never set aside.
+    QString aside = QString();
 };
 const std::vector<OverlayEntry>& overlays();
 const std::vector<OverlayEntry>& sheets();

@@ -253,7 +253,8 @@ QVariantList overlayList(const std::vector<Navigation::OverlayEntry>& list)
                            {QStringLiteral("view"), o.view},
                            {QStringLiteral("url"), Navigation::viewUrl(o.view)},
                            {QStringLiteral("transition"), o.transition},
-                           {QStringLiteral("title"), o.title}};
+                           {QStringLiteral("title"), o.title},
+                           {QStringLiteral("aside"), o.aside}};
     return out;
 }
 } // namespace

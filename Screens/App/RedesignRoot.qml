@@ -198,7 +198,22 @@ ApplicationWindow {
             // (the window below is out of reach, so Tab stays inside it),
             // closes on Escape unless it is a progress that runs to its end,
             // and gives the focus back to what had it.
-            readonly property bool takesKeys: modelData.flag !== ""
+            readonly property bool takesKeys: modelData.flag !== "" && !setAside
+            // Set aside as a pill (a run sent to the background): the window
+            // below is in reach again, and the keys go back to what had them;
+            // brought back as its card, it takes them again.
+            readonly property bool setAside: modelData.aside !== ""
+                                             && !!root.flagOwner(modelData.aside)[root.flagName(modelData.aside)]
+            onSetAsideChanged: {
+                if (!item || modelData.flag === "")
+                    return;
+                if (setAside) {
+                    giveFocusBack();
+                } else {
+                    opener = focusOutside();
+                    keyFocus.give(item);
+                }
+            }
             property Item opener: null
             // Its opener went on to an overlay that came as this one went.
             property bool handedOn: false
@@ -260,7 +275,7 @@ ApplicationWindow {
             // onboarding): then they go to the first control of the screen
             // showing, ringed.
             function giveFocusBack() {
-                if (item)
+                if (item && !setAside)
                     return;
                 // A question that came as it went (the archive's "Move … to
                 // the Trash?") holds the keys: closing, it gives them back

@@ -13,6 +13,8 @@ import Korvane.Models
 import Korvane.Theme
 import Korvane.Shell
 import Korvane.Cleanup
+import Korvane.Scanning
+import Korvane.Enrichment
 
 Item {
     id: view
@@ -28,6 +30,22 @@ Item {
         return deps.length > 0 ? view.cleanup.dirTreeLayoutQml() : ({});
     }
     readonly property var selectedNode: tree.selected !== undefined ? tree.selected : null
+
+    // The pills of work sent to the background keep to the window's bottom
+    // corners over this view, 18 in from its edges and each 56 above the one
+    // below it: a folder's archive and a camera import on the right, the
+    // image model's download on the left. While any shows, the action bar
+    // rises above the taller corner's pills, clear of them at every width,
+    // so none covers its name or its buttons.
+    readonly property CompressState compression: AppState.compression
+    readonly property DeviceWatcher devices: AppState.sources.deviceWatcher
+    readonly property VLMDownloader modelDownload: AppState.enrichment ? AppState.enrichment.vlmDownload : null
+    readonly property int pillsRight: (OptimizeTexts.archiveLook(compression.archiving, compression.archiveMinimized).pillShown ? 1 : 0)
+                                      + (!!devices && devices.importPillShown ? 1 : 0)
+    readonly property int pillsLeft: !!modelDownload && modelDownload.pillShown ? 1 : 0
+    readonly property real barLift: Math.max(pillsRight, pillsLeft) * 56
+    // What the action bar takes at the bottom of the view while it shows.
+    readonly property real barRoom: selectedNode ? 72 + barLift : 0
 
     anchors.fill: parent
 
@@ -169,7 +187,7 @@ Item {
         // The box the keys are on stays in view, clear of the action bar.
         FocusReveal {
             flickable: scroller
-            endMargin: view.selectedNode ? 72 : 0
+            endMargin: view.barRoom
         }
 
         Item {
@@ -177,7 +195,7 @@ Item {
             objectName: "dirTreeDrawing"
             width: view.tree.width || 0
             // Extra room at the bottom while the action bar shows.
-            height: (view.tree.height || 0) + (view.selectedNode ? 72 : 0)
+            height: (view.tree.height || 0) + view.barRoom
 
             DirTreeLinks {
                 objectName: "dirTreeLinks"
@@ -218,7 +236,7 @@ Item {
         anchors.bottom: parent.bottom
         anchors.leftMargin: 24
         anchors.rightMargin: 24
-        anchors.bottomMargin: 16
+        anchors.bottomMargin: 16 + view.barLift
         height: implicitHeight
     }
 

@@ -237,6 +237,68 @@ TEST_F(DirectoryTreeViewTest, OpensFoldersSelectsAndSwitchesToGrowthOrder)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// A folder's archive sent to the background leaves its pill in the window's
+// bottom-right corner, over the tree: the action bar keeps clear of it, wide
+// and at the narrowest window, so "Archive to Glacier" and the other controls
+// stay whole, and with the run a pill the window is in reach again: the
+// button takes its own click.
+TEST_F(DirectoryTreeViewTest, TheActionBarKeepsClearOfTheArchivePillAtEveryWidth)
+{
+    PinnedLocale english;
+    fillLibrary();
+    for (const QString& scheme : kSchemes) {
+        SCOPED_TRACE(scheme.toStdString());
+        QQuickWindow* w = openTree(scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        ASSERT_TRUE(waitFor([&] { return shown("dirNode:Library files") != nullptr; }));
+        if (!cleanup().dirExpanded().contains(lib()))
+            openFolder("Library files");
+        ASSERT_TRUE(waitFor([&] { return shown("dirNode:Photos") != nullptr; }));
+        click("dirNodeArea:Photos");
+        ASSERT_TRUE(shown("dirTreeActionBar"));
+
+        CompressState& compression = *state->compression();
+        compression.setArchiveName("Projects from the long summer of 2019");
+        compression.setArchiveStartedAt(QDateTime::currentDateTime().addSecs(-75));
+        compression.setArchiving(true);
+        compression.setArchiveMinimized(true);
+        settle(300);
+
+        for (const QSize size : {QSize(1320, 880), QSize(1180, 760)}) {
+            SCOPED_TRACE(size.width());
+            w->resize(size);
+            settle(300);
+            QQuickItem* pill = shown("archivePill");
+            ASSERT_TRUE(pill);
+            const QRectF pillRect = pill->mapRectToScene(pill->boundingRect());
+            const QRectF windowRect(0, 0, w->width(), w->height());
+            for (const char* name : {"dirBarName", "dirBarArchive", "dirBarTrash", "dirBarClose"}) {
+                QQuickItem* it = shown(name);
+                ASSERT_TRUE(it) << name;
+                const QRectF r = it->mapRectToScene(it->boundingRect());
+                EXPECT_TRUE(windowRect.contains(r)) << name << " runs off the window";
+                EXPECT_FALSE(r.intersects(pillRect)) << name << " is under the archive's pill";
+            }
+            shot(w, QString("dirtree-bar-archive-pill-%1-%2").arg(scheme).arg(size.width()));
+
+            // The right end of "Archive to Glacier" takes its own click: the
+            // sheet opens, and the pill stays a pill.
+            QQuickItem* archive = shown("dirBarArchive");
+            QTest::mouseClick(w, Qt::LeftButton, {},
+                              archive->mapToScene(QPointF(archive->width() - 4, archive->height() / 2)).toPoint());
+            settle(300);
+            EXPECT_TRUE(compression.archiveMinimized()) << "the click went to the pill";
+            EXPECT_TRUE(compression.archiveSheetOpen()) << "the click did not reach the button";
+            compression.setArchiveSheetOpen(false);
+            settle(300);
+        }
+        compression.setArchiving(false);
+        compression.setArchiveMinimized(false);
+        engine.reset();
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(DirectoryTreeViewTest, TheDriveOpensAsDashedFoldersMeasuredOnDisk)
 {
     PinnedLocale english;
