@@ -1,13 +1,16 @@
 // A control's tool tip is drawn in the window's scheme: on the raised surface
 // with the scheme's text colour, in light and in dark, and it follows a change
-// of the scheme while the application runs.
+// of the scheme while the application runs; in the main window a tip shows
+// dark in dark and light in light, its text readable on it.
 #include "Model/Models/Vesperin.h"
+#include "tests/Shell/ShellWindowFixture.h"
 #include "tests/support/QmlModule.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QImage>
+#include <cmath>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
@@ -19,6 +22,7 @@ namespace {
 const char* const kScene = R"(
 import QtQuick
 import Korvane.Theme
+import Korvane.Shell
 Rectangle {
     width: 400; height: 300
     color: Vesperin.pageBg
@@ -37,6 +41,32 @@ QQuickItem* toolTipShowing(QQuickItem* from, const QString& text)
                 return from;
     for (QQuickItem* c : from->childItems())
         if (QQuickItem* hit = toolTipShowing(c, text))
+            return hit;
+    return nullptr;
+}
+
+// WCAG's relative luminance of a colour, and the contrast of two.
+double relativeLuminance(QColor c)
+{
+    auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+double contrastRatio(QColor a, QColor b)
+{
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The first shown item under `from` that a screen reader hears as `name`.
+QQuickItem* firstHeardAs(QQuickItem* from, const QString& name)
+{
+    if (!from || !from->isVisible())
+        return nullptr;
+    if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(from))
+        if (iface->text(QAccessible::Name) == name)
+            return from;
+    for (QQuickItem* c : from->childItems())
+        if (QQuickItem* hit = firstHeardAs(c, name))
             return hit;
     return nullptr;
 }
@@ -111,4 +141,58 @@ TEST(ToolTipScheme, AToolTipIsDrawnInTheWindowsScheme)
         expectInScheme(view, tip, text);
     }
     scheme.setAppearance("system");
+}
+
+// The tip of the top bar's Refresh button as the main window draws it: in
+// dark a dark surface, in light a light one, and the words on it as the user
+// sees them readable (at least 4.5 to 1 against the surface), the window
+// started in that appearance as the saved setting has it.
+class ToolTipInWindowTest : public ShellWindowTest {};
+
+TEST_F(ToolTipInWindowTest, TheTipFollowsTheAppsAppearanceAndItsWordsAreReadable)
+{
+    const QString text = "Refresh the index now (auto daily)";
+    for (const QString& appearance : kSchemes) {
+        SCOPED_TRACE(appearance.toStdString());
+        const bool dark = appearance == "dark";
+        QQuickWindow* w = openOnScreen("sources", appearance);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        QQuickItem* refresh = firstHeardAs(findItem(w, "topNav"), "Refresh");
+        ASSERT_TRUE(refresh);
+        QTest::mouseMove(w, QPoint(w->width() / 2, w->height() / 2));
+        settle(50);
+        QTest::mouseMove(w, refresh->mapToScene(QPointF(refresh->width() / 2, refresh->height() / 2)).toPoint());
+        QQuickItem* tip = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (tip = toolTipShowing(w->contentItem(), text)); }, 4000));
+        settle(300);
+
+        const QImage shot = w->grabWindow();
+        ASSERT_FALSE(shot.isNull());
+        keepShot(shot, "tooltip-refresh-" + appearance);
+        const qreal ratio = w->effectiveDevicePixelRatio();
+        auto at = [&](QPointF p) { return shot.pixelColor(QPoint(int(p.x() * ratio), int(p.y() * ratio))); };
+        const QRectF frame = tip->mapRectToScene(tip->boundingRect());
+        const QColor surface = at(QPointF(frame.left() + 3, frame.center().y()));
+        if (dark)
+            EXPECT_LT(relativeLuminance(surface), 0.1) << "a light tip in dark: " << surface.name().toStdString();
+        else
+            EXPECT_GT(relativeLuminance(surface), 0.6) << "a dark tip in light: " << surface.name().toStdString();
+
+        QQuickItem* label = nullptr;
+        for (QQuickItem* c : tip->childItems())
+            if (c->property("text").toString() == text)
+                label = c;
+        ASSERT_TRUE(label);
+        EXPECT_GE(contrastRatio(label->property("color").value<QColor>(), surface), 4.5);
+        // What is drawn: the strongest ink inside the words against the surface.
+        const QRectF words = label->mapRectToScene(label->boundingRect());
+        double strongest = 1;
+        for (int y = int(words.top()); y < int(words.bottom()); ++y)
+            for (int x = int(words.left()); x < int(words.right()); ++x)
+                strongest = std::max(strongest, contrastRatio(at(QPointF(x + 0.5, y + 0.5)), surface));
+        EXPECT_GE(strongest, 4.5) << "the words are hard to read on the tip";
+        QTest::mouseMove(w, QPoint(w->width() / 2, w->height() / 2));
+        engine.reset();
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
