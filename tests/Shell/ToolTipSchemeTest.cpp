@@ -4,13 +4,13 @@
 // dark in dark and light in light, its text readable on it.
 #include "Model/Models/Vesperin.h"
 #include "tests/Shell/ShellWindowFixture.h"
+#include "tests/support/Contrast.h"
 #include "tests/support/QmlModule.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QImage>
-#include <cmath>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
@@ -43,18 +43,6 @@ QQuickItem* toolTipShowing(QQuickItem* from, const QString& text)
         if (QQuickItem* hit = toolTipShowing(c, text))
             return hit;
     return nullptr;
-}
-
-// WCAG's relative luminance of a colour, and the contrast of two.
-double relativeLuminance(QColor c)
-{
-    auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
-}
-double contrastRatio(QColor a, QColor b)
-{
-    const double la = relativeLuminance(a), lb = relativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // The first shown item under `from` that a screen reader hears as `name`.
