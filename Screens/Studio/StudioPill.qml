@@ -53,7 +53,7 @@ AbstractButton {
                 objectName: "pillCount"
                 visible: pill.count > 0 && !pill.compact
                 text: String(pill.count)
-                color: Vesperin.fgFaint
+                color: Vesperin.fgMuted
                 font.family: Vesperin.mono; font.pixelSize: 9; font.weight: Font.Medium
                 anchors.verticalCenter: parent.verticalCenter
             }

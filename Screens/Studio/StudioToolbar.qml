@@ -44,7 +44,7 @@ Rectangle {
             leftPadding: 0
             background: null
             placeholderText: "Untitled document"
-            placeholderTextColor: Vesperin.fgFaint
+            placeholderTextColor: Vesperin.fgMuted
             color: Vesperin.fg
             selectionColor: Vesperin.auroraSoft
             font.family: Vesperin.sans; font.pixelSize: 15; font.weight: Font.DemiBold
@@ -69,7 +69,7 @@ Rectangle {
             objectName: "studioHeaderLine"
             width: parent.width
             text: bar.controller.headerLine
-            color: Vesperin.fgFaint
+            color: Vesperin.fgMuted
             font.family: Vesperin.mono; font.pixelSize: 9; font.weight: Font.Medium; font.letterSpacing: 0.5
             elide: Text.ElideRight
         }

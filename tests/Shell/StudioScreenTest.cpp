@@ -13,6 +13,7 @@
 #include "Model/Studio/StudioScreenController.h"
 #include "Model/Studio/StudioState.h"
 #include "Model/Studio/StudioWebView.h"
+#include "tests/support/Contrast.h"
 #include "tests/support/HeardAlerts.h"
 #include "tests/support/WaitUntil.h"
 
@@ -180,6 +181,50 @@ TEST_F(StudioScreenTest, BlankStudioShowsOnlyTheProjectsPill)
         EXPECT_FALSE(shownItem("pillCount"));
         EXPECT_EQ(item("studioTitleField")->property("placeholderText").toString(), "Untitled document");
         shots(w, "studio-blank-" + scheme);
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
+
+// The toolbar's words are readable on its own surface, in light and dark:
+// the title field's "Untitled document", the summary line under it, and the
+// saved projects' count on the Projects pill (at least 4.5 to 1 against the
+// bar as it is drawn).
+TEST_F(StudioScreenTest, TheToolbarsWordsAreReadableOnIt)
+{
+    for (const QString& scheme : kSchemes) {
+        SCOPED_TRACE(scheme.toStdString());
+        QQuickWindow* w = openOnScreen("studio", scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        StudioScreenController* c = controller();
+        ASSERT_TRUE(c);
+        dismissFirstRunSheets(c);
+        QQuickItem* bar = item("studioToolbar");
+        ASSERT_TRUE(bar && bar->isVisible());
+        QTest::mouseMove(w, QPoint(w->width() / 2, w->height() - 10));
+        settle(300);
+        const QImage shot = w->grabWindow();
+        ASSERT_FALSE(shot.isNull());
+        const qreal ratio = w->effectiveDevicePixelRatio();
+        // The bar beside the title block, clear of any word.
+        const QPointF clear = bar->mapToScene(QPointF(bar->width() / 2, 3));
+        const QColor surface = shot.pixelColor(QPoint(int(clear.x() * ratio), int(clear.y() * ratio)));
+
+        QQuickItem* title = item("studioTitleField");
+        ASSERT_TRUE(title);
+        EXPECT_EQ(title->property("text").toString(), "");
+        EXPECT_GE(contrastRatio(title->property("placeholderTextColor").value<QColor>(), surface), 4.5)
+            << "\"Untitled document\" on " << surface.name().toStdString();
+        QQuickItem* line = item("studioHeaderLine");
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->property("text").toString(), "No brand imported");
+        EXPECT_GE(contrastRatio(line->property("color").value<QColor>(), surface), 4.5)
+            << "the summary line on " << surface.name().toStdString();
+        QQuickItem* count = item("pillCount");
+        ASSERT_TRUE(count);
+        EXPECT_GE(contrastRatio(count->property("color").value<QColor>(), surface), 4.5)
+            << "the projects' count on " << surface.name().toStdString();
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         engine.reset();
         stop();
