@@ -299,6 +299,54 @@ TEST_F(DirectoryTreeViewTest, TheActionBarKeepsClearOfTheArchivePillAtEveryWidth
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// The keys go with the archive's card: into it as the run starts, back to
+// "Archive to Glacier" as the card is hidden to a pill (the window is in
+// reach again), and into the card again when the pill brings it back.
+TEST_F(DirectoryTreeViewTest, TheKeysLeaveTheArchivesCardForTheWindowWhenItIsHiddenToAPill)
+{
+    PinnedLocale english;
+    fillLibrary();
+    QQuickWindow* w = openTree("dark");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    ASSERT_TRUE(waitFor([&] { return shown("dirNode:Library files") != nullptr; }));
+    openFolder("Library files");
+    ASSERT_TRUE(waitFor([&] { return shown("dirNode:Photos") != nullptr; }));
+    click("dirNodeArea:Photos");
+    QQuickItem* archive = shown("dirBarArchive");
+    ASSERT_TRUE(archive);
+    archive->forceActiveFocus(Qt::TabFocusReason);
+    settle(100);
+    const auto keysIn = [&](const QString& name) {
+        for (QQuickItem* at = w->activeFocusItem(); at; at = at->parentItem())
+            if (at->objectName() == name)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(keysIn("dirBarArchive"));
+
+    CompressState& compression = *state->compression();
+    compression.setArchiveName("Photos");
+    compression.setArchiveStartedAt(QDateTime::currentDateTime());
+    compression.setArchiving(true);
+    settle(300);
+    ASSERT_TRUE(shown("archiveCard"));
+    EXPECT_TRUE(keysIn("overlay:ArchiveProgress")) << "the keys are not on the card";
+
+    click("archiveHide");
+    ASSERT_TRUE(shown("archivePill"));
+    EXPECT_TRUE(keysIn("dirBarArchive")) << "the keys did not come back to the button";
+    QTest::keyClick(w, Qt::Key_Tab);
+    settle(150);
+    EXPECT_TRUE(keysIn("dirBarTrash")) << "Tab does not go on along the bar";
+
+    click("archivePillButton");
+    ASSERT_TRUE(shown("archiveCard"));
+    EXPECT_TRUE(keysIn("overlay:ArchiveProgress")) << "the keys did not go back to the card";
+    compression.setArchiving(false);
+    settle(200);
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(DirectoryTreeViewTest, TheDriveOpensAsDashedFoldersMeasuredOnDisk)
 {
     PinnedLocale english;
