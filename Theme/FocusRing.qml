@@ -18,8 +18,10 @@ Rectangle {
     property real gap: 2
     property real targetRadius: 8
     // When it shows: while the target has the focus, unless the target says
-    // otherwise (a list rings its current row while the list has the focus).
-    property bool shown: target !== null && target.activeFocus
+    // otherwise (a list rings its current row while the list has the focus),
+    // and not before a key is pressed on a control the window gave the keys
+    // as it opened.
+    property bool shown: target !== null && target.activeFocus && ShellKit.keysUnringed !== target
 
     // The ring is drawn inside the target's edges (its outer edge on them)
     // because the ring outside would be cut. Asked once as the ring comes to

@@ -33,6 +33,18 @@ Item {
         return holds(keys.Overlay.overlay);
     }
 
+    // The frame (the popup's own item, in the window's overlay) of the
+    // popup that holds the keys, the innermost one; null when none does.
+    function popupFrame(): Item {
+        const w = keys.Window.window;
+        const overlay = keys.Overlay.overlay;
+        let frame = null;
+        let p = w ? w.activeFocusItem : null;
+        for (; p && p !== overlay; p = p.parent)
+            frame = p;
+        return overlay && p === overlay ? frame : null;
+    }
+
     // The control a popup that holds the keys will give them back to, null
     // when no popup holds them.
     function popupOpener(): Item {

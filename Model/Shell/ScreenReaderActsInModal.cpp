@@ -1,5 +1,7 @@
 #include "Model/Shell/ScreenReaderActsInModal.h"
 
+#include "Model/Shell/ScreenReaderOpener.h"
+
 #include <QAccessible>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -63,6 +65,8 @@ void AccessibleItem::doAction(const QString& actionName)
 {
     if (isBehindModal(item()))
         return;
+    // What this press brings up gives the keys back here as it closes.
+    ScreenReaderOpener::pressed(item());
     QAccessibleQuickItem::doAction(actionName);
 }
 

@@ -5,6 +5,7 @@
 #include "Model/Models/OnDeviceAvailability.h"
 #include "Model/Models/TypeGroups.h"
 #include "Model/Models/Vesperin.h"
+#include "Model/Shell/AccessibleObject.h"
 #include "Model/Shell/AppIcon.h"
 #include "Model/Shell/FileBadge.h"
 #include "Model/Shell/FileDrag.h"
@@ -16,6 +17,7 @@
 #include "Model/Shell/ScreenReaderHearsProgress.h"
 #include "Model/Shell/ScreenReaderHearsTexts.h"
 #include "Model/Shell/ScreenReaderHearsWhatIsOff.h"
+#include "Model/Shell/ScreenReaderOpener.h"
 #include "Model/Shell/ScreenReaderPressesButtons.h"
 #include "Model/Shell/ToolTipsFollowScheme.h"
 #include "Model/Shell/LoaderCanvas.h"
@@ -32,7 +34,9 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
 #include <QQmlEngine>
@@ -66,6 +70,47 @@ ShellKit* ShellKit::instance()
 QString ShellKit::appIcon() const { return AppIcon::imageUrl(); }
 
 bool ShellKit::lastInputWasKey() const { return LastInput::wasKey(); }
+
+QQuickItem* ShellKit::pressedByScreenReader(QQuickWindow* window) const { return ScreenReaderOpener::in(window); }
+
+void ShellKit::giveKeysUnringed(QQuickItem* control)
+{
+    if (!control)
+        return;
+    ringAgain();
+    control->forceActiveFocus(Qt::ActiveWindowFocusReason);
+    if (!control->hasActiveFocus())
+        return;
+    m_unringed = control;
+    connect(control, &QQuickItem::activeFocusChanged, this, &ShellKit::ringAgain);
+    QCoreApplication::instance()->installEventFilter(this);
+    emit keysUnringedChanged();
+}
+
+QQuickItem* ShellKit::keysUnringed() const { return m_unringed; }
+
+void ShellKit::ringAgain()
+{
+    QCoreApplication::instance()->removeEventFilter(this);
+    if (!m_unringed)
+        return;
+    disconnect(m_unringed, &QQuickItem::activeFocusChanged, this, &ShellKit::ringAgain);
+    m_unringed = nullptr;
+    emit keysUnringedChanged();
+}
+
+bool ShellKit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWindowType())
+        ringAgain();
+    return false;
+}
+
+bool ShellKit::isSearchField(QQuickItem* item) const
+{
+    const QObject* accessible = item ? accessibleObjectOf(item) : nullptr;
+    return accessible && accessible->property("searchEdit").toBool();
+}
 
 QVariantList ShellKit::navDests(bool aiCapable, bool hasExternalDrives) const
 {

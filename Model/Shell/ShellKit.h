@@ -5,11 +5,14 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QQuickItem>
 #include <QUrl>
 #include <QVariant>
 
 class QQmlEngine;
-class QQuickItem;
+class QEvent;
+class QQuickWindow;
 class QWindow;
 
 class ShellKit : public QObject {
@@ -19,6 +22,10 @@ class ShellKit : public QObject {
     Q_PROPERTY(QVariantList resourceProblems READ resourceProblems CONSTANT)
     // The application icon's URL, or empty (the drawn monogram is used).
     Q_PROPERTY(QString appIcon READ appIcon CONSTANT)
+    // The control that has the keys though no key brought them there (the
+    // screen's first control as the window opens), or null: its ring waits
+    // for the keyboard. Null again once a key is pressed or the keys move.
+    Q_PROPERTY(QQuickItem* keysUnringed READ keysUnringed NOTIFY keysUnringedChanged)
 
 public:
     explicit ShellKit(QObject* parent = nullptr);
@@ -33,6 +40,17 @@ public:
 
     // Whether the user's last input was a key rather than the pointer.
     Q_INVOKABLE bool lastInputWasKey() const;
+    // The control a screen reader pressed last in `window`, as long as no key
+    // or pointer button was pressed since (ScreenReaderOpener); else null.
+    Q_INVOKABLE QQuickItem* pressedByScreenReader(QQuickWindow* window) const;
+    // Whether a screen reader hears `item` as a search field (its
+    // Accessible.searchEdit is set): the main search of its screen.
+    Q_INVOKABLE bool isSearchField(QQuickItem* item) const;
+    // Gives `control` the keys unringed (keysUnringed) until a key is
+    // pressed.
+    Q_INVOKABLE void giveKeysUnringed(QQuickItem* control);
+    QQuickItem* keysUnringed() const;
+    Q_SIGNAL void keysUnringedChanged();
     Q_INVOKABLE QVariantList navDests(bool aiCapable, bool hasExternalDrives) const;
     // `state` is the availability's raw name or its index in declaration order.
     Q_INVOKABLE QString availabilityMessage(const QVariant& state) const;
@@ -81,8 +99,14 @@ public:
     // shorter (the tag chip rows).
     Q_INVOKABLE QVariantList chunked(const QStringList& texts, int perRow) const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void ringAgain();
+
     QVariantList m_problems;
+    QPointer<QQuickItem> m_unringed;
 };
 
 namespace ShellQml {

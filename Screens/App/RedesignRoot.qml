@@ -153,6 +153,7 @@ ApplicationWindow {
     // goes with the screen its button was on.
     onActiveFocusItemChanged: {
         const item = root.activeFocusItem;
+        root.followKeysThroughPopups(item);
         if (keysOnNothing(item))
             return;
         const at = keyFocus.heldByPopup() ? keyFocus.popupOpener() : item;
@@ -170,6 +171,96 @@ ApplicationWindow {
         if (keysWereOnScreen && keysOnNothing(root.activeFocusItem) && !root.overlayTakesKeys(true))
             root.keysToScreen();
     }
+    // The control that opened what now takes the keys: the one a screen
+    // reader pressed, since its press acts without moving the keys (what had
+    // them then, `keysBefore`, has nothing to do with it), else the one
+    // with the keys, where a click or the keyboard brought them.
+    function openerOf(keysBefore: Item): Item {
+        const pressed = ShellKit.pressedByScreenReader(root);
+        return pressed ? pressed : keysBefore;
+    }
+    // Whether `item` can take the keys back: a control there, shown and
+    // enabled, in this window (on its content or in a popup).
+    function canTakeKeys(item: Item): bool {
+        return !!item && !root.keysOnNothing(item) && item.visible && item.enabled
+               && (root.keyFocusInside(item, root.contentItem) || root.keyFocusInside(item, keyFocus.Overlay.overlay));
+    }
+
+    // The popups (the sheets, the questions, the drawn file and folder
+    // panels, the menus) all give the keys back here. Qt hands them, as a
+    // popup closes, to what had them in the popup below it or in the window
+    // before it opened: its opener when the keyboard or a click opened it,
+    // not when a screen reader's press did. So each popup's opener is taken
+    // as the keys go into it (a popup opened from a popup that has closed
+    // meanwhile, a menu's entry, has that one's opener) and given the keys
+    // as they come out of it, unless they are on it already. Where it has
+    // gone or is hidden by then (the answer took it away), keys back in the
+    // window go to the first control of the screen showing, unless the
+    // sheet put them somewhere of its own (its `keysAfter`) or an overlay
+    // came as it went; keys back in a popup stay where Qt put them.
+    // Each entry: {frame, opener}, the innermost popup last.
+    property var keysPopups: []
+    property Item keysBefore: null
+    function popupOpen(frame: Item): bool {
+        return !!frame && frame.visible && frame.parent === keyFocus.Overlay.overlay;
+    }
+    function followKeysThroughPopups(item: Item) {
+        // (A window that is not active has no keys: they come back to where
+        // they were as it is active again.)
+        // (Nor do the keys stop on the layer of the popups, or on the
+        // scene's root, as one closes.)
+        if (!item || item === keyFocus.Overlay.overlay || item.parent === null)
+            return;
+        const before = root.keysBefore;
+        root.keysBefore = item;
+        const frame = keyFocus.popupFrame();
+        const stack = root.keysPopups;
+        let at = -1;
+        for (let i = 0; i < stack.length; ++i)
+            if (stack[i].frame === frame)
+                at = i;
+        if (frame && at >= 0 && at === stack.length - 1)
+            return;
+        if (frame && at < 0) {
+            // Into a popup that has just opened.
+            let opener = root.openerOf(before);
+            for (let i = stack.length - 1; i >= 0; --i)
+                if (!root.popupOpen(stack[i].frame) && root.keyFocusInside(opener, stack[i].frame))
+                    opener = stack[i].opener;
+            const open = stack.filter(e => root.popupOpen(e.frame));
+            open.push({ frame: frame, opener: opener });
+            root.keysPopups = open;
+            return;
+        }
+        // Out of the popups above `frame` (or of all of them): back to the
+        // opener of the lowest of those.
+        const closed = stack.slice(at + 1);
+        root.keysPopups = stack.slice(0, at + 1);
+        if (closed.length > 0) {
+            const opener = closed[0].opener;
+            Qt.callLater(() => root.keysBackFromPopup(opener, frame));
+        }
+    }
+    function keysBackFromPopup(opener: Item, frame: Item) {
+        if (!root.activeFocusItem || keyFocus.popupFrame() !== frame)
+            return;
+        if (root.canTakeKeys(opener)) {
+            // Ringed, as the keyboard's place shows where the keys did not
+            // go by themselves.
+            if (!opener.activeFocus)
+                opener.forceActiveFocus(Qt.TabFocusReason);
+            return;
+        }
+        if (frame)
+            return;
+        const landed = root.activeFocusItem;
+        // After the sheet's own landing of the keys, which runs as it closes.
+        Qt.callLater(() => Qt.callLater(() => {
+            if (root.activeFocusItem === landed && !keyFocus.heldByPopup() && !root.overlayTakesKeys(true))
+                root.keysToScreen();
+        }));
+    }
+
     function keyFocusInside(item: Item, container: Item): bool {
         for (let p = item; p; p = p.parent)
             if (p === container)
@@ -246,7 +337,7 @@ ApplicationWindow {
                         return was;
                     }
                 }
-                return root.activeFocusItem;
+                return root.openerOf(root.activeFocusItem);
             }
             onWantedChanged: if (wanted && takesKeys) opener = focusOutside()
             onActiveFocusChanged: if (activeFocus && !item && opener) giveFocusBack()
@@ -435,5 +526,44 @@ ApplicationWindow {
             AppState.sources.startAutoIndexTimer();
         }
     }
-    Component.onCompleted: if (AppState.shell.launching) launchWait.start()
+    // The keys as the window opens, once the splash has gone: on the main
+    // search field of the screen shown, if it has one, else on its first
+    // control, unringed (the keyboard did not bring them there; the first
+    // Tab rings the next). Where they are on something already (a question
+    // or a sheet asked for as the window opened), or an overlay holds them
+    // (the first-run tour), they stay.
+    function keysAtStart() {
+        if (!root.keysOnNothing(root.activeFocusItem) || root.overlayTakesKeys(true) || keyFocus.heldByPopup())
+            return;
+        const body = screenBody.item as Item;
+        if (!body)
+            return;
+        let first = null;
+        for (let it = body.nextItemInFocusChain(true); it && it !== body && root.keyFocusInside(it, body);
+             it = it.nextItemInFocusChain(true)) {
+            if (ShellKit.isSearchField(it)) {
+                ShellKit.giveKeysUnringed(it);
+                return;
+            }
+            if (!first)
+                first = it;
+            else if (it === first)
+                break;
+        }
+        if (first)
+            ShellKit.giveKeysUnringed(first);
+    }
+    Connections {
+        target: AppState.shell
+        function onLaunchingChanged() {
+            if (!AppState.shell.launching)
+                Qt.callLater(root.keysAtStart);
+        }
+    }
+    Component.onCompleted: {
+        if (AppState.shell.launching)
+            launchWait.start();
+        else
+            Qt.callLater(root.keysAtStart);
+    }
 }
