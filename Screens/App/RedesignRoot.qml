@@ -179,10 +179,11 @@ ApplicationWindow {
         const pressed = ShellKit.pressedByScreenReader(root);
         return pressed ? pressed : keysBefore;
     }
-    // Whether `item` can take the keys back: a control there, shown and
-    // enabled, in this window (on its content or in a popup).
+    // Whether `item` can take the keys back: a control there that Tab
+    // reaches, shown and enabled, in this window (on its content or in a
+    // popup).
     function canTakeKeys(item: Item): bool {
-        return !!item && !root.keysOnNothing(item) && item.visible && item.enabled
+        return !!item && !root.keysOnNothing(item) && item.activeFocusOnTab && item.visible && item.enabled
                && (root.keyFocusInside(item, root.contentItem) || root.keyFocusInside(item, keyFocus.Overlay.overlay));
     }
 
@@ -198,7 +199,8 @@ ApplicationWindow {
     // window go to the first control of the screen showing, unless the
     // sheet put them somewhere of its own (its `keysAfter`) or an overlay
     // came as it went; keys back in a popup stay where Qt put them.
-    // Each entry: {frame, opener}, the innermost popup last.
+    // Each entry: {frame, opener, keysThen (what had the keys as it
+    // opened)}, the innermost popup last.
     property var keysPopups: []
     property Item keysBefore: null
     function popupOpen(frame: Item): bool {
@@ -228,7 +230,7 @@ ApplicationWindow {
                 if (!root.popupOpen(stack[i].frame) && root.keyFocusInside(opener, stack[i].frame))
                     opener = stack[i].opener;
             const open = stack.filter(e => root.popupOpen(e.frame));
-            open.push({ frame: frame, opener: opener });
+            open.push({ frame: frame, opener: opener, keysThen: before });
             root.keysPopups = open;
             return;
         }
@@ -238,22 +240,29 @@ ApplicationWindow {
         root.keysPopups = stack.slice(0, at + 1);
         if (closed.length > 0) {
             const opener = closed[0].opener;
-            Qt.callLater(() => root.keysBackFromPopup(opener, frame));
+            const keysThen = closed[0].keysThen;
+            Qt.callLater(() => root.keysBackFromPopup(opener, keysThen, frame));
         }
     }
-    function keysBackFromPopup(opener: Item, frame: Item) {
+    function keysBackFromPopup(opener: Item, keysThen: Item, frame: Item) {
         if (!root.activeFocusItem || keyFocus.popupFrame() !== frame)
+            return;
+        // Where Qt put them: on the opener (opened from the keys or a
+        // click), on nothing, or on what had them before a screen reader's
+        // press. Anywhere else something handed them on as the popup went
+        // (a screen to the card that took its place, a new screen to its
+        // first control): they stay there.
+        const landed = root.activeFocusItem;
+        if (landed === opener || (root.canTakeKeys(landed) && landed !== keysThen))
             return;
         if (root.canTakeKeys(opener)) {
             // Ringed, as the keyboard's place shows where the keys did not
             // go by themselves.
-            if (!opener.activeFocus)
-                opener.forceActiveFocus(Qt.TabFocusReason);
+            opener.forceActiveFocus(Qt.TabFocusReason);
             return;
         }
         if (frame)
             return;
-        const landed = root.activeFocusItem;
         // After the sheet's own landing of the keys, which runs as it closes.
         Qt.callLater(() => Qt.callLater(() => {
             if (root.activeFocusItem === landed && !keyFocus.heldByPopup() && !root.overlayTakesKeys(true))
@@ -542,8 +551,8 @@ ApplicationWindow {
         for (let it = body.nextItemInFocusChain(true); it && it !== body && root.keyFocusInside(it, body);
              it = it.nextItemInFocusChain(true)) {
             if (ShellKit.isSearchField(it)) {
-                ShellKit.giveKeysUnringed(it);
-                return;
+                first = it;
+                break;
             }
             if (!first)
                 first = it;
@@ -552,6 +561,9 @@ ApplicationWindow {
         }
         if (first)
             ShellKit.giveKeysUnringed(first);
+        // Given, not brought there by the person: a screen left by a click
+        // on the bar takes them nowhere.
+        root.keysWereOnScreen = false;
     }
     Connections {
         target: AppState.shell

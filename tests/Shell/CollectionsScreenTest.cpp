@@ -264,8 +264,12 @@ TEST_F(CollectionsScreenTest, ItemMenusOfferPreviewInTheGridAndRelinkForMissingF
 TEST_F(CollectionsScreenTest, KeysActOnTheActiveItemAfterClicksElsewhere)
 {
     fillCollections();
-    QQuickWindow* w = openOnScreen("collections", "dark");
+    // Reached from Home with the pointer: the keys the window opened with
+    // (on Home's first control) went with Home.
+    QQuickWindow* w = openOnScreen("home", "dark");
     ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    state->shell()->goScreen("collections");
+    settle(400);
     QStringList opened, revealed;
     state->fileActions()->openFile = [&](const ScannedFile& f) { opened << f.path; };
     state->fileActions()->revealInFiles = [&](const QString& path) { revealed << path; };

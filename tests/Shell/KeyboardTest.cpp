@@ -2567,7 +2567,7 @@ TEST_F(KeyboardTest, TheTrayPanelPutAwayByEscapeGivesTheKeysBackToTheWindow)
     TrayController tray(*state, *engine, korvaneView("TrayPanel"));
     const struct {
         const char* what;
-        bool keysOnMenu; // else on nothing, as the window started
+        bool keysOnMenu; // else on nothing (the screen's control that had them gone)
         bool fromButton; // Escape on "Open in Korvane", else in the field
     } cases[] = {{"the keys on nothing, Escape in the field", false, false},
                  {"the keys on Menu, Escape on the panel's button", true, true}};
@@ -2575,8 +2575,11 @@ TEST_F(KeyboardTest, TheTrayPanelPutAwayByEscapeGivesTheKeysBackToTheWindow)
         SCOPED_TRACE(c.what);
         if (c.keysOnMenu)
             ASSERT_TRUE(tabTo("Menu")) << focusedName().toStdString();
-        else
-            ASSERT_TRUE(!focused() || focused() == w->contentItem() || focused()->inherits("QQuickContentItem"))
+        else if (QQuickItem* had = focused())
+            had->setFocus(false);
+        if (!c.keysOnMenu)
+            ASSERT_TRUE(!focused() || focused() == w->contentItem() || focused()->inherits("QQuickContentItem")
+                        || focused() == item("screenBody"))
                 << keysOn().toStdString();
         QQuickItem* before = c.keysOnMenu ? focused() : nullptr;
         tray.toggle();
