@@ -194,8 +194,10 @@ ApplicationWindow {
     // not when a screen reader's press did. So each popup's opener is taken
     // as the keys go into it (a popup opened from a popup that has closed
     // meanwhile, a menu's entry, has that one's opener) and given the keys
-    // as they come out of it, unless they are on it already. Where it has
-    // gone or is hidden by then (the answer took it away), keys back in the
+    // as they come out of it, where Qt left them on nothing or on what had
+    // them before (a control a screen moved them to as the popup went keeps
+    // them). Where it has gone or is hidden by then (the answer took it
+    // away), keys back in the
     // window go to the first control of the screen showing, unless the
     // sheet put them somewhere of its own (its `keysAfter`) or an overlay
     // came as it went; keys back in a popup stay where Qt put them.
