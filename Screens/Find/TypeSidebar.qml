@@ -96,9 +96,13 @@ Rectangle {
                     size: 10
                     color: Vesperin.fgMuted
                 }
+                // Only a group of two extensions or more can be opened: the
+                // others have no button for a screen reader or Tab to reach.
                 PressArea {
+                    objectName: "typeDisclosure:" + row.group
                     Accessible.name: "Show matching file types"
                     anchors.fill: parent
+                    visible: row.expandable
                     enabled: row.expandable
                     cursorShape: Qt.PointingHandCursor
                     ToolTip.visible: containsMouse && row.expandable

@@ -76,6 +76,22 @@ TEST_F(FindPanels, TypeSidebarShowsTheQueryFacets)
     state->find()->setTypeFilter(docs);
     for (const QString& appearance : {QStringLiteral("light"), QStringLiteral("dark")})
         showAndKeep(QStringLiteral("TypeSidebar"), appearance, QSize(234, 420));
+
+    // Only a group of two extensions or more has the button that opens it: a
+    // group of one has none for Tab or a screen reader to land on.
+    const struct {
+        QString ext;
+        bool opens;
+    } cases[] = {{"txt", true}, {"png", true}, {"pdf", false}};
+    for (const auto& c : cases) {
+        const QString group = TypeGroups::group(c.ext).value_or(QString());
+        QQuickItem* row = findItem(view->rootObject(), "typeRow:" + group);
+        QQuickItem* disclosure = findItem(view->rootObject(), "typeDisclosure:" + group);
+        ASSERT_TRUE(row && disclosure) << group.toStdString();
+        EXPECT_EQ(row->property("expandable").toBool(), c.opens) << group.toStdString();
+        EXPECT_EQ(disclosure->isVisible(), c.opens) << group.toStdString();
+        EXPECT_EQ(disclosure->activeFocusOnTab(), c.opens) << group.toStdString();
+    }
 }
 
 TEST_F(FindPanels, SelectionPanelActsOnTheTickedResults)
