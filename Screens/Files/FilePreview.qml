@@ -22,13 +22,18 @@ Window {
     color: Vesperin.vesperin
     visible: Preview.windowShown
     onClosing: Preview.close()
-    // It opens in the middle of the screen, never past its edge; the window
-    // that asked for the preview gets the keys back when it closes.
+    // It opens in the middle of the screen, never past its edge, with the
+    // keys at its own handling (not in the text an earlier file left them
+    // in, which keeps the arrows); the window that asked for the preview
+    // gets the keys back when it closes.
     onVisibleChanged: {
-        if (visible)
+        if (visible) {
             ShellKit.placeOnScreen(win);
-        else if (transientParent)
+            scroller.focus = false;
+            keys.forceActiveFocus();
+        } else if (transientParent) {
             transientParent.requestActivate();
+        }
     }
 
     readonly property string kind: Preview.kind
@@ -145,6 +150,8 @@ Window {
                 Image {
                     id: picture
                     objectName: "previewImage"
+                    Accessible.role: Accessible.Graphic
+                    Accessible.name: Preview.fileName
                     anchors.fill: parent
                     anchors.margins: 24
                     source: win.kind === "image" ? Preview.fileUrl : ""
@@ -219,6 +226,7 @@ Window {
                     anchors.bottomMargin: cutNote.visible ? cutNote.height : 0
                     TextArea {
                         objectName: "previewText"
+                        Accessible.name: "Contents of " + Preview.fileName
                         readOnly: true
                         selectByMouse: true
                         activeFocusOnPress: false

@@ -7,6 +7,7 @@
 #include "tests/support/MediaFixtures.h"
 #include "Model/Models/Format.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QTest>
 
@@ -127,6 +128,61 @@ TEST_F(FilePreviewWindowTest, ShowsEachKindInTheAppsColours)
         engine.reset();
         stop();
     }
+}
+
+// A screen reader names what the window shows; and each opening starts with
+// the keys at the window, so the arrows step through the list even when the
+// text of the file shown before had them.
+TEST_F(FilePreviewWindowTest, EachOpeningTakesTheKeysAndNamesWhatItShows)
+{
+    const QString first = put("tide tables.txt", "High water at 06:12.\nLow water at 12:30.\n");
+    const QString photo = put("Harbour at dusk.jpg", picture());
+    QQuickWindow* w = open(true, "dark");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    state->shell()->setLaunching(false);
+    settle(300);
+    // (A context object: the service outlives the test.)
+    QList<int> steps;
+    QObject listening;
+    QObject::connect(PreviewService::instance(), &PreviewService::stepRequested, &listening,
+                     [&](int delta) { steps << delta; });
+
+    QQuickWindow* pw = preview(first);
+    ASSERT_TRUE(pw);
+    QQuickItem* text = previewItem(pw, "previewText");
+    ASSERT_TRUE(text);
+    QAccessible::setActive(true);
+    QAccessibleInterface* heardText = QAccessible::queryAccessibleInterface(text);
+    ASSERT_TRUE(heardText);
+    EXPECT_EQ(heardText->text(QAccessible::Name), "Contents of tide tables.txt");
+    // The reader reads the text with the caret: there the arrows are its own.
+    text->forceActiveFocus();
+    ASSERT_TRUE(text->hasActiveFocus());
+    QTest::keyClick(pw, Qt::Key_Down);
+    EXPECT_TRUE(steps.isEmpty());
+    PreviewService::instance()->close();
+    settle(50);
+
+    pw = preview(first);
+    ASSERT_TRUE(pw->isVisible());
+    EXPECT_FALSE(text->hasActiveFocus()) << "the keys were left in the text";
+    QTest::keyClick(pw, Qt::Key_Down);
+    QTest::keyClick(pw, Qt::Key_Up);
+    EXPECT_EQ(steps, (QList<int>{1, -1}));
+
+    pw = preview(photo);
+    QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(previewItem(pw, "previewImage"));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->role(), QAccessible::Graphic);
+    EXPECT_EQ(picture->text(QAccessible::Name), "Harbour at dusk.jpg");
+    // (The service outlives the test: it is left holding neither a picture
+    // nor a text, which a later test's new window would load.)
+    preview(put("backup.bin", QByteArray("\x00\x01\x02\x03 data", 9)));
+    PreviewService::instance()->close();
+    settle(50);
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+    engine.reset();
+    stop();
 }
 
 } // namespace
