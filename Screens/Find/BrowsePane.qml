@@ -250,7 +250,8 @@ Item {
                         color: Vesperin.fg
                         font.family: Vesperin.sans
                         font.pixelSize: 13
-                        onTextEdited: pane.find.searchText = text
+                        // (Typed, or set outright by an assistive tool.)
+                        onTextChanged: pane.find.searchText = text
                         onAccepted: pane.find.submitSearch()
                         // Return filters and stops here: the text input passes
                         // it on, and the screen would enter the selected folder.

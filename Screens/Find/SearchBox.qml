@@ -43,7 +43,10 @@ Rectangle {
             Layout.fillWidth: true
             focus: true
             text: box.find.searchText
-            onTextEdited: box.find.typeSearchText(text)
+            // Whatever puts the text here searches it: typing and pasting,
+            // and a screen reader or other assistive tool, which sets the
+            // text outright (no edit of the field's own).
+            onTextChanged: box.find.typeSearchText(text)
             onAccepted: box.find.submitSearch()
             placeholderText: "e.g. the perth airport bid deck"
             placeholderTextColor: Vesperin.fgFaint

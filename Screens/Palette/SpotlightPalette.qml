@@ -122,7 +122,9 @@ FocusScope {
                     focus: true
                     Layout.fillWidth: true
                     text: spotlight.palette.paletteQuery
-                    onTextEdited: spotlight.palette.paletteQuery = text
+                    // Typed, or set outright by a screen reader or other
+                    // assistive tool: either is the query.
+                    onTextChanged: spotlight.palette.paletteQuery = text
                     placeholderText: "Search files — combine terms like  airport pdf JCD"
                     placeholderTextColor: Vesperin.fgFaint
                     color: Vesperin.fg

@@ -12,6 +12,7 @@
 #include "Model/Shell/PreviewService.h"
 #include "Model/Models/Format.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -959,6 +960,43 @@ TEST_F(FindScreenTest, ReturnInTheSearchFieldOnlySearches)
     ASSERT_TRUE(settled("invoices"));
     EXPECT_FALSE(find().browsePath()) << "entered " << find().browsePath()->toStdString();
     EXPECT_EQ(opened, QStringList{});
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// A screen reader or another assistive tool sets a field's text outright
+// (no key reaches the field): the query is that text, and Return searches
+// it, in the search field and in Browse's filter field alike.
+TEST_F(FindScreenTest, TextAnAssistiveToolSetsIsTheQuery)
+{
+    fillLibrary();
+    QQuickWindow* w = openFind("dark");
+    ASSERT_TRUE(w);
+    QAccessible::setActive(true);
+    const auto setByTool = [&](const QString& field, const QString& text) {
+        QQuickItem* f = item(field);
+        ASSERT_TRUE(f && f->isVisible()) << field.toStdString();
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(f);
+        ASSERT_TRUE(heard && heard->role() == QAccessible::EditableText) << field.toStdString();
+        heard->setText(QAccessible::Value, text);
+        ASSERT_EQ(f->property("text").toString(), text);
+        EXPECT_EQ(find().searchText(), text) << field.toStdString();
+        f->forceActiveFocus();
+        QTest::keyClick(w, Qt::Key_Return);
+        EXPECT_TRUE(waitUntil([&] {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+            return find().submittedQuery() == text && QThreadPool::globalInstance()->activeThreadCount() == 0;
+        })) << field.toStdString() << ": " << find().submittedQuery().toStdString();
+    };
+    setByTool("searchField", "holiday");
+    EXPECT_FALSE(find().displayResults().isEmpty());
+    EXPECT_EQ(find().recentSearches().value(0), "holiday");
+
+    QQuickItem* browse = item("findModeBrowse");
+    QTest::mouseClick(w, Qt::LeftButton, {}, browse->mapToScene(QPointF(10, 10)).toPoint());
+    settle(200);
+    ASSERT_TRUE(find().findBrowse());
+    setByTool("browseFilterField", "invoice");
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 

@@ -195,6 +195,32 @@ TEST_F(PaletteTest, FolderLineShowsTheHomeFolderAsTilde)
 // The palette over a real index: Ctrl+K in the main window opens it, typing
 // "pdf" shows the top hit and the titled groups, Down moves the selection
 // without reaching the field, and Escape closes it.
+// A screen reader or another assistive tool sets the field's text outright,
+// with no key: that text is the query all the same.
+TEST_F(PaletteTest, TextAnAssistiveToolSetsIsTheQuery)
+{
+    AppState& st = openPalette();
+    QAccessible::setActive(true);
+    QQuickView view;
+    useKorvaneModules(*view.engine());
+    AppState::setQmlInstance(&st);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(1200, 820);
+    view.setSource(korvaneView("SpotlightPalette"));
+    ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
+    view.show();
+    QQuickItem* field = findItem(&view, "paletteField");
+    ASSERT_TRUE(field);
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(field);
+    ASSERT_TRUE(heard && heard->role() == QAccessible::EditableText);
+    EXPECT_EQ(heard->text(QAccessible::Name), "Quick Search");
+    for (const QString text : {"plan", "café 東京", ""}) {
+        heard->setText(QAccessible::Value, text);
+        ASSERT_EQ(field->property("text").toString(), text);
+        EXPECT_EQ(st.palette()->paletteQuery(), text);
+    }
+}
+
 TEST_F(PaletteTest, CtrlKAndTypingShowGroupedResultsInTheWindow)
 {
     const QString docs = home.home() + "/Documents";
