@@ -83,7 +83,9 @@ Window {
                     font.pixelSize: 18
                     background: Item {}
                     padding: 0
-                    onTextEdited: panel.search.text = text
+                    // Typed, or set outright by a screen reader or other
+                    // assistive tool: either is the query.
+                    onTextChanged: panel.search.text = text
                     function submit(event) {
                         if (event.modifiers & Qt.ControlModifier)
                             panel.search.openInKorvane();

@@ -383,6 +383,29 @@ TEST_F(TrayPanelTest, ARowDragsItsFileAndOpensItsMenuOnARightClick)
 // To a screen reader the panel is its named field, the rows by their files'
 // names and "Open in Korvane"; Tab goes from the field to the button, rings
 // it, and comes back round to the field.
+// A screen reader or another assistive tool sets the field's text outright,
+// with no key: the panel searches that text, and no "No matches" stands
+// over the files it finds.
+TEST_F(TrayPanelTest, TextAnAssistiveToolSetsIsSearched)
+{
+    AppState& st = startWithFiles();
+    QQmlEngine engine;
+    useKorvaneModules(engine);
+    AppState::setQmlInstance(&st);
+    TrayController tray(st, engine, korvaneView("TrayPanel"));
+    tray.toggle();
+    ASSERT_TRUE(tray.panelVisible());
+    QQuickWindow* w = tray.panel();
+    QAccessible::setActive(true);
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(findItem(w, "trayField"));
+    ASSERT_TRUE(field && field->role() == QAccessible::EditableText);
+    QSignalSpy arrived(tray.search(), &QuickPanel::resultsChanged);
+    field->setText(QAccessible::Value, "invoice");
+    EXPECT_EQ(tray.search()->text(), "invoice");
+    ASSERT_TRUE(!arrived.isEmpty() || arrived.wait(10000));
+    EXPECT_EQ(names(tray.search()->results()).size(), 3) << names(tray.search()->results()).join(", ").toStdString();
+}
+
 TEST_F(TrayPanelTest, AScreenReaderAndTheKeyboardReachTheFieldTheRowsAndTheButton)
 {
     AppState& st = startWithFiles();
