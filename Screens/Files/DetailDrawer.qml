@@ -603,7 +603,9 @@ Item {
                             placeholderText: "Add a tag…"
                             placeholderTextColor: Vesperin.fgFaint
                             text: drawer.newTag
-                            onTextEdited: drawer.newTag = text
+                            // (Typed, or set outright by a screen reader or
+                            // another assistive tool.)
+                            onTextChanged: drawer.newTag = text
                             onAccepted: drawer.submitTag()
                             color: Vesperin.fg
                             font.family: Vesperin.sans; font.pixelSize: 13

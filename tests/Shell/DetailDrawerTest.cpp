@@ -9,6 +9,7 @@
 #include "Model/Search/FindState.h"
 #include "tests/support/MediaFixtures.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
@@ -196,6 +197,27 @@ TEST_F(DetailDrawerTest, APhotoOpensFromItsResultCardWithEverythingTheIndexKnows
         click(w, d("remove:Rooftops"));
         EXPECT_EQ(state->detail()->detailUserTags(), QStringList{"paris"});
         EXPECT_EQ(state->store().userTags(pics + "/eiffel.jpg"), QStringList{"paris"});
+        // A screen reader, or another assistive tool, sets the text outright
+        // and presses "Add tag": that tag is added as a typed one is.
+        if (scheme == "dark") {
+            QAccessible::setActive(true);
+            QAccessibleInterface* heardField = QAccessible::queryAccessibleInterface(field);
+            ASSERT_TRUE(heardField && heardField->role() == QAccessible::EditableText);
+            heardField->setText(QAccessible::Value, "Skyline");
+            QAccessibleInterface* add = nullptr;
+            for (QQuickItem* c : d("detailTagAdd")->childItems())
+                if (QAccessibleInterface* i = QAccessible::queryAccessibleInterface(c); i && i->role() == QAccessible::Button)
+                    add = i;
+            ASSERT_TRUE(add && add->actionInterface());
+            EXPECT_EQ(add->text(QAccessible::Name), "Add tag");
+            EXPECT_FALSE(add->state().disabled);
+            add->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            settle(100);
+            EXPECT_EQ(state->detail()->detailUserTags(), (QStringList{"paris", "Skyline"}));
+            EXPECT_EQ(field->property("text").toString(), "");
+            ASSERT_TRUE(d("remove:Skyline"));
+            click(w, d("remove:Skyline"));
+        }
 
         // Copy path says so.
         click(w, d("tile:Copy path"));
