@@ -78,6 +78,10 @@ Sheet {
     Connections {
         target: dialog.host
         function onPendingChanged() {
+            // A question answered or withdrawn elsewhere (its asker gone, a
+            // newer question) takes the panel that was up for it along.
+            if (!dialog.host.pending)
+                dialog.closePanels();
             dialog.picked = [];
             dialog.panelUp = false;
             if (dialog.host.pending && dialog.isText) {
@@ -86,6 +90,13 @@ Sheet {
             }
             if (dialog.host.pending && dialog.panelAlone)
                 dialog.openSavePanel();
+        }
+    }
+
+    function closePanels() {
+        for (const panel of [savePanel, filePanel, dialog.folderPanel]) {
+            if (panel && panel.visible)
+                panel.close();
         }
     }
 

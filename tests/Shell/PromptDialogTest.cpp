@@ -192,6 +192,12 @@ TEST_F(PromptDialogTest, ASaveQuestionWithNothingButItsTitleIsTheSavePanelAlone)
         }
         EXPECT_FALSE(promptShown()) << "the card came after the panel";
     }
+    // Withdrawn by its asker, the question takes its panel along.
+    ask(Prompt::save("Export HTML", "", "Document.html", "Export"));
+    ASSERT_TRUE(nameField());
+    state->prompts()->dismiss();
+    settle(300);
+    EXPECT_FALSE(nameField()) << "the panel outlived its question";
     EXPECT_TRUE(qmlProblemsIn(g_shellWarnings).isEmpty()) << qmlProblemsIn(g_shellWarnings).join("\n").toStdString();
 }
 
