@@ -222,7 +222,10 @@ TEST_F(PrepForAI, TheCardPausesResumesAndStopsAsItReads)
     view.pressCard(); // "Pause"
     EXPECT_TRUE(e->enrichPaused());
     EXPECT_EQ(s.shell()->toastMsg().value_or(""), "Paused making files searchable");
-    EXPECT_EQ(view.cardButton(), "Pause") << "background work is still switched on";
+    // Paused, the idle pass does not start either: the card says so and
+    // offers to resume, though background work is still switched on.
+    EXPECT_EQ(view.cardSubtitle(), "Paused — pick up where it left off.");
+    EXPECT_EQ(view.cardButton(), "Resume");
 
     // Paused with background work off: the card resumes, and turns it back on
     // only when it was on.
