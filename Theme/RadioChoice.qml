@@ -5,7 +5,8 @@
 // after, round the ends; Home and End the first and the last. The arrows stay
 // in the group: none goes on to what is around it (a list the screen moves
 // with them). A screen reader hears a radio button, checked while it is the
-// chosen one. The group says what choosing does:
+// chosen one, and its toggle chooses it as its press does. A choice that is
+// turned off (acts false) is passed over. The group says what choosing does:
 //     RadioChoice { tabIndex: index; chosen: index === view.mode; onChose: i => view.mode = i }
 import QtQuick
 
@@ -16,6 +17,7 @@ PageTab {
     Accessible.checked: chosen
     Accessible.selectable: false
     Accessible.selected: false
-    Keys.onUpPressed: choice.chooseByKey(choice.tabIndex - 1)
-    Keys.onDownPressed: choice.chooseByKey(choice.tabIndex + 1)
+    Accessible.onToggleAction: if (acts && visible) activated()
+    Keys.onUpPressed: choice.chooseNearby(-1, 0)
+    Keys.onDownPressed: choice.chooseNearby(1, 0)
 }
