@@ -1,6 +1,7 @@
 // A row of choices; the chosen one has the accent fill, and reads as checked
 // to a screen reader. Pressing a pill reports it, also when it is already
-// chosen.
+// chosen. To the keys the row is one stop, the chosen pill, and the arrows,
+// Home and End choose another (see RadioChoice).
 pragma ComponentBehavior: Bound
 import QtQuick
 import Korvane.Theme
@@ -17,16 +18,22 @@ Row {
 
     Repeater {
         model: pills.choices
-        delegate: Rectangle {
+        delegate: RadioChoice {
             id: pill
             required property var modelData
+            required property int index
             readonly property bool isChosen: pills.chosen === modelData.raw
             objectName: pills.namePrefix + modelData.raw
             // Published for tests and tools: what the pill says and whether it is the choice.
             property string title: modelData.label
             readonly property bool ghost: !isChosen
+            // A click on the pill (also pressed so by tests and tools).
             signal clicked()
-            onClicked: pills.picked(modelData.raw)
+            onClicked: pill.activated()
+            tabIndex: index
+            chosen: isChosen
+            onChose: i => pills.picked(pills.choices[i].raw)
+            Accessible.name: modelData.label
             width: label.implicitWidth + 26
             height: label.implicitHeight + 14
             radius: 8
@@ -42,14 +49,10 @@ Row {
                 font.pixelSize: 13
                 font.weight: Font.Medium
             }
-            PressArea {
-                Accessible.name: pill.modelData.label
-                Accessible.role: Accessible.RadioButton
-                Accessible.checkable: true
-                Accessible.checked: pill.isChosen
+            MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onActivated: pill.clicked()
+                onClicked: pill.clicked()
             }
         }
     }
