@@ -1,15 +1,18 @@
 // One drive of the Optimise page's selector: its symbol and name; the chosen
 // drive's chip takes the accent, and reads as the chosen one of the drives.
+// To the keys the selector is one stop, the chosen drive's chip, and the
+// arrows, Home and End choose another drive (see RadioChoice).
 import QtQuick
 import Korvane.Theme
 import Korvane.Shell
 
-Rectangle {
+RadioChoice {
     id: chip
     property string name
     property bool selected: false
-    signal clicked()
 
+    chosen: selected
+    Accessible.name: chip.name
     width: label.implicitWidth + 24
     height: label.implicitHeight + 16
     radius: 9
@@ -36,14 +39,9 @@ Rectangle {
             font.weight: Font.Medium
         }
     }
-    PressArea {
-        Accessible.role: Accessible.RadioButton
-        Accessible.name: chip.name
-        Accessible.checkable: true
-        Accessible.checked: chip.selected
-        Accessible.onToggleAction: chip.clicked()
+    MouseArea {
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
-        onActivated: chip.clicked()
+        onClicked: chip.activated()
     }
 }

@@ -60,10 +60,12 @@ Rectangle {
                     model: screen.driveList
                     DriveChip {
                         required property var modelData
+                        required property int index
                         objectName: "driveChip:" + modelData.name
+                        tabIndex: index
                         name: modelData.name
                         selected: modelData.path === screen.drives.optimizeDrive
-                        onClicked: screen.drives.selectOptimizeDrive(modelData.path)
+                        onChose: i => screen.drives.selectOptimizeDrive(screen.driveList[i].path)
                     }
                 }
             }

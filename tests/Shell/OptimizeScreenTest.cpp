@@ -5,7 +5,7 @@
 // card 5, two drives with their chips; then the archive sheet and the
 // archive progress card hidden to its pill and back. Light and dark, wide and
 // narrow; set KORVANE_SHOTS_DIR to keep the screenshots.
-#include "tests/Shell/ShellWindowFixture.h"
+#include "tests/Shell/RadioGroupByKeys.h"
 
 #include "Model/Cleanup/CleanupState.h"
 #include "Model/Collections/PromptHost.h"
@@ -22,7 +22,7 @@
 #include <functional>
 #include <vector>
 
-class OptimizeScreenTest : public ShellWindowTest {
+class OptimizeScreenTest : public RadioGroupTest {
 protected:
     QString mediaRoot() const { return home.root() + QStringLiteral("/media/ann"); }
     QString backup() const { return mediaRoot() + QStringLiteral("/Backup"); }
@@ -30,7 +30,7 @@ protected:
 
     void SetUp() override
     {
-        ShellWindowTest::SetUp();
+        RadioGroupTest::SetUp();
         adjustServices = [this](AppServices& s) {
             s.driveVolumes = [this] { return volumes; };
             s.driveMountPrefixes = {mediaRoot()};
@@ -373,10 +373,7 @@ TEST_F(OptimizeScreenTest, RunningAndFinishedCardsAndTwoDrives)
         // checked; its toggle chooses a chip as a click does.
         QAccessible::setActive(true);
         const auto chip = [&](const QString& name) -> QAccessibleInterface* {
-            for (QQuickItem* c : shown(name)->childItems())
-                if (c->inherits("QQuickMouseArea"))
-                    return QAccessible::queryAccessibleInterface(c);
-            return nullptr;
+            return shown(name) ? QAccessible::queryAccessibleInterface(shown(name)) : nullptr;
         };
         ASSERT_TRUE(chip("driveChip:Backup") && chip("driveChip:Archive 2020"));
         EXPECT_EQ(chip("driveChip:Backup")->role(), QAccessible::RadioButton);
@@ -752,5 +749,36 @@ TEST_F(OptimizeScreenTest, ArchiveSheetAndItsProgressCardWithThePill)
         engine.reset();
         stop();
     }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// From the keys: the drive selector is one stop, the chosen drive's chip,
+// where the arrows, Home and End choose another drive (its figures follow) and
+// take the keys with it, ringed.
+TEST_F(OptimizeScreenTest, TheDriveSelectorIsOneStopThatTheArrowsChooseIn)
+{
+    const QString photos = mediaRoot() + QStringLiteral("/Photos");
+    for (const QString& path : {backup(), archive(), photos})
+        QDir().mkpath(path);
+    volumes = {volume(backup(), "Backup", 2'000'000'000'000, 1'200'000'000'000),
+               volume(archive(), "Archive 2020", 500'000'000'000, 0),
+               volume(photos, "Photos", 1'000'000'000'000, 400'000'000'000)};
+    QQuickWindow* w = openOnScreen("optimize", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return drives().externalDrives().size() == 3; }, 10000));
+    settle(200);
+    ASSERT_TRUE(shown("driveSelector"));
+    reveal("driveSelector");
+    const QMap<QString, QString> names{{backup(), "Backup"}, {archive(), "Archive 2020"}, {photos, "Photos"}};
+    const auto chosen = [&] { return names.value(drives().optimizeDrive(), "<none>"); };
+    // The first drive by name is the one shown, and the chips stand in that order.
+    ASSERT_EQ(chosen(), "Archive 2020");
+    walkGroup("driveChip:Archive 2020", QAccessible::RadioButton, {"Archive 2020", "Backup", "Photos"},
+              {{Qt::Key_Right, "Backup"}, {Qt::Key_Right, "Photos"}, {Qt::Key_Right, "Archive 2020"},
+               {Qt::Key_Left, "Photos"}, {Qt::Key_Up, "Backup"}, {Qt::Key_Down, "Photos"},
+               {Qt::Key_Home, "Archive 2020"}, {Qt::Key_End, "Photos"}, {Qt::Key_Left, "Backup"}},
+              chosen);
+    // The figures are the chosen drive's.
+    EXPECT_EQ(shown("metricUsed")->property("v").toString(), "800.0 GB");
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
