@@ -110,7 +110,8 @@ Item {
                     icon: "snowflake"
                     sky: true
                     on: !sheet.external
-                    onClicked: sheet.external = false
+                    tabIndex: 0
+                    onChose: i => sheet.external = i === 1
                 }
                 DestinationRow {
                     id: externalRow
@@ -121,7 +122,8 @@ Item {
                     icon: "externaldrive"
                     sky: true
                     on: sheet.external
-                    onClicked: sheet.external = true
+                    tabIndex: 1
+                    onChose: i => sheet.external = i === 1
                 }
             }
         }

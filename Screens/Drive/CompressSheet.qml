@@ -16,9 +16,9 @@ Item {
     Component.onCompleted: glacier = compression.compressToGlacier
 
     // The window hands the keys to the sheet itself as it comes: they go on
-    // to the ticked destination, ringed, where Tab goes on to the other one
-    // and the buttons. Closing, the window gives them back to what asked for
-    // the sheet.
+    // to the ticked destination, ringed, where the arrows tick the other one
+    // and Tab goes on to the buttons. Closing, the window gives them back to
+    // what asked for the sheet.
     onActiveFocusChanged: if (activeFocus) (glacier ? glacierRow : inPlaceRow).takeKeys()
 
     // The backdrop, the close button, "Cancel" and Escape all clear the one
@@ -114,7 +114,8 @@ Item {
                     icon: "folder"
                     sky: false
                     on: !sheet.glacier
-                    onClicked: sheet.glacier = false
+                    tabIndex: 0
+                    onChose: i => sheet.glacier = i === 1
                 }
                 DestinationRow {
                     id: glacierRow
@@ -125,7 +126,8 @@ Item {
                     icon: "snowflake"
                     sky: true
                     on: sheet.glacier
-                    onClicked: sheet.glacier = true
+                    tabIndex: 1
+                    onChose: i => sheet.glacier = i === 1
                 }
             }
         }

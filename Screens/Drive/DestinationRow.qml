@@ -1,36 +1,35 @@
 // One destination of a sheet that asks where files go: a radio mark, the
 // destination's symbol and its words; the whole row is the click target, and
 // reads as a radio button. Ticked, it takes its accent (sky for cold storage,
-// aurora otherwise).
+// aurora otherwise). The sheet's destinations are one stop to the keys, the
+// ticked one, and the arrows, Home and End tick another (see RadioChoice).
 import QtQuick
 import Korvane.Theme
 import Korvane.Shell
 
-Item {
+RadioChoice {
     id: row
     property string title
     property string sub
     property string icon
     property bool sky: false
     property bool on: false
-    signal clicked()
 
     readonly property color accent: sky ? Vesperin.sky : Vesperin.aurora
 
     // The keys on the row, ringed, as a Tab would bring them (a sheet that
     // starts on its ticked destination).
-    function takeKeys() { press.forceActiveFocus(Qt.TabFocusReason); }
+    function takeKeys() { row.forceActiveFocus(Qt.TabFocusReason); }
 
+    chosen: on
+    Accessible.name: row.title
     implicitHeight: content.implicitHeight + 30
     height: implicitHeight
+    radius: 12
+    color: row.on ? Qt.rgba(row.accent.r, row.accent.g, row.accent.b, 0.05) : Vesperin.onyx
+    border.width: 1
+    border.color: row.on ? Qt.rgba(row.accent.r, row.accent.g, row.accent.b, 0.5) : Vesperin.char
 
-    Rectangle {
-        anchors.fill: parent
-        radius: 12
-        color: row.on ? Qt.rgba(row.accent.r, row.accent.g, row.accent.b, 0.05) : Vesperin.onyx
-        border.width: 1
-        border.color: row.on ? Qt.rgba(row.accent.r, row.accent.g, row.accent.b, 0.5) : Vesperin.char
-    }
     Row {
         id: content
         x: 15
@@ -80,15 +79,9 @@ Item {
             sub: row.sub
         }
     }
-    PressArea {
-        id: press
-        Accessible.role: Accessible.RadioButton
-        Accessible.name: row.title
-        Accessible.checkable: true
-        Accessible.checked: row.on
-        Accessible.onToggleAction: row.clicked()
+    MouseArea {
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
-        onActivated: row.clicked()
+        onClicked: row.activated()
     }
 }

@@ -2,7 +2,7 @@
 // window: the sheet's title, ticks, closing and confirming; the card mid-run
 // and finished; and a real run over two files that ends by itself. Light and
 // dark, wide and narrow; set KORVANE_SHOTS_DIR to keep the screenshots.
-#include "tests/Shell/ShellWindowFixture.h"
+#include "tests/Shell/RadioGroupByKeys.h"
 
 #include "Model/Window/ShellState.h"
 #include "tests/support/Noise.h"
@@ -12,7 +12,7 @@
 
 namespace {
 
-class CompressScreenTest : public ShellWindowTest {
+class CompressScreenTest : public RadioGroupTest {
 protected:
     CompressState& compression() { return *state->compression(); }
 
@@ -264,3 +264,49 @@ TEST_F(CompressScreenTest, AFileThatWouldNotGetSmallerIsSkippedAndTheWindowSaysS
 }
 
 } // namespace
+
+// From the keys: the two destinations of each sheet that asks where files go
+// are one stop, the ticked one, where the arrows, Home and End tick the other
+// and take the keys with it; neither sheet starts anything until confirmed.
+TEST_F(CompressScreenTest, EachSheetsDestinationsAreOneStopThatTheArrowsTickIn)
+{
+    QQuickWindow* w = openOnScreen("find", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    const struct {
+        const char* sheet;
+        std::function<void()> open;
+        std::function<bool()> isOpen;
+        QString first, second;
+        QString firstTitle, secondTitle;
+    } sheets[] = {
+        {"compress", [&] { compression().openCompressSheetFor(twoFiles()); },
+         [&] { return compression().compressSheetOpen(); }, "inPlaceRow", "glacierRow",
+         "Leave compressed file in place", "Move to Glacier Archive"},
+        {"archive", [&] { compression().openArchiveSheet(home.home() + "/Documents"); },
+         [&] { return compression().archiveSheetOpen(); }, "archiveGlacierRow", "archiveExternalRow",
+         "Glacier Archive (default)", "Choose a location…"},
+    };
+    for (const auto& sheet : sheets) {
+        SCOPED_TRACE(sheet.sheet);
+        sheet.open();
+        settle(300);
+        ASSERT_TRUE(sheet.isOpen());
+        const QString a = sheet.firstTitle, b = sheet.secondTitle;
+        const auto ticked = [&] {
+            const bool first = item(sheet.first)->property("on").toBool();
+            const bool second = item(sheet.second)->property("on").toBool();
+            return first == second ? QStringLiteral("<both or neither>") : first ? a : b;
+        };
+        walkGroup(sheet.first, QAccessible::RadioButton, {a, b},
+                  {{Qt::Key_Right, b}, {Qt::Key_Right, a}, {Qt::Key_Left, b}, {Qt::Key_Up, a}, {Qt::Key_Down, b},
+                   {Qt::Key_Home, a}, {Qt::Key_End, b}, {Qt::Key_Left, a}, {Qt::Key_Down, b}},
+                  ticked);
+        EXPECT_TRUE(sheet.isOpen());
+        EXPECT_FALSE(compression().compressing());
+        EXPECT_FALSE(compression().archiving());
+        pressKey(Qt::Key_Escape);
+        settle(250);
+        EXPECT_FALSE(sheet.isOpen());
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
