@@ -1,11 +1,15 @@
 // A selectable chip: the page's two tabs and the vault's key methods. The
 // active chip is tinted; a disabled one is faint and ignores presses (a
-// disabled chip that is active keeps its tint).
+// disabled chip that is active keeps its tint). The chips of one row are one
+// stop to the keys, the active one (or, while that one is disabled, the
+// first that is not); Left and Right, Home and End choose another and take
+// the keys with it, passing over a disabled one (see PageTab), and for the
+// key methods, as in any radio group, Up and Down as well.
 import QtQuick
 import Korvane.Theme
 import Korvane.Shell
 
-Pressable {
+PageTab {
     id: chip
     property string icon
     property string title
@@ -13,7 +17,6 @@ Pressable {
     property bool disabled: false
     // The tab chips' titles are a little larger and bolder.
     property bool tab: false
-    signal clicked()
 
     // A tab, or one choice of several, to assistive technologies, by its title.
     Accessible.role: tab ? Accessible.PageTab : Accessible.RadioButton
@@ -22,9 +25,29 @@ Pressable {
     Accessible.checked: !tab && active
     Accessible.selectable: tab
     Accessible.selected: tab && active
+    Accessible.onToggleAction: if (!tab && acts && visible) activated()
     // A disabled chip is no Tab stop (the keys pass it as they do a disabled button).
     acts: !disabled
-    onActivated: if (!disabled) clicked()
+    chosen: active
+    activeFocusOnTab: isStop() || activeFocus
+    function isStop(): bool {
+        const row = chip.tabs();
+        for (let i = 0; i < row.length; ++i) {
+            if ((row[i] as PageTab).chosen)
+                return row[i] === chip;
+        }
+        return row.length > 0 && row[0] === chip;
+    }
+    Keys.onUpPressed: event => {
+        event.accepted = !chip.tab;
+        if (!chip.tab)
+            chip.chooseNearby(-1, 0);
+    }
+    Keys.onDownPressed: event => {
+        event.accepted = !chip.tab;
+        if (!chip.tab)
+            chip.chooseNearby(1, 0);
+    }
 
     readonly property color faint: Qt.rgba(Vesperin.fgFaint.r, Vesperin.fgFaint.g, Vesperin.fgFaint.b, 0.5)
 
@@ -64,6 +87,6 @@ Pressable {
         enabled: !chip.disabled
         hoverEnabled: true
         cursorShape: chip.disabled ? Qt.ArrowCursor : Qt.PointingHandCursor
-        onClicked: if (!chip.disabled) chip.clicked()
+        onClicked: if (!chip.disabled) chip.activated()
     }
 }

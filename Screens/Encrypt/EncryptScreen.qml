@@ -44,6 +44,9 @@ Rectangle {
 
             Row {
                 objectName: "encryptTabs"
+                // The two tabs, one stop to the keys (see Chip).
+                Accessible.role: Accessible.PageTabList
+                Accessible.name: "Encrypt"
                 spacing: 8
                 Chip {
                     objectName: "tabVault"
@@ -51,7 +54,8 @@ Rectangle {
                     icon: "lock.shield"
                     title: "Secure vault"
                     active: screen.vault.encTab === "vault"
-                    onClicked: screen.vault.encTab = "vault"
+                    tabIndex: 0
+                    onChose: i => screen.vault.encTab = i === 0 ? "vault" : "quick"
                 }
                 Chip {
                     objectName: "tabQuick"
@@ -59,7 +63,8 @@ Rectangle {
                     icon: "lock.doc"
                     title: "Quick lock"
                     active: screen.vault.encTab !== "vault"
-                    onClicked: screen.vault.encTab = "quick"
+                    tabIndex: 1
+                    onChose: i => screen.vault.encTab = i === 0 ? "vault" : "quick"
                 }
             }
 

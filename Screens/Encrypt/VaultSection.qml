@@ -134,7 +134,8 @@ Column {
             icon: "key.horizontal"
             title: "Three passwords"
             active: !section.fingerprintMethod
-            onClicked: section.vault.encMethod = "passwords"
+            tabIndex: 0
+            onChose: i => section.vault.encMethod = i === 0 ? "passwords" : "touchID"
         }
         Chip {
             objectName: "methodFingerprint"
@@ -142,7 +143,8 @@ Column {
             title: EncryptKit.fingerprintChip(section.vault.biometricsAvailable)
             active: section.fingerprintMethod
             disabled: !section.vault.biometricsAvailable
-            onClicked: section.vault.encMethod = "touchID"
+            tabIndex: 1
+            onChose: i => section.vault.encMethod = i === 0 ? "passwords" : "touchID"
         }
     }
     Column {

@@ -6,7 +6,7 @@
 // state and the revealed passwords kept by the page, and the sheet shown
 // exactly while a vault waits to be unlocked. Light and dark, wide and
 // narrow; set KORVANE_SHOTS_DIR to keep the screenshots.
-#include "tests/Shell/ShellWindowFixture.h"
+#include "tests/Shell/RadioGroupByKeys.h"
 
 #include "Model/Collections/PromptHost.h"
 #include "Model/Vault/EncryptScreenTexts.h"
@@ -52,11 +52,11 @@ ProtectedItem protectedItem(const QString& dir, const QString& name, bool isDir,
 
 } // namespace
 
-class EncryptScreenTest : public ShellWindowTest {
+class EncryptScreenTest : public RadioGroupTest {
 protected:
     void SetUp() override
     {
-        ShellWindowTest::SetUp();
+        RadioGroupTest::SetUp();
         adjustServices = [this](AppServices& s) { s.secrets = secrets; };
     }
 
@@ -257,10 +257,6 @@ TEST_F(EncryptScreenTest, EmptyVaultTabShowsTheFiguresTheMethodsAndNoLists)
         EXPECT_EQ(w->activeFocusItem(), inside("encPassword0", "passwordField0"))
             << "Tab went to " << (w->activeFocusItem() ? qPrintable(w->activeFocusItem()->objectName()) : "nothing");
         EXPECT_FALSE(item("methodFingerprint")->activeFocusOnTab());
-        // Once it can be checked, the chip is a stop again.
-        vault().setBiometricsAvailable(true);
-        settle(50);
-        EXPECT_TRUE(item("methodFingerprint")->activeFocusOnTab());
         vault().setBiometricsAvailable(false);
         settle(50);
         EXPECT_TRUE(visible("passwordsPanel"));
@@ -1053,5 +1049,59 @@ TEST_F(EncryptScreenTest, QuickLockSaysWhenTheKeyringCannotSaveThePassword)
     EXPECT_TRUE(QFileInfo::exists(dir + "/report.zip"));
     EXPECT_EQ(text("quickStatus"), QStringLiteral("Locked 1 item — password saved to your list."));
     EXPECT_EQ(vault().quickPassword(), "");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// From the keys: the page's two tabs and the vault's key methods are each one
+// stop, the chosen chip, where the arrows, Home and End choose another and take
+// the keys with it (Up and Down only among the methods); a method that cannot
+// be had is passed over, and while the chosen one cannot be had the stop is
+// the other.
+TEST_F(EncryptScreenTest, TheTabsAndTheKeyMethodsAreEachOneStopThatTheArrowsChooseIn)
+{
+    QQuickWindow* w = openPage("light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    const QString vaultTab = "Secure vault", quickTab = "Quick lock";
+    const QString passwords = "Three passwords", fingerprint = "Fingerprint";
+    const auto tabSays = [&] { return vault().encTab() == "vault" ? vaultTab : quickTab; };
+    const auto methodSays = [&] {
+        return vault().encMethod() == "passwords" ? passwords
+               : vault().encMethod() == "touchID" ? insideText("methodFingerprint", "chipTitle")
+                                                  : vault().encMethod();
+    };
+    const struct {
+        const char* group;
+        bool fingerprintReader;
+        QString method;
+        QString chosen;
+        QAccessible::Role role;
+        QStringList names;
+        std::function<QString()> stateSays;
+        std::vector<RadioMove> moves;
+        QString heldFirst;
+    } groups[] = {
+        {"tabs", false, "passwords", "tabVault", QAccessible::PageTab, {vaultTab, quickTab}, tabSays,
+         {{Qt::Key_Right, quickTab}, {Qt::Key_Right, vaultTab}, {Qt::Key_Left, quickTab}, {Qt::Key_Down, quickTab},
+          {Qt::Key_Home, vaultTab}, {Qt::Key_End, quickTab}, {Qt::Key_Left, vaultTab}}},
+        {"methods", true, "passwords", "methodPasswords", QAccessible::RadioButton, {passwords, fingerprint},
+         methodSays,
+         {{Qt::Key_Right, fingerprint}, {Qt::Key_Right, passwords}, {Qt::Key_Left, fingerprint},
+          {Qt::Key_Up, passwords}, {Qt::Key_Down, fingerprint}, {Qt::Key_Home, passwords}, {Qt::Key_End, fingerprint},
+          {Qt::Key_Up, passwords}}},
+        {"methods without a fingerprint reader", false, "passwords", "methodPasswords", QAccessible::RadioButton,
+         {passwords, "Fingerprint (unavailable)"}, methodSays,
+         {{Qt::Key_Right, passwords}, {Qt::Key_Down, passwords}, {Qt::Key_End, passwords}, {Qt::Key_Left, passwords}}},
+        {"the fingerprint chosen, no reader", false, "touchID", "methodPasswords", QAccessible::RadioButton,
+         {passwords, "Fingerprint (unavailable)"}, methodSays, {{Qt::Key_Home, passwords}, {Qt::Key_Right, passwords}},
+         "Fingerprint (unavailable)"},
+    };
+    for (const auto& group : groups) {
+        SCOPED_TRACE(group.group);
+        vault().setBiometricsAvailable(group.fingerprintReader);
+        vault().setEncMethod(group.method);
+        settle(100);
+        walkGroup(group.chosen, group.role, group.names, group.moves, group.stateSays, group.heldFirst);
+    }
+    vault().setBiometricsAvailable(false);
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
