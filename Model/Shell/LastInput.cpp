@@ -9,6 +9,7 @@
 namespace {
 
 bool g_key = false;
+unsigned g_presses = 0;
 
 class Watcher : public QObject {
 public:
@@ -24,12 +25,14 @@ protected:
         switch (event->type()) {
         case QEvent::KeyPress:
             g_key = true;
+            ++g_presses;
             break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::TouchBegin:
         case QEvent::TabletPress:
             g_key = false;
+            ++g_presses;
             break;
         default:
             break;
@@ -45,5 +48,7 @@ namespace LastInput {
 void watch() { installAppEventFilterOnce<Watcher>(); }
 
 bool wasKey() { return g_key; }
+
+unsigned presses() { return g_presses; }
 
 } // namespace LastInput

@@ -9,5 +9,8 @@ namespace LastInput {
 void watch();
 // True when the last key press came after the last press of a pointer button.
 bool wasKey();
+// How many key and pointer presses the application's windows have had since
+// the watch began: a count that moves with each one.
+unsigned presses();
 
 } // namespace LastInput

@@ -1,8 +1,7 @@
 #include "Model/Shell/ScreenReaderOpener.h"
 
-#include "Model/Shell/AppEventFilter.h"
+#include "Model/Shell/LastInput.h"
 
-#include <QEvent>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -10,34 +9,9 @@
 namespace {
 
 QPointer<QQuickItem> g_pressedByScreenReader;
-
-// Forgets the press at the next key or pointer press in a window.
-class ForgetsScreenReaderPress : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        // (An event reaches the filter once for each receiver on its way: the
-        // window's delivery is the one read. The click a stock button makes
-        // of a screen reader's press goes to the button alone.)
-        if (!watched->isWindowType())
-            return false;
-        switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::TouchBegin:
-        case QEvent::TabletPress:
-            g_pressedByScreenReader = nullptr;
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-};
+// The count of the person's presses then: a later key or pointer press
+// forgets the screen reader's.
+unsigned g_pressesThen = 0;
 
 } // namespace
 
@@ -45,7 +19,7 @@ namespace ScreenReaderOpener {
 
 void pressed(QQuickItem* item)
 {
-    installAppEventFilterOnce<ForgetsScreenReaderPress>();
+    LastInput::watch();
     QQuickItem* control = item;
     while (control && !control->activeFocusOnTab())
         control = control->parentItem();
@@ -53,11 +27,14 @@ void pressed(QQuickItem* item)
     if (control && control->window() && control == control->window()->contentItem())
         control = nullptr;
     g_pressedByScreenReader = control;
+    g_pressesThen = LastInput::presses();
 }
 
 QQuickItem* in(const QQuickWindow* window)
 {
     QQuickItem* control = g_pressedByScreenReader;
+    if (LastInput::presses() != g_pressesThen)
+        return nullptr;
     return control && window && control->window() == window ? control : nullptr;
 }
 
