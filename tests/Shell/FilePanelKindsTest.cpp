@@ -72,6 +72,19 @@ protected:
         QQuickItem* box = filterBox();
         return box ? box->property("displayText").toString() : QString("<no filter box>");
     }
+    // The studio's HTML export of a built page, whose question is its save
+    // panel alone, over the home screen; false when the window did not come.
+    bool openHtmlExportPanel()
+    {
+        if (!openOnScreen("home", "light"))
+            return false;
+        readerComes();
+        state->studio()->pushVersion("<!doctype html><html><body><h1>Harbour</h1></body></html>", "Built.");
+        state->studio()->exportHTML();
+        settle(300);
+        readerComes();
+        return true;
+    }
     // The names in the drawn panel's list, folders too.
     QStringList listed()
     {
@@ -159,12 +172,7 @@ TEST_F(FilePanelKinds, AnOpenPanelListsItsKindsAndAllFilesStillChooses)
 // typed without an extension is saved as an HTML page.
 TEST_F(FilePanelKinds, ASavePanelListsItsKindAndTheTypedNameGetsItsExtension)
 {
-    ASSERT_TRUE(openOnScreen("home", "light"));
-    readerComes();
-    state->studio()->pushVersion("<!doctype html><html><body><h1>Harbour</h1></body></html>", "Built.");
-    state->studio()->exportHTML();
-    settle(300);
-    readerComes();
+    ASSERT_TRUE(openHtmlExportPanel());
     ASSERT_TRUE(drawnPanel()) << "the panel did not come up";
     EXPECT_EQ(offeredKinds(), QStringList{"HTML documents (*.html *.htm)"});
     EXPECT_EQ(shownKind(), "HTML documents (*.html *.htm)");
@@ -194,12 +202,7 @@ TEST_F(FilePanelKinds, ASavePanelListsItsKindAndTheTypedNameGetsItsExtension)
 // that goes up by what it does.
 TEST_F(FilePanelKinds, ASavePanelHasTheKeysOnTheNameAndItsPartsAreHeard)
 {
-    ASSERT_TRUE(openOnScreen("home", "light"));
-    readerComes();
-    state->studio()->pushVersion("<!doctype html><html><body><h1>Harbour</h1></body></html>", "Built.");
-    state->studio()->exportHTML();
-    settle(300);
-    readerComes();
+    ASSERT_TRUE(openHtmlExportPanel());
     QObject* panel = drawnPanel();
     ASSERT_TRUE(panel) << "the panel did not come up";
 

@@ -38,6 +38,14 @@ protected:
         QMetaObject::invokeMethod(i, "clicked");
         settle(50);
     }
+    // The save panel's name field while it shows, found from the window's
+    // root (the panel is a popup of the overlay).
+    QQuickItem* nameField()
+    {
+        QList<QQuickItem*> all;
+        visibleNamed(window()->contentItem(), "fileNameTextField", all);
+        return all.isEmpty() ? nullptr : all.first();
+    }
 };
 
 } // namespace
@@ -115,13 +123,6 @@ TEST_F(PromptDialogTest, ReturnInTheSavePanelSavesTheTypedName)
 {
     QQuickWindow* w = openOnScreen("home", "light");
     ASSERT_TRUE(w);
-    // The panel's field, found from the window's root (the panel is a popup
-    // of the overlay).
-    const auto nameField = [w]() -> QQuickItem* {
-        QList<QQuickItem*> all;
-        visibleNamed(w->contentItem(), "fileNameTextField", all);
-        return all.isEmpty() ? nullptr : all.first();
-    };
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         ask(Prompt::save("Export the list", "Where should the list go?", "list.csv", "Export"));
@@ -153,11 +154,6 @@ TEST_F(PromptDialogTest, ASaveQuestionWithNothingButItsTitleIsTheSavePanelAlone)
 {
     QQuickWindow* w = openOnScreen("home", "light");
     ASSERT_TRUE(w);
-    const auto nameField = [w]() -> QQuickItem* {
-        QList<QQuickItem*> all;
-        visibleNamed(w->contentItem(), "fileNameTextField", all);
-        return all.isEmpty() ? nullptr : all.first();
-    };
     const auto panelTitle = [w] {
         QList<QQuickItem*> all;
         visibleNamed(w->contentItem(), "dialogTitleBarLabel", all);
