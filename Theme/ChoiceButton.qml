@@ -14,45 +14,27 @@
 // checked state is its own, never checked.)
 import QtQuick
 import QtQuick.Templates as T
+import "SiblingChoices.js" as Choices
 
 T.RadioButton {
     id: choice
     Accessible.checkable: true
 
-    // The group's choices that can be chosen now, in the order they stand.
-    function group(): list<Item> {
-        const out = [];
-        const siblings = choice.parent ? choice.parent.children : [];
-        for (let i = 0; i < siblings.length; ++i) {
-            const other = siblings[i] as ChoiceButton;
-            if (other !== null && other.visible && other.enabled)
-                out.push(other);
-        }
-        return out;
-    }
-    function isStop(): bool {
-        const all = choice.group();
-        for (let i = 0; i < all.length; ++i) {
-            if ((all[i] as ChoiceButton).checked)
-                return all[i] === choice;
-        }
-        return all.length > 0 && all[0] === choice;
+    // A choice of this group: one of the same kind beside it that can be
+    // chosen now.
+    function inGroup(other: Item): bool {
+        const c = other as ChoiceButton;
+        return c !== null && c.visible && c.enabled;
     }
     // (It stays a stop while it has the keys, as Qt requires of the item with
     // the keys.)
-    activeFocusOnTab: choice.isStop() || activeFocus
+    activeFocusOnTab: Choices.isStop(choice, o => choice.inGroup(o), o => (o as ChoiceButton).checked) || activeFocus
     // The arrows' choice: `step` from this one round the ends, or the first
     // (`toEnd` < 0) or the last (> 0).
     function chooseNearby(step: int, toEnd: int) {
-        const all = choice.group();
-        if (all.length === 0)
+        const other = Choices.nearby(choice, o => choice.inGroup(o), step, toEnd) as ChoiceButton;
+        if (!other)
             return;
-        let at = all.indexOf(choice);
-        if (toEnd !== 0)
-            at = toEnd < 0 ? 0 : all.length - 1;
-        else
-            at = ((at + step) % all.length + all.length) % all.length;
-        const other = all[at] as ChoiceButton;
         other.forceActiveFocus(Qt.TabFocusReason);
         if (!other.checked)
             other.clicked();

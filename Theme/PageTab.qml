@@ -1,10 +1,12 @@
 // A tab of a row of tabs (the tabs are the children of one item, e.g. a Row
-// of a Repeater's tabs). To the keys the row is one stop, the chosen tab;
+// of a Repeater's tabs). To the keys the row is one stop, the chosen tab (or,
+// while none that can be chosen is, the first);
 // Left and Right (round the ends), Home and End choose another tab and take
 // the keys with it, ringed (passing over a tab that is turned off). The row
 // says what choosing does:
 //     PageTab { tabIndex: index; chosen: index === view.page; onChose: i => view.page = i }
 import QtQuick
+import "SiblingChoices.js" as Choices
 
 Pressable {
     id: tab
@@ -14,36 +16,25 @@ Pressable {
     // Tab `index` of the row is to be chosen (a press, or the keys).
     signal chose(int index)
 
-    activeFocusOnTab: chosen || activeFocus
+    // (It stays a stop while it has the keys, as Qt requires of the item with
+    // the keys.)
+    activeFocusOnTab: Choices.isStop(tab, o => tab.inRow(o), o => (o as PageTab).chosen) || activeFocus
     Accessible.role: Accessible.PageTab
     Accessible.selectable: true
     Accessible.selected: chosen
     onActivated: tab.chose(tab.tabIndex)
 
-    // The row's tabs that can be chosen now (shown, and not turned off), in
-    // the order they stand.
-    function tabs(): list<Item> {
-        const out = [];
-        const siblings = tab.parent ? tab.parent.children : [];
-        for (let i = 0; i < siblings.length; ++i) {
-            const other = siblings[i] as PageTab;
-            if (other !== null && other.visible && other.acts)
-                out.push(other);
-        }
-        return out;
+    // A tab of this row that can be chosen now (shown, and not turned off).
+    function inRow(other: Item): bool {
+        const t = other as PageTab;
+        return t !== null && t.visible && t.acts;
     }
     // The keys' choice: the tab `step` on from this one, round the ends, or
     // the first (`toEnd` < 0) or the last (> 0); it takes the keys.
     function chooseNearby(step: int, toEnd: int) {
-        const row = tab.tabs();
-        if (row.length === 0)
+        const other = Choices.nearby(tab, o => tab.inRow(o), step, toEnd) as PageTab;
+        if (!other)
             return;
-        let at = row.indexOf(tab);
-        if (toEnd !== 0)
-            at = toEnd < 0 ? 0 : row.length - 1;
-        else
-            at = ((at + step) % row.length + row.length) % row.length;
-        const other = row[at] as PageTab;
         tab.chose(other.tabIndex);
         other.forceActiveFocus(Qt.TabFocusReason);
     }

@@ -2,7 +2,7 @@
 // active chip is tinted; a disabled one is faint and ignores presses (a
 // disabled chip that is active keeps its tint). The chips of one row are one
 // stop to the keys, the active one (or, while that one is disabled, the
-// first that is not); Left and Right, Home and End choose another and take
+// first that is not: see PageTab); Left and Right, Home and End choose another and take
 // the keys with it, passing over a disabled one (see PageTab), and for the
 // key methods, as in any radio group, Up and Down as well.
 import QtQuick
@@ -29,15 +29,6 @@ PageTab {
     // A disabled chip is no Tab stop (the keys pass it as they do a disabled button).
     acts: !disabled
     chosen: active
-    activeFocusOnTab: isStop() || activeFocus
-    function isStop(): bool {
-        const row = chip.tabs();
-        for (let i = 0; i < row.length; ++i) {
-            if ((row[i] as PageTab).chosen)
-                return row[i] === chip;
-        }
-        return row.length > 0 && row[0] === chip;
-    }
     Keys.onUpPressed: event => {
         event.accepted = !chip.tab;
         if (!chip.tab)
