@@ -77,6 +77,19 @@ void AccessibleItem::setCurrentValue(const QVariant& value)
     QAccessibleQuickItem::setCurrentValue(value);
 }
 
+void AccessibleItem::setText(QAccessible::Text type, const QString& text)
+{
+    if (isBehindModal(item()))
+        return;
+    const QString before = type == QAccessible::Value ? QAccessibleQuickItem::text(QAccessible::Value) : QString();
+    QAccessibleQuickItem::setText(type, text);
+    if (type != QAccessible::Value || QAccessibleQuickItem::text(QAccessible::Value) == before)
+        return;
+    // A text input's own edit signal (TextField, TextInput).
+    if (item()->metaObject()->indexOfSignal("textEdited()") >= 0)
+        QMetaObject::invokeMethod(item(), "textEdited");
+}
+
 void watch()
 {
     static bool installed = false;

@@ -1,7 +1,7 @@
 // While a modal popup is open in a window (a sheet, a question, a drawer), a
 // screen reader's actions reach only what is inside it and inside the popups
-// stacked above it (a menu the sheet opened): a press, toggle, step or focus
-// asked of a control behind it does nothing, as a click there and the keys
+// stacked above it (a menu the sheet opened): a press, toggle, step, focus
+// or text asked of a control behind it does nothing, as a click there and the keys
 // do nothing. Once it closes, everything acts again.
 //
 // Qt 6.4's accessibility of Qt Quick hands an assistive tool's action straight
@@ -36,6 +36,12 @@ public:
 
     void doAction(const QString& actionName) override;
     void setCurrentValue(const QVariant& value) override;
+    // A field's text set outright (AT-SPI's SetTextContents): ignored behind
+    // a modal popup; otherwise set, and told to the field as an edit, as
+    // typing it would be, so that what the field feeds (a query, a name)
+    // takes it. (Qt sets the text alone, and a field that takes what the
+    // person edits, not every change of its text, heard nothing.)
+    void setText(QAccessible::Text type, const QString& text) override;
 };
 
 // From here on (once; later calls do nothing), every Qt Quick item whose

@@ -8,6 +8,7 @@
 #include "Model/Collections/CollectionsState.h"
 #include "Model/Collections/PromptHost.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -299,6 +300,28 @@ TEST_F(CollectionsScreenTest, KeysActOnTheActiveItemAfterClicksElsewhere)
 // A screen reader hears which items are ticked, by their names, in the list
 // and in the grid, and which layout is on show; its toggle ticks a box as a
 // click does.
+// The search set outright by a screen reader (AT-SPI's SetTextContents, no
+// key typed) searches the collections, as typing it does.
+TEST_F(CollectionsScreenTest, ASearchAScreenReaderSetsSearchesTheCollections)
+{
+    fillCollections();
+    QQuickWindow* w = openOnScreen("collections", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    loaded();
+    QAccessible::setActive(true);
+    settle(50);
+    ASSERT_EQ(item("collectionGrid")->property("count").toInt(), 3);
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(item("collectionSearch"));
+    ASSERT_TRUE(field);
+    field->setText(QAccessible::Value, "tri");
+    settle(150);
+    loaded();
+    EXPECT_EQ(collections().query(), "tri");
+    // The grid shows the one card that matches.
+    EXPECT_EQ(item("collectionGrid")->property("count").toInt(), 1);
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(CollectionsScreenTest, ScreenReadersHearTheTicksAndTheLayoutOnShow)
 {
     fillCollections();

@@ -42,7 +42,7 @@ Item {
         Button { objectName: "button"; text: "Empty Bin"; property int acted: 0; onClicked: acted++ }
         Switch { objectName: "switch"; text: "Sync"; property int acted: 0; onToggled: acted++ }
         Slider { objectName: "slider"; from: 0; to: 10; stepSize: 1; value: 5; Accessible.name: "Size" }
-        TextField { objectName: "field"; Accessible.name: "Name" }
+        TextField { objectName: "field"; Accessible.name: "Name"; property int edits: 0; onTextEdited: edits++ }
     }
     Sheet {
         objectName: "sheet"
@@ -197,6 +197,37 @@ TEST_F(ScreenReaderUnderModalSheet, TheSheetAndAMenuItOpenedAct)
     act("menuEntry:Rename", kPressIt);
     EXPECT_EQ(entry->property("acted").toInt(), 1);
     EXPECT_FALSE(menu->property("visible").toBool());
+}
+
+// Text a screen reader sets in a field outright (AT-SPI's SetTextContents)
+// is an edit of the field, as typing it is, so that what the field feeds
+// takes it; the same text again is no edit. Behind the sheet it is not set.
+TEST_F(ScreenReaderUnderModalSheet, TextSetInAFieldIsAnEditThatTheSheetHoldsOff)
+{
+    QQuickItem* field = control("field");
+    ASSERT_TRUE(field);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(field);
+    ASSERT_TRUE(iface);
+    const auto setText = [&](const QString& text) {
+        iface->setText(QAccessible::Value, text);
+        settleEvents(20);
+    };
+    show("sheet", true);
+    setText("Trip");
+    EXPECT_EQ(field->property("text").toString(), "");
+    EXPECT_EQ(field->property("edits").toInt(), 0);
+
+    show("sheet", false);
+    const struct {
+        const char* text;
+        int edits; // the field's edits after it
+    } steps[] = {{"Trip", 1}, {"Trip", 1}, {"Trip to Zürich", 2}, {"", 3}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.text);
+        setText(QString::fromUtf8(step.text));
+        EXPECT_EQ(field->property("text").toString(), QString::fromUtf8(step.text));
+        EXPECT_EQ(field->property("edits").toInt(), step.edits);
+    }
 }
 
 TEST_F(ScreenReaderUnderModalSheet, APopupThatIsNotModalLeavesTheControlsActing)
