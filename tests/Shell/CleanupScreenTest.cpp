@@ -918,90 +918,73 @@ TEST_F(CleanupScreenTest, TheFolderTreesShowMoreBoxSaysHowManyItHolds)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
-// From the keyboard alone: a file picked with Space and moved to the Trash
-// from the bar (Tab taking the keys on through the rows below it) goes with
-// its row; the keys go on, ringed, to the row in its place, to the one above
-// when it was the last, and to the "Files" tab once the list is empty.
-TEST_F(CleanupScreenTest, AFileMovedToTheTrashByTheKeysHandsThemOn)
-{
-    PinnedLocale english;
-    QList<ScannedFile> few;
-    for (int i = 0; i < 4; ++i)
-        few << put(QString("Exports/export-%1.csv").arg(i), 1'000'000 + i * 1000, "Data", 1700000000);
-    addFiles(few);
-    QQuickWindow* w = openOnScreen("cleanup", "dark");
-    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
-    waitForList(4);
-    // Largest first: export-3, export-2, export-1, export-0.
-    const struct {
+// A file picked with Space goes to the Trash from the bar with its row, and
+// the keys go on, ringed, to the row in its place, to the one above when it
+// was the last, and to the "Files" tab once the list is empty: whether
+// "Move to Trash" was reached by Tab (which takes the keys on through the rows
+// below it) or clicked with the pointer while the row kept the keys (as a
+// screen reader's press leaves them too).
+struct TrashFromTheBar {
+    const char* name;
+    bool byTab;
+    const char* appearance;
+    int files;
+    struct Step {
         const char* row;
-        QString after;
-    } steps[] = {
-        {"export-2.csv", "export-1.csv"}, // the row in its place, not the last one Tab passed
-        {"export-0.csv", "export-1.csv"}, // the last row: the one above
-        {"export-3.csv", "export-1.csv"}, // the first row
-        {"export-1.csv", "Files"}, // the list empty
+        const char* after;
     };
-    int left = 4;
-    for (const auto& step : steps) {
-        SCOPED_TRACE(step.row);
-        ASSERT_TRUE(tabToName(step.row)) << keysName().toStdString();
-        pressKey(Qt::Key_Space);
-        ASSERT_TRUE(tabToName("Move to Trash", 10)) << keysName().toStdString();
-        pressKey(Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([&] { return toast().startsWith("Moved"); }, 10000)) << toast().toStdString();
-        timers->advance(400);
-        --left;
-        ASSERT_TRUE(waitUntil([&] { return !cleanup().cleanupLoading() && cleanup().cleanupRows().size() == left; }, 10000));
-        settle(300);
-        state->shell()->setToastMsg(std::nullopt);
-        EXPECT_EQ(keysName(), step.after);
-        EXPECT_TRUE(keysRinged());
-    }
-    EXPECT_FALSE(QFileInfo::exists(lib() + "/Exports/export-1.csv"));
-    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
-}
+    std::vector<Step> steps;
+};
 
-// A file picked with Space whose row keeps the keys while "Move to Trash" is
-// clicked with the pointer (or pressed by a screen reader, which also leaves
-// the keys where they are): the row goes and the keys go on, ringed, to the
-// row in its place, or the one above when it was the last.
-TEST_F(CleanupScreenTest, AFileMovedToTheTrashFromTheBarWithTheKeysOnItsRowHandsThemOn)
+class CleanupTrashFromTheBar : public CleanupScreenTest, public testing::WithParamInterface<TrashFromTheBar> {};
+
+TEST_P(CleanupTrashFromTheBar, HandsTheKeysOn)
 {
+    const TrashFromTheBar& way = GetParam();
     PinnedLocale english;
     QList<ScannedFile> few;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < way.files; ++i)
         few << put(QString("Exports/export-%1.csv").arg(i), 1'000'000 + i * 1000, "Data", 1700000000);
     addFiles(few);
-    QQuickWindow* w = openOnScreen("cleanup", "light");
+    QQuickWindow* w = openOnScreen("cleanup", way.appearance);
     ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
-    waitForList(3);
-    // Largest first: export-2, export-1, export-0.
-    const struct {
-        const char* row;
-        QString after;
-    } steps[] = {
-        {"export-1.csv", "export-0.csv"}, // the row in its place
-        {"export-0.csv", "export-2.csv"}, // the last row: the one above
-    };
-    int left = 3;
-    for (const auto& step : steps) {
+    waitForList(way.files);
+    int left = way.files;
+    for (const auto& step : way.steps) {
         SCOPED_TRACE(step.row);
         ASSERT_TRUE(tabToName(step.row)) << keysName().toStdString();
         pressKey(Qt::Key_Space);
-        click("cleanupMoveToTrash");
+        if (way.byTab) {
+            ASSERT_TRUE(tabToName("Move to Trash", 10)) << keysName().toStdString();
+            pressKey(Qt::Key_Return);
+        } else {
+            click("cleanupMoveToTrash");
+        }
         ASSERT_TRUE(waitUntil([&] { return toast().startsWith("Moved"); }, 10000)) << toast().toStdString();
         timers->advance(400);
         --left;
         ASSERT_TRUE(waitUntil([&] { return !cleanup().cleanupLoading() && cleanup().cleanupRows().size() == left; }, 10000));
         settle(300);
         state->shell()->setToastMsg(std::nullopt);
-        EXPECT_EQ(keysName(), step.after);
+        EXPECT_EQ(keysName(), QString::fromUtf8(step.after));
         EXPECT_TRUE(keysRinged());
         EXPECT_FALSE(QFileInfo::exists(lib() + "/Exports/" + step.row));
     }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
+
+// Largest first: export-3 (or -2), …, export-0.
+INSTANTIATE_TEST_SUITE_P(
+    Ways, CleanupTrashFromTheBar,
+    testing::Values(TrashFromTheBar{"TabToTheBar", true, "dark", 4,
+                                    {{"export-2.csv", "export-1.csv"}, // the row in its place, not the last one Tab passed
+                                     {"export-0.csv", "export-1.csv"}, // the last row: the one above
+                                     {"export-3.csv", "export-1.csv"}, // the first row
+                                     {"export-1.csv", "Files"}}}, // the list empty
+                    TrashFromTheBar{"ClickWithTheKeysOnTheRow", false, "light", 3,
+                                    {{"export-1.csv", "export-0.csv"}, // the row in its place
+                                     {"export-0.csv", "export-2.csv"}}}), // the last row: the one above
+    [](const testing::TestParamInfo<TrashFromTheBar>& info) { return std::string(info.param.name); });
 
 // From the keyboard: a set of exact duplicates whose extra copies go to the
 // Trash with Return on its button goes with the keys; they go on, ringed, to
