@@ -26,6 +26,7 @@ protected:
         case QEvent::KeyPress:
             g_key = true;
             ++g_presses;
+            emit LastInput::notifier()->keyPressed();
             break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
@@ -50,5 +51,11 @@ void watch() { installAppEventFilterOnce<Watcher>(); }
 bool wasKey() { return g_key; }
 
 unsigned presses() { return g_presses; }
+
+LastInputNotifier* notifier()
+{
+    static LastInputNotifier notifier;
+    return &notifier;
+}
 
 } // namespace LastInput

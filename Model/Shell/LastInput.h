@@ -3,6 +3,16 @@
 // the pointer highlights nothing.
 #pragma once
 
+#include <QObject>
+
+// Tells each key press the watch counts, as it reaches a window (before the
+// window's items have it).
+class LastInputNotifier : public QObject {
+    Q_OBJECT
+signals:
+    void keyPressed();
+};
+
 namespace LastInput {
 
 // Watches the application's input from here on (once; later calls do nothing).
@@ -12,5 +22,7 @@ bool wasKey();
 // How many key and pointer presses the application's windows have had since
 // the watch began: a count that moves with each one.
 unsigned presses();
+// The one notifier of the watch's key presses.
+LastInputNotifier* notifier();
 
 } // namespace LastInput

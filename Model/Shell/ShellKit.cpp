@@ -10,6 +10,7 @@
 #include "Model/Shell/FileBadge.h"
 #include "Model/Shell/FileDrag.h"
 #include "Model/Shell/FlowItems.h"
+#include "Model/Shell/CornerPills.h"
 #include "Model/Shell/LastInput.h"
 #include "Model/Shell/ModalPanels.h"
 #include "Model/Shell/ReturnPressesButtons.h"
@@ -71,6 +72,13 @@ QString ShellKit::appIcon() const { return AppIcon::imageUrl(); }
 
 bool ShellKit::lastInputWasKey() const { return LastInput::wasKey(); }
 
+int ShellKit::archivePillLift(bool importShown) const { return CornerPills::archiveLift(importShown); }
+
+int ShellKit::cornerPillsHeight(bool archiveShown, bool importShown, bool downloadShown) const
+{
+    return CornerPills::stackHeight(archiveShown, importShown, downloadShown);
+}
+
 QQuickItem* ShellKit::pressedByScreenReader(QQuickWindow* window) const { return ScreenReaderOpener::in(window); }
 
 void ShellKit::giveKeysUnringed(QQuickItem* control)
@@ -83,7 +91,10 @@ void ShellKit::giveKeysUnringed(QQuickItem* control)
         return;
     m_unringed = control;
     connect(control, &QQuickItem::activeFocusChanged, this, &ShellKit::ringAgain);
-    QCoreApplication::instance()->installEventFilter(this);
+    // The first key pressed anywhere rings the keys again.
+    LastInput::watch();
+    connect(LastInput::notifier(), &LastInputNotifier::keyPressed, this, &ShellKit::ringAgain,
+            Qt::UniqueConnection);
     emit keysUnringedChanged();
 }
 
@@ -91,19 +102,12 @@ QQuickItem* ShellKit::keysUnringed() const { return m_unringed; }
 
 void ShellKit::ringAgain()
 {
-    QCoreApplication::instance()->removeEventFilter(this);
+    disconnect(LastInput::notifier(), &LastInputNotifier::keyPressed, this, &ShellKit::ringAgain);
     if (!m_unringed)
         return;
     disconnect(m_unringed, &QQuickItem::activeFocusChanged, this, &ShellKit::ringAgain);
     m_unringed = nullptr;
     emit keysUnringedChanged();
-}
-
-bool ShellKit::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && watched->isWindowType())
-        ringAgain();
-    return false;
 }
 
 bool ShellKit::isSearchField(QQuickItem* item) const

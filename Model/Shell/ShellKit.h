@@ -40,6 +40,10 @@ public:
 
     // Whether the user's last input was a key rather than the pointer.
     Q_INVOKABLE bool lastInputWasKey() const;
+    // The corner pills' places (see CornerPills): the archive pill's lift
+    // above the camera import's, and the taller corner's stack.
+    Q_INVOKABLE int archivePillLift(bool importShown) const;
+    Q_INVOKABLE int cornerPillsHeight(bool archiveShown, bool importShown, bool downloadShown) const;
     // The control a screen reader pressed last in `window`, as long as no key
     // or pointer button was pressed since (ScreenReaderOpener); else null.
     Q_INVOKABLE QQuickItem* pressedByScreenReader(QQuickWindow* window) const;
@@ -98,9 +102,6 @@ public:
     // `texts` cut into rows of `perRow`, in order; only the last row can be
     // shorter (the tag chip rows).
     Q_INVOKABLE QVariantList chunked(const QStringList& texts, int perRow) const;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ringAgain();

@@ -138,7 +138,7 @@ Item {
         objectName: "archivePill"
         visible: layer.look.pillShown
         x: layer.width - width - 18
-        y: layer.height - height - 18 - (layer.importPill ? 56 : 0)
+        y: layer.height - height - 18 - ShellKit.archivePillLift(layer.importPill)
         width: pillRow.implicitWidth + 26
         height: pillRow.implicitHeight + 18
 

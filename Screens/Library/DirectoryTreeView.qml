@@ -31,19 +31,16 @@ Item {
     }
     readonly property var selectedNode: tree.selected !== undefined ? tree.selected : null
 
-    // The pills of work sent to the background keep to the window's bottom
-    // corners over this view, 18 in from its edges and each 56 above the one
-    // below it: a folder's archive and a camera import on the right, the
-    // image model's download on the left. While any shows, the action bar
-    // rises above the taller corner's pills, clear of them at every width,
-    // so none covers its name or its buttons.
+    // While any of the pills of work sent to the background shows in the
+    // window's bottom corners, the action bar rises above the taller corner's
+    // stack, clear of them at every width, so none covers its name or its
+    // buttons.
     readonly property CompressState compression: AppState.compression
     readonly property DeviceWatcher devices: AppState.sources.deviceWatcher
     readonly property VLMDownloader modelDownload: AppState.enrichment ? AppState.enrichment.vlmDownload : null
-    readonly property int pillsRight: (OptimizeTexts.archiveLook(compression.archiving, compression.archiveMinimized).pillShown ? 1 : 0)
-                                      + (!!devices && devices.importPillShown ? 1 : 0)
-    readonly property int pillsLeft: !!modelDownload && modelDownload.pillShown ? 1 : 0
-    readonly property real barLift: Math.max(pillsRight, pillsLeft) * 56
+    readonly property real barLift: ShellKit.cornerPillsHeight(
+        OptimizeTexts.archiveLook(compression.archiving, compression.archiveMinimized).pillShown,
+        !!devices && devices.importPillShown, !!modelDownload && modelDownload.pillShown)
     // What the action bar takes at the bottom of the view while it shows.
     readonly property real barRoom: selectedNode ? 72 + barLift : 0
 
