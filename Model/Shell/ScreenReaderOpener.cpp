@@ -9,6 +9,9 @@
 namespace {
 
 QPointer<QQuickItem> g_pressedByScreenReader;
+// Its window then, and whether there was a control at all.
+QPointer<QQuickWindow> g_windowThen;
+bool g_pressedAControl = false;
 // The count of the person's presses then: a later key or pointer press
 // forgets the screen reader's.
 unsigned g_pressesThen = 0;
@@ -27,6 +30,8 @@ void pressed(QQuickItem* item)
     if (control && control->window() && control == control->window()->contentItem())
         control = nullptr;
     g_pressedByScreenReader = control;
+    g_windowThen = control ? control->window() : nullptr;
+    g_pressedAControl = control != nullptr;
     g_pressesThen = LastInput::presses();
 }
 
@@ -36,6 +41,15 @@ QQuickItem* in(const QQuickWindow* window)
     if (LastInput::presses() != g_pressesThen)
         return nullptr;
     return control && window && control->window() == window ? control : nullptr;
+}
+
+bool wentFrom(const QQuickWindow* window)
+{
+    if (!g_pressedAControl || !window || g_windowThen != window || LastInput::presses() != g_pressesThen)
+        return false;
+    // (A control whose screen went is out of the window before it is deleted.)
+    const QQuickItem* control = g_pressedByScreenReader;
+    return !control || control->window() != window;
 }
 
 } // namespace ScreenReaderOpener

@@ -22,4 +22,10 @@ void pressed(QQuickItem* item);
 // there and nothing was pressed in a window since; null otherwise.
 QQuickItem* in(const QQuickWindow* window);
 
+// Whether the control a screen reader pressed last in `window` has left it
+// since, nothing pressed in a window meanwhile: it went with the screen it
+// was on, as a card's "Open" does, and the keys, which stayed where they
+// were, are not where the person is.
+bool wentFrom(const QQuickWindow* window);
+
 } // namespace ScreenReaderOpener

@@ -81,6 +81,8 @@ int ShellKit::cornerPillsHeight(bool archiveShown, bool importShown, bool downlo
 
 QQuickItem* ShellKit::pressedByScreenReader(QQuickWindow* window) const { return ScreenReaderOpener::in(window); }
 
+bool ShellKit::screenReaderPressWent(QQuickWindow* window) const { return ScreenReaderOpener::wentFrom(window); }
+
 void ShellKit::giveKeysUnringed(QQuickItem* control)
 {
     if (!control)

@@ -47,6 +47,9 @@ public:
     // The control a screen reader pressed last in `window`, as long as no key
     // or pointer button was pressed since (ScreenReaderOpener); else null.
     Q_INVOKABLE QQuickItem* pressedByScreenReader(QQuickWindow* window) const;
+    // Whether what a screen reader pressed last in `window` went from it since
+    // (with its screen), nothing pressed meanwhile.
+    Q_INVOKABLE bool screenReaderPressWent(QQuickWindow* window) const;
     // Whether a screen reader hears `item` as a search field (its
     // Accessible.searchEdit is set): the main search of its screen.
     Q_INVOKABLE bool isSearchField(QQuickItem* item) const;

@@ -167,8 +167,14 @@ ApplicationWindow {
         if (keysOnNothing(root.activeFocusItem) && !root.overlayTakesKeys(true) && !keyFocus.heldByPopup())
             root.keysToScreen();
     }
+    // A screen reader's press on a control that went with its screen left
+    // the keys where they were, on the bar: they go to the new screen too.
     function keysAfterScreenChange() {
-        if (keysWereOnScreen && keysOnNothing(root.activeFocusItem) && !root.overlayTakesKeys(true))
+        if (root.overlayTakesKeys(true))
+            return;
+        if ((keysWereOnScreen && keysOnNothing(root.activeFocusItem))
+                || (ShellKit.screenReaderPressWent(root) && !keyFocus.heldByPopup()
+                    && !(screenBody.item && keyFocusInside(root.activeFocusItem, screenBody.item as Item))))
             root.keysToScreen();
     }
     // The control that opened what now takes the keys: the one a screen

@@ -239,3 +239,34 @@ TEST_F(KeysBackToOpener, TheKeysAreOnTheScreenAsTheWindowOpens)
     EXPECT_EQ(window()->activeFocusItem(), asking) << keysOn().toStdString();
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
+
+// A screen reader's press on a control that goes with its screen (Home's
+// card "Open Package & transfer") leaves the keys where they were, on the
+// bar; they go to the first control of the screen it opened, ringed, as
+// Return on the card takes them there. A press on the bar's own Home, which
+// stays, leaves them on the bar, as Return on it does.
+TEST_F(KeysBackToOpener, AScreenAScreenReaderOpensFromTheScreenBeforeHasTheKeys)
+{
+    PinnedLocale english;
+    QQuickWindow* w = openOnScreen("home", "dark");
+    ASSERT_TRUE(w);
+    w->resize(1600, 1000);
+    readerComes();
+    // Home's card of "Package & transfer", chosen by its page tab.
+    press(QAccessible::PageTab, "Package & transfer");
+    ASSERT_NO_FATAL_FAILURE(keysOnHome());
+    ASSERT_NO_FATAL_FAILURE(pressHeard("Open Package & transfer"));
+    settle(600);
+    EXPECT_EQ(state->shell()->screen(), AppScreen::package);
+    QQuickItem* at = window()->activeFocusItem();
+    EXPECT_EQ(at, firstOfScreen()) << "the keys are on " << nameOf(at).toStdString();
+    EXPECT_EQ(keysName(), "Export index & settings");
+    EXPECT_TRUE(keysRinged());
+
+    ASSERT_NO_FATAL_FAILURE(keysOnHome());
+    ASSERT_NO_FATAL_FAILURE(pressHeard("Home"));
+    settle(600);
+    EXPECT_EQ(state->shell()->screen(), AppScreen::home);
+    EXPECT_EQ(keysName(), "Home");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
