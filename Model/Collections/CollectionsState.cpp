@@ -73,6 +73,9 @@ struct CollectionsState::Snapshot {
 
 void CollectionsState::reload(std::function<void()> then)
 {
+    setClock(m_context.now());
+    if (!m_clockTick && m_context.timers)
+        m_clockTick = m_context.timers->repeating(clockTickMs, this, [this] { setClock(m_context.now()); });
     if (then)
         m_afterLoad << std::move(then);
     const std::shared_ptr<SQLiteStore> store = m_context.sharedStore();
@@ -165,7 +168,7 @@ QString CollectionsState::linkCountLine(qint64 count) const { return Collections
 
 QString CollectionsState::updatedLine(double updatedAt) const
 {
-    return CollectionsView::updatedLine(updatedAt, m_context.now());
+    return CollectionsView::updatedLine(updatedAt, m_clock.isValid() ? m_clock : m_context.now());
 }
 
 namespace {

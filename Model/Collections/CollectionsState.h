@@ -13,7 +13,9 @@
 #include "Model/Models/FeatureContext.h"
 #include "Model/Models/Published.h"
 #include "Model/Models/ScannedFile.h"
+#include "Platform/TimerSource.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QSet>
 #include <QVariantList>
@@ -104,6 +106,13 @@ public:
     Q_INVOKABLE QString missingText(qint64 missing) const;
     Q_INVOKABLE QString linkCountLine(qint64 count) const;
     Q_INVOKABLE QString updatedLine(double updatedAt) const;
+    // What the cards' "Updated … ago" is measured against: the clock, moved
+    // on every clockTickMs from the first read on, so the ages stay current
+    // while the cards show.
+    static constexpr int clockTickMs = 30'000;
+    KORVANE_PROPERTY(QDateTime, clock, setClock)
+
+public:
 
     // The file the keys act on for the screen's active path ("" for none), as
     // a row object, or null.
@@ -205,4 +214,5 @@ private:
     quint64 m_publishedTicket = 0;
     // What waits for the newest read.
     QList<std::function<void()>> m_afterLoad;
+    std::unique_ptr<TimerSource::Handle> m_clockTick;
 };

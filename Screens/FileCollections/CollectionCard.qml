@@ -94,7 +94,12 @@ Pressable {
                 font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
             }
             Text {
-                text: card.collections.updatedLine(card.updatedAt)
+                objectName: "collectionUpdatedLine"
+                text: {
+                    // Read again as the clock moves on.
+                    const now = card.collections.clock;
+                    return now ? card.collections.updatedLine(card.updatedAt) : "";
+                }
                 color: Vesperin.fgFaint
                 font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
             }

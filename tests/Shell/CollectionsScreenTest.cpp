@@ -519,3 +519,25 @@ TEST_F(CollectionsScreenTest, TheOpenCollectionFollowsARescanWhereItIsScrolledTo
     EXPECT_EQ(findItem(item("collectionCard:Notes"), "collectionMissing")->property("text").toString(), "1 missing");
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
+
+// A card's "Updated … ago" moves on with the clock while the screen stays
+// open, as the sources' "Refreshed … ago" does.
+TEST_F(CollectionsScreenTest, ACardsUpdatedLineMovesOnWhileItShows)
+{
+    const auto trip = openStore().createCollection("Trip");
+    ASSERT_TRUE(trip);
+    now = QDateTime::fromSecsSinceEpoch(qint64(trip->updatedAt) + 40);
+    QQuickWindow* w = openOnScreen("collections", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    loaded();
+    ASSERT_EQ(textOf("collectionUpdatedLine"), "Updated 40 sec. ago");
+    now = now.addSecs(3 * 60);
+    timers->advance(CollectionsState::clockTickMs);
+    settle(100);
+    EXPECT_EQ(textOf("collectionUpdatedLine"), "Updated 3 min. ago");
+    now = now.addDays(2);
+    timers->advance(CollectionsState::clockTickMs);
+    settle(100);
+    EXPECT_EQ(textOf("collectionUpdatedLine"), "Updated 2 days ago");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
