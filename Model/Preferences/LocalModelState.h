@@ -1,8 +1,10 @@
 // Which GGUF chat model the on-device engine loads: the file chosen in
 // Settings, else the first *.gguf by name in the models folder. The panel
 // shows the file in use and, when the engine cannot run, the plain reason;
-// choosing a file stores it only when it is a readable .gguf file, so a bad
-// pick never replaces a working choice.
+// choosing a file stores it only when it is a readable .gguf file whose
+// header is one llama.cpp reads, so a bad pick never replaces a working
+// choice. A stored choice is not checked again here: the engine's
+// availability says when it has gone bad.
 #pragma once
 
 #include "Model/Engines/LocalModel.h"
@@ -59,8 +61,9 @@ public:
     // Re-reads the setting, the models folder and the engine's availability.
     Q_INVOKABLE void reload();
     // Stores `file` (a file URL or a path) as the model to load. False, with
-    // `error`, when it is not an existing, readable regular .gguf file; the
-    // stored choice then stays as it was.
+    // `error`, when it is not an existing, readable regular .gguf file that
+    // starts with a GGUF header of a version llama.cpp loads (only the header
+    // is read); the stored choice then stays as it was.
     Q_INVOKABLE bool choose(const QVariant& file);
     // Forgets the chosen file: the models folder's first model is used.
     Q_INVOKABLE void useModelsFolder();

@@ -120,32 +120,88 @@ TEST_F(LocalModelChoice, FilesThatAreNoModelAreRefusedAndTheChoiceStays)
     QFile::setPermissions(locked, QFileDevice::WriteOwner);
     const bool unreadable = !QFile(locked).open(QIODevice::ReadOnly); // root reads anything
 
+    // Files named like a model whose first bytes are not one llama.cpp reads.
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+    } contents[] = {
+        {"notes.gguf", "these are notes, not weights",
+         "“notes.gguf” isn’t a GGUF model, only named like one. Choose a GGUF model file."},
+        {"empty.gguf", "", "“empty.gguf” is empty. Choose a GGUF model file."},
+        {"cut.gguf", TinyGguf::header().left(12), "“cut.gguf” is damaged: it ends inside its GGUF header."},
+        {"gg.gguf", "GG", "“gg.gguf” is damaged: it ends inside its GGUF header."},
+        {"v1.gguf", TinyGguf::header(1) + QByteArray(64, '\0'),
+         "“v1.gguf” is GGUF version 1, which can’t be loaded here (versions 2 and 3 can)."},
+        {"v4.gguf", TinyGguf::header(4) + QByteArray(64, '\0'),
+         "“v4.gguf” is GGUF version 4, which can’t be loaded here (versions 2 and 3 can)."},
+        {"v0.gguf", TinyGguf::header(0) + QByteArray(64, '\0'),
+         "“v0.gguf” is GGUF version 0, which can’t be loaded here (versions 2 and 3 can)."},
+        {"swapped.gguf", TinyGguf::header(0x03000000) + QByteArray(64, '\0'),
+         "“swapped.gguf” is a GGUF model for big-endian computers; this one needs a little-endian model."},
+        {"counts.gguf", TinyGguf::header(3, -1, 2) + QByteArray(64, '\0'),
+         "“counts.gguf” is damaged: its GGUF header doesn’t add up."},
+    };
+
     struct Case {
         QVariant file;
-        const char* message;
+        QString message;
     };
     QList<Case> cases{
-        {home.root() + "/gone.gguf", "“gone.gguf” doesn’t exist."},
-        {home.root() + "/folder.gguf", "“folder.gguf” is a folder. Choose a GGUF model file."},
-        {home.root() + "/notes.txt", "“notes.txt” isn’t a GGUF model (its name must end in .gguf)."},
-        {QString(), "Choose a GGUF model file."},
-        {QUrl("https://example.org/model.gguf"), "Choose a GGUF model file."},
+        {home.root() + "/gone.gguf", QString::fromUtf8("“gone.gguf” doesn’t exist.")},
+        {home.root() + "/folder.gguf", QString::fromUtf8("“folder.gguf” is a folder. Choose a GGUF model file.")},
+        {home.root() + "/notes.txt",
+         QString::fromUtf8("“notes.txt” isn’t a GGUF model (its name must end in .gguf).")},
+        {QString(), QString::fromUtf8("Choose a GGUF model file.")},
+        {QUrl("https://example.org/model.gguf"), QString::fromUtf8("Choose a GGUF model file.")},
     };
+    for (const auto& c : contents) {
+        const QString path = home.root() + "/picked/" + c.name;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        ASSERT_TRUE(writeFile(path, c.bytes));
+        cases.append({QUrl::fromLocalFile(path), QString::fromUtf8(c.message)});
+    }
     if (unreadable)
-        cases.append({locked, "“locked.gguf” can’t be read."});
+        cases.append({locked, QString::fromUtf8("“locked.gguf” can’t be read.")});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.toString().toStdString());
         EXPECT_FALSE(state->choose(c.file));
-        EXPECT_EQ(state->error(), QString::fromUtf8(c.message));
+        EXPECT_EQ(state->error(), c.message);
         EXPECT_EQ(stored(), kept);
         EXPECT_EQ(state->modelPath(), kept);
+        EXPECT_EQ(state->modelName(), QString("kept.gguf"));
         EXPECT_TRUE(state->chosen());
+        EXPECT_EQ(engine->modelPath(), kept);
     }
     EXPECT_EQ(changes, 1);
 
     // A good choice afterwards clears the message.
     EXPECT_TRUE(state->choose(kept));
     EXPECT_TRUE(state->error().isEmpty());
+}
+
+// Only the header is judged: any file that starts as a GGUF model of a
+// version llama.cpp reads is taken, whatever follows.
+TEST_F(LocalModelChoice, FilesThatStartAsAReadableGgufModelAreTaken)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"version-2.gguf", TinyGguf::header(2, 3, 5) + QByteArray(4096, '\x11')},
+        {"version-3.gguf", TinyGguf::header(3, 0, 0)},
+        {"Upper Case.GGUF", TinyGguf::header(3, 201, 24) + QByteArray(100, '\0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = home.root() + "/picked/" + c.name;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        ASSERT_TRUE(writeFile(path, c.bytes));
+        EXPECT_TRUE(state->choose(QUrl::fromLocalFile(path)));
+        EXPECT_TRUE(state->error().isEmpty());
+        EXPECT_EQ(stored(), path);
+        EXPECT_EQ(state->modelName(), QString(c.name));
+    }
 }
 
 TEST_F(LocalModelChoice, WithoutAModelThePanelSaysWhy)
@@ -161,9 +217,13 @@ TEST_F(LocalModelChoice, WithoutAModelThePanelSaysWhy)
 
     if (!LlamaModel::runtimeBuiltIn())
         return;
-    // A file that only looks like a model by name.
+    // A choice stored earlier whose file has since stopped being a model:
+    // it stays the choice, and the panel says it can't be loaded.
     ASSERT_TRUE(writeFile(home.root() + "/junk.gguf", "not a model at all"));
-    ASSERT_TRUE(state->choose(home.root() + "/junk.gguf"));
+    ASSERT_TRUE(settings.setText(SettingsKeys::localModelPath, home.root() + "/junk.gguf"));
+    state->reload();
+    EXPECT_EQ(state->modelPath(), home.root() + "/junk.gguf");
+    EXPECT_TRUE(state->chosen());
     EXPECT_EQ(state->availabilityText(),
               QString::fromUtf8("The on-device model file can’t be loaded. Choose another GGUF chat model file below."));
     // A model put into the folder counts once the choice is let go.

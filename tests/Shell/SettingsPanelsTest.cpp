@@ -12,6 +12,7 @@
 #include "tests/Preferences/MemorySecrets.h"
 #include "tests/support/QmlModule.h"
 #include "tests/support/QuickItems.h"
+#include "tests/support/TinyGguf.h"
 
 #include <QAccessible>
 #include <QQuickItem>
@@ -247,7 +248,7 @@ TEST_F(SettingsPanels, TheOnDeviceModelPanelShowsTheFileInUseAndWhyNot)
 
     // A file chosen somewhere with a long path, and the engine ready.
     const QString file = home.root() + "/Downloads/language models/qwen2.5-3b-instruct-q4_k_m.gguf";
-    ASSERT_TRUE(writeFile(file, QByteArray("GGUF") + QByteArray(3 * 1024 * 1024, '\0')));
+    ASSERT_TRUE(writeFile(file, TinyGguf::header() + QByteArray(3 * 1024 * 1024, '\0')));
     llm->isAvailable = true;
     ASSERT_TRUE(local->choose(QUrl::fromLocalFile(file)));
     settleEvents(5);
@@ -258,6 +259,19 @@ TEST_F(SettingsPanels, TheOnDeviceModelPanelShowsTheFileInUseAndWhyNot)
     EXPECT_TRUE(text("localModelPath").startsWith(file));
     EXPECT_FALSE(findItem(&view, "localModelError")->isVisible());
     pictures("chosen");
+
+    // A file that is named like a model but isn't one: the panel says so
+    // under the file in use, which stays the chosen one.
+    const QString fake = home.root() + "/Downloads/renamed photo.gguf";
+    ASSERT_TRUE(writeFile(fake, QByteArray("\xff\xd8\xff\xe0") + QByteArray(2048, 'j')));
+    EXPECT_FALSE(local->choose(QUrl::fromLocalFile(fake)));
+    settleEvents(5);
+    EXPECT_EQ(settings().text(SettingsKeys::localModelPath), file);
+    EXPECT_TRUE(text("localModelFile").startsWith("qwen2.5-3b-instruct-q4_k_m.gguf"));
+    EXPECT_TRUE(text("localModelPath").startsWith(file));
+    EXPECT_TRUE(findItem(&view, "localModelError")->isVisible());
+    EXPECT_EQ(text("localModelError"),
+              QString::fromUtf8("“renamed photo.gguf” isn’t a GGUF model, only named like one. Choose a GGUF model file."));
 
     // "Use models folder" forgets the file.
     QQuickItem* useFolder = findItem(&view, "localModelUseFolder");

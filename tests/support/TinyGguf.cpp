@@ -296,4 +296,14 @@ bool writeProjector(const QString& path, uint32_t seed)
     return save(path, w);
 }
 
+QByteArray header(uint32_t version, int64_t tensors, int64_t keys)
+{
+    Writer w;
+    w.raw("GGUF", 4);
+    w.put<uint32_t>(version);
+    w.put<int64_t>(tensors);
+    w.put<int64_t>(keys);
+    return w.bytes();
+}
+
 } // namespace TinyGguf

@@ -5,6 +5,7 @@
 // without any downloaded weights.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -26,5 +27,9 @@ bool write(const QString& path, const Options& options = {});
 // multimodal runtime loads it with the model above and turns any picture
 // into 16 embedding positions.
 bool writeProjector(const QString& path, uint32_t seed = 7);
+
+// The fixed start of a GGUF file alone (magic, version and the two counts),
+// for files that only have to look like a model up to where they are read.
+QByteArray header(uint32_t version = 3, int64_t tensors = 0, int64_t keys = 0);
 
 } // namespace TinyGguf
