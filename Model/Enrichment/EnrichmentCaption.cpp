@@ -165,10 +165,15 @@ void EnrichmentState::downloadVLM()
     if (model.isActive())
         return;
     QPointer<EnrichmentState> self(this);
-    model.start([self] {
-        if (self)
-            self->vlmDownloadFinished();
-    });
+    model.start(
+        [self] {
+            if (self)
+                self->vlmDownloadFinished();
+        },
+        [self](const QString& why) {
+            if (self)
+                self->vlmDownloadFailed(why);
+        });
 }
 
 void EnrichmentState::vlmDownloadFinished()
@@ -178,6 +183,18 @@ void EnrichmentState::vlmDownloadFinished()
     m_context.flashToast(QStringLiteral("Image AI model downloaded"));
     if (vlmAutoDescribe())
         startVLMDeepPass();
+}
+
+void EnrichmentState::vlmDownloadFailed(const QString& why)
+{
+    m_context.flashFailure(QStringLiteral("Couldn\u2019t download the image AI model: ") + why);
+    // Without the model no photo is described, so the switch doesn't stay on
+    // as if they were; turning it on again tries the download again.
+    if (vlmAutoDescribe() && !vlmDownloaded()) {
+        setVlmAutoDescribe(false);
+        vlmBackgroundEnabled = false;
+        m_context.settings->setBool(SettingsKeys::vlmAuto, false);
+    }
 }
 
 void EnrichmentState::removeVLM()

@@ -442,6 +442,7 @@ public:
     void startVLMDeepPass();
     // Downloads the caption model: nothing in low-memory mode; a model already
     // on disk only sets `vlmInstallReady`; an active download is left alone.
+    // A failed download is told as a failure, which stays until dismissed.
     Q_INVOKABLE void downloadVLM();
     // Cancels an active download, then moves the model folder to the Trash.
     Q_INVOKABLE void removeVLM();
@@ -511,6 +512,9 @@ private:
 
     // Image captions
     void vlmDownloadFinished();
+    // Says why the download failed; automatic descriptions, which wait for
+    // it, are turned off (and saved so).
+    void vlmDownloadFailed(const QString& why);
     bool vlmPassMayGoOn(qint64 token) const;
     // `previous`: the paths of the batch just described; the same batch again
     // means nothing could be saved, and the pass ends instead of looping.

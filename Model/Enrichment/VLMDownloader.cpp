@@ -124,11 +124,12 @@ std::optional<QString> VLMDownloader::unsafePathReason(const QString& path)
 
 // ---- Commands ----
 
-void VLMDownloader::start(std::function<void()> onFinish)
+void VLMDownloader::start(std::function<void()> onFinish, std::function<void(const QString&)> onFail)
 {
     if (isActive())
         return;
     m_onFinish = std::move(onFinish);
+    m_onFail = std::move(onFail);
     const quint64 run = ++m_run;
     m_total = 0;
     m_completedBytes = 0;
@@ -177,6 +178,7 @@ void VLMDownloader::cancel()
     m_completedBytes = 0;
     m_total = 0;
     m_onFinish = nullptr;
+    m_onFail = nullptr;
     setPhase(Phase::idle);
     publishReceived(0);
     const QString dir = m_dir.isEmpty() ? modelDir() : m_dir;
@@ -431,6 +433,7 @@ void VLMDownloader::finishAll()
     setPhase(Phase::done);
     std::function<void()> action = std::move(m_onFinish);
     m_onFinish = nullptr;
+    m_onFail = nullptr;
     if (action)
         action();
 }
@@ -461,6 +464,11 @@ void VLMDownloader::fail(const QString& message)
 {
     Log::write(QStringLiteral("Korvane: caption model download failed: ") + message);
     setPhase(Phase::failed, message);
+    std::function<void(const QString&)> action = std::move(m_onFail);
+    m_onFail = nullptr;
+    m_onFinish = nullptr;
+    if (action)
+        action(message);
 }
 
 void VLMDownloader::publishReceived(qint64 value)

@@ -124,14 +124,17 @@ public:
     // Files still to fetch, in order (the file in transfer first).
     QList<RemoteFile> queue() const { return m_queue; }
 
-    // Starts a download unless one is active (then `onFinish` is dropped).
-    // `onFinish` runs once, on the main thread, when every file is in place.
-    void start(std::function<void()> onFinish = {});
+    // Starts a download unless one is active (then both actions are
+    // dropped). `onFinish` runs once, on the main thread, when every file is
+    // in place; `onFail` instead, with the failure message, when the
+    // download fails (it may run before start() returns). A cancelled
+    // download runs neither.
+    void start(std::function<void()> onFinish = {}, std::function<void(const QString& why)> onFail = {});
     // Suspends the transfer while downloading; resume() continues it from
     // the last byte received.
     Q_INVOKABLE void pause();
     Q_INVOKABLE void resume();
-    // Stops everything, forgets the finish action and deletes the model folder.
+    // Stops everything, forgets both actions and deletes the model folder.
     Q_INVOKABLE void cancel();
 
     // Why a file's path may not be used as a target; nothing when it may.
@@ -171,6 +174,7 @@ private:
     QList<RemoteFile> m_queue;
     std::optional<RemoteFile> m_current;
     std::function<void()> m_onFinish;
+    std::function<void(const QString&)> m_onFail;
     QElapsedTimer m_lastUITick; // invalid: the distant past
     quint64 m_run = 0;          // start/cancel generation; older answers are dropped
     QString m_dir;              // the model folder of this download

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTcpServer>
 
 #include <mutex>
 
@@ -299,6 +300,65 @@ TEST_F(CaptionPass, AutoDescriptionsDownloadTheMissingModelThenStartThePass)
     ASSERT_TRUE(waitUntil([&] { return model->captionedNow() == QStringList{"a.jpg"}; }));
     ASSERT_TRUE(passEnded());
     EXPECT_EQ(analysisOf(home.root() + "/photos/a.jpg").summary, "A small boat in a quiet harbour.");
+}
+
+// A download that fails (nothing answers where the hub should be, the hub
+// lacks the model, a hub address the downloader refuses) says why, and
+// leaves automatic descriptions off: without the model no photo would be
+// described. A download asked for with the switch off leaves it off.
+TEST_F(CaptionPass, AFailedDownloadSaysWhyAndTurnsAutomaticDescriptionsOff)
+{
+    photo("a.jpg", 1000, "", "EXIF");
+    const quint16 closedPort = [] {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        return probe.serverPort(); // closed again as the probe goes
+    }();
+    hub.addFile("SmolVLM2-Q8_0.gguf", QByteArray(5000, 'w'));
+    const struct {
+        const char* name;
+        QUrl hubUrl;
+        QString revision;
+        bool allowPlainHttp;
+        bool bySwitch;
+        const char* reason; // part of the downloader's own message
+    } cases[] = {
+        {"nothing listens", QUrl(QString("http://127.0.0.1:%1").arg(closedPort)), CaptionModelFiles::revision, true,
+         true, "refused"},
+        {"the hub lacks the model", hub.base(), "0123456789abcdef0123456789abcdef01234567", true, true, "Not Found"},
+        {"a plain http hub", hub.base(), CaptionModelFiles::revision, false, true, "HTTPS"},
+        {"the download button", QUrl(QString("http://127.0.0.1:%1").arg(closedPort)), CaptionModelFiles::revision,
+         true, false, "refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VLMDownloader::Options o;
+        o.hub = [url = c.hubUrl] { return url; };
+        o.revision = c.revision;
+        o.files = [this] { return hub.pins(); };
+        o.allowPlainHttp = c.allowPlainHttp;
+        downloader = std::make_shared<VLMDownloader>(o);
+        state.reset();
+        Settings().remove("korvane.vlmAuto");
+        AppState& st = startWith();
+
+        if (c.bySwitch)
+            st.enrichment()->setVLMAuto(true);
+        else
+            st.enrichment()->downloadVLM();
+        ASSERT_TRUE(waitUntil([&] { return downloader->phase() == VLMDownloader::Phase::failed; }));
+        ASSERT_TRUE(downloader->failureMessage().contains(c.reason)) << downloader->failureMessage().toStdString();
+        EXPECT_EQ(st.shell()->toastMsg(),
+                  QString::fromUtf8("Couldn’t download the image AI model: ") + downloader->failureMessage());
+        EXPECT_TRUE(st.shell()->toastFailure());
+        EXPECT_FALSE(st.enrichment()->vlmAutoDescribe());
+        EXPECT_EQ(st.settings().flag("korvane.vlmAuto"), c.bySwitch ? std::optional<bool>(false) : std::nullopt);
+        EXPECT_FALSE(EnrichmentState::vlmBackgroundEnabled.load());
+        EXPECT_FALSE(st.enrichment()->vlmInstallReady());
+        EXPECT_FALSE(st.enrichment()->vlmPassRunning());
+        EXPECT_FALSE(st.enrichment()->vlmDownloaded());
+    }
+    EXPECT_TRUE(model->captionedNow().isEmpty());
 }
 
 TEST_F(CaptionPass, LowMemoryModeDownloadsNothing)

@@ -86,6 +86,8 @@ protected:
     QStringList phases;
     int finished = 0;
     std::function<void()> onFinish = [this] { ++finished; };
+    QStringList failures;
+    std::function<void(const QString&)> onFail = [this](const QString& why) { failures << why; };
 };
 
 TEST_F(VLMDownloaderTest, FetchesEveryPinnedFileAtThePinnedRevision)
@@ -224,7 +226,7 @@ TEST_F(VLMDownloaderTest, CancelStopsAndDeletesTheModelFolder)
     hub.addFile("model.gguf", bytesOf(200000, 'c'));
     hub.setChunking(10000, 30);
     auto d = make();
-    d->start(onFinish);
+    d->start(onFinish, onFail);
     ASSERT_TRUE(waitFor([&] { return d->received() > 0; }));
     d->cancel();
     EXPECT_EQ(d->phase(), VLMDownloader::Phase::idle);
@@ -236,6 +238,7 @@ TEST_F(VLMDownloaderTest, CancelStopsAndDeletesTheModelFolder)
     QCoreApplication::processEvents();
     EXPECT_EQ(d->phase(), VLMDownloader::Phase::idle);
     EXPECT_EQ(finished, 0);
+    EXPECT_TRUE(failures.isEmpty()); // a cancel is no failure
 }
 
 TEST_F(VLMDownloaderTest, CancelWhilePreparingStartsNothing)
@@ -364,12 +367,13 @@ TEST_F(VLMDownloaderTest, AFileTheHubDoesNotServeFailsTheDownload)
     VLMDownloader::Options o = options(hub);
     o.revision = "0123456789abcdef0123456789abcdef01234567"; // a revision the hub does not have
     VLMDownloader d(o);
-    d.start(onFinish);
+    d.start(onFinish, onFail);
     ASSERT_TRUE(settled(d));
     EXPECT_EQ(d.phase(), VLMDownloader::Phase::failed);
     EXPECT_TRUE(d.failureMessage().contains("Not Found")) << d.failureMessage().toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir + "/model.gguf"));
     EXPECT_EQ(finished, 0);
+    EXPECT_EQ(failures, QStringList{d.failureMessage()}); // told once, with the message
 }
 
 TEST_F(VLMDownloaderTest, APlainHttpHubIsRefusedUnlessAllowed)
