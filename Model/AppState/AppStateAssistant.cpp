@@ -28,5 +28,11 @@ AssistantState* AppState::makeAssistant()
     };
     s.statistics = m_statistics;
     s.reveal = [this](const QString& path) { m_fileActions->showInFiles(path); };
-    return new AssistantState(featureContext(), std::move(s), this);
+    auto* assistant = new AssistantState(featureContext(), std::move(s), this);
+    // Whatever took files out of the index or moved them in it (Find's or
+    // the clean-up's Trash, the file menu's move, a walk) asks for the
+    // figures again: the chat's files follow, so that nothing gone stays
+    // picked for the next action.
+    connect(m_statistics, &LibraryStatistics::indexFilesChanged, assistant, &AssistantState::followIndex);
+    return assistant;
 }

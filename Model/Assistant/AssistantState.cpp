@@ -1,6 +1,7 @@
 #include "Model/Assistant/AssistantState.h"
 
 #include "Model/Assistant/ActionQml.h"
+#include "Model/Assistant/ChatIndexFollow.h"
 #include "Model/Assistant/GroundedAnswer.h"
 #include "Model/Assistant/MetadataAnswers.h"
 #include "Model/Assistant/ModelPlanning.h"
@@ -354,6 +355,20 @@ void AssistantState::exclude(qint64 id)
 {
     if (m_chat.resultSet)
         m_chat.resultSet->exclude(id);
+    publish();
+}
+
+void AssistantState::followIndex()
+{
+    SQLiteStore* store = m_context.store();
+    const QSet<qint64> ids = ChatIndexFollow::shownIds(m_chat);
+    if (!store || ids.isEmpty())
+        return;
+    if (!ChatIndexFollow::follow(m_chat, ChatIndexFollow::rowsNow(*store, ids)))
+        return;
+    // The engines read the working set's files only where they are now.
+    if (m_chat.resultSet && m_services.setToolScope)
+        m_services.setToolScope(m_chat.resultFiles);
     publish();
 }
 

@@ -264,6 +264,10 @@ public:
     Q_INVOKABLE void clearSelection();
     Q_INVOKABLE void loadMore();
     Q_INVOKABLE void exclude(qint64 id);
+    // Reads the conversation's files again from the index, once files left
+    // it or moved in it: those gone leave the working set and the grids,
+    // those moved show their new place (ChatIndexFollow).
+    void followIndex();
 
     // The greeting texts.
     static const QString noOnDeviceGreeting;

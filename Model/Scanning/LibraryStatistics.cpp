@@ -38,6 +38,7 @@ void LibraryStatistics::inBackground(std::function<std::function<void()>()> work
 
 void LibraryStatistics::refreshIndexStats()
 {
+    Q_EMIT indexFilesChanged();
     if (m_refreshing) {
         m_refreshAgain = true;
         return;

@@ -45,6 +45,10 @@ public:
     // Refreshes every library figure off the main thread, then the
     // enrichment scope's counts.
     Q_INVOKABLE void refreshIndexStats();
+    // A refresh was asked for: files came into the index, left it or moved
+    // in it. Emitted at once, for every request (also those that collapse
+    // into one refresh), so what shows indexed files can read them again.
+    Q_SIGNAL void indexFilesChanged();
     // Files in the enrichment scope (or the whole index) and how many are done.
     Q_INVOKABLE void refreshEnrichUniverse();
     void setSources(const SourcesState* sources) { m_sources = sources; }

@@ -15,6 +15,7 @@
 #include "Model/Models/FileRowModel.h"
 #include "Model/Preferences/CloudAIState.h"
 #include "Model/Preferences/SettingsState.h"
+#include "Model/Search/FindState.h"
 #include "Platform/Desktop/SecretStore.h"
 #include "tests/Engines/FakeChatServer.h"
 
@@ -972,6 +973,77 @@ TEST_F(ChatScreenTest, ANewUserZipsTwoBigPdfsAndUndoesIt)
     // The originals are where they were.
     EXPECT_TRUE(QFileInfo::exists(docs() + "/Reports/annual report.pdf"));
     EXPECT_TRUE(QFileInfo::exists(docs() + "/Reports/budget 2025.pdf"));
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// A file moved to the Trash leaves the chat's grid and its picks, whether the
+// chat's own Trash took it or another screen did while the chat stayed open:
+// the next action never reaches a file that is no longer where it was.
+TEST_F(ChatScreenTest, AFileTrashedFromTheChatOrFromFindLeavesTheGridAndThePicks)
+{
+    QQuickWindow* w = openChatOnTheLibrary(QStringLiteral("light"));
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    send(QStringLiteral("pdfs over 5 mb"));
+    answered();
+    const auto cards = [this] {
+        QStringList names;
+        for (QQuickItem* c : shown(QStringLiteral("chatCard:")))
+            names << c->objectName().mid(9);
+        names.sort();
+        return names;
+    };
+    // The card's mark as drawn: the filled check of a picked file.
+    const auto ticked = [this](const QString& card) {
+        QQuickItem* mark = findItem(item(QStringLiteral("chatCard:") + card), QStringLiteral("chatCardSelect"));
+        for (QQuickItem* c : mark ? mark->childItems() : QList<QQuickItem*>{})
+            if (c->property("name").toString() == QLatin1String("checkmark.circle.fill"))
+                return true;
+        return false;
+    };
+    ASSERT_EQ(cards(), (QStringList{"annual report.pdf", "budget 2025.pdf", "scanned contract.pdf"}));
+
+    // The chat's own Trash on the one picked file.
+    const QString annual = docs() + "/Reports/annual report.pdf";
+    click(QStringLiteral("assistantNone"));
+    clickOn(findItem(item(QStringLiteral("chatCard:annual report.pdf")), QStringLiteral("chatCardSelect")));
+    EXPECT_EQ(textOf(QStringLiteral("assistantSelectionLine")), QStringLiteral("1 selected · 6.2 MB"));
+    click(QStringLiteral("assistantButton:Trash"));
+    ASSERT_TRUE(showing(QStringLiteral("chatActionPreview")));
+    click(QStringLiteral("chatPreviewConfirm"));
+    ASSERT_TRUE(waitUntil([this] { return !chat().actionBusy(); }, 30000));
+    settle(400);
+    EXPECT_FALSE(QFileInfo::exists(annual));
+    EXPECT_EQ(chat().chat().messages.last().text, QStringLiteral("Move to Trash: 1 succeeded"));
+    EXPECT_EQ(cards(), (QStringList{"budget 2025.pdf", "scanned contract.pdf"}));
+    EXPECT_FALSE(ticked(QStringLiteral("budget 2025.pdf")));
+    EXPECT_FALSE(ticked(QStringLiteral("scanned contract.pdf")));
+    // Nothing is picked now, so the next action has no file to act on.
+    EXPECT_EQ(textOf(QStringLiteral("assistantSelectionLine")), QStringLiteral("0 selected · 0 bytes"));
+    EXPECT_TRUE(chat().chat().resultSet->selectionForChange().files.isEmpty());
+
+    // Find's Trash while the chat is open: the picked budget goes.
+    const QString budget = docs() + "/Reports/budget 2025.pdf";
+    clickOn(findItem(item(QStringLiteral("chatCard:budget 2025.pdf")), QStringLiteral("chatCardSelect")));
+    EXPECT_EQ(textOf(QStringLiteral("assistantSelectionLine")), QStringLiteral("1 selected · 7.5 MB"));
+    FindState* find = state->find();
+    find->refreshResults();
+    qint64 budgetId = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const ScannedFile& f : find->displayResults())
+            if (f.path == budget)
+                budgetId = f.id;
+        return budgetId != 0;
+    }, 10000));
+    find->setSearchSelected({budgetId});
+    find->bulkTrash();
+    ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(budget) && cards().size() == 1; }, 10000))
+        << cards().join(", ").toStdString();
+    settle(200);
+    EXPECT_EQ(cards(), QStringList{"scanned contract.pdf"});
+    EXPECT_FALSE(ticked(QStringLiteral("scanned contract.pdf")));
+    EXPECT_EQ(textOf(QStringLiteral("assistantSelectionLine")), QStringLiteral("0 selected · 0 bytes"));
+    EXPECT_TRUE(chat().chat().resultSet->selectionForChange().files.isEmpty());
+    chatShots(w, QStringLiteral("chat-trashed-leaves-grid-light"));
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
