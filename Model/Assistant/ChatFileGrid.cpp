@@ -2,6 +2,7 @@
 
 #include "Model/Assistant/ChatPresentation.h"
 #include "Model/Models/Format.h"
+#include "Model/Models/TypeGroups.h"
 
 ChatFileRowModel::ChatFileRowModel(QObject* parent) : FileRowModel(parent) {}
 
@@ -19,6 +20,8 @@ QVariant ChatFileRowModel::data(const QModelIndex& index, int role) const
         return byteSizeText(f.size);
     case CardHelpRole:
         return QStringLiteral("Click to have Korvane read ") + f.name + QStringLiteral(" — right-click for file actions");
+    case IsPictureRole:
+        return isPicture(f);
     default:
         return {};
     }
@@ -30,7 +33,19 @@ QHash<int, QByteArray> ChatFileRowModel::roleNames() const
     names.insert(InWorkingSetRole, "inWorkingSet");
     names.insert(SizeTextRole, "sizeText");
     names.insert(CardHelpRole, "cardHelp");
+    names.insert(IsPictureRole, "isPicture");
     return names;
+}
+
+bool ChatFileRowModel::isPicture(const ScannedFile& file)
+{
+    if (file.isDir)
+        return false;
+    // The type the extension names, else the group the index gave the file.
+    QString group = TypeGroups::map().value(file.ext.toLower());
+    if (group.isEmpty())
+        group = file.group.value_or(QString());
+    return group == QLatin1String("Images") || group == QLatin1String("RAW");
 }
 
 void ChatFileRowModel::setWorkingSetIds(const QSet<qint64>& ids)

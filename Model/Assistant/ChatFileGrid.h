@@ -29,6 +29,7 @@ public:
         InWorkingSetRole = FileRowModel::FileRole + 1, // the file is one of the working set's
         SizeTextRole,                                  // the size as the file manager writes it
         CardHelpRole,                                  // a card's tooltip
+        IsPictureRole,                                 // a photo or picture, not a document
     };
     Q_ENUM(ChatRole)
 
@@ -39,6 +40,11 @@ public:
 
     // Marks the rows of the working set's files (only changed rows are reported).
     void setWorkingSetIds(const QSet<qint64>& ids);
+    // Whether `file` is a picture (its type is of the Images or RAW group):
+    // its tile waits for the thumbnail behind the photo placeholder. Any
+    // other file (a document, a folder) shows its type instead, as the other
+    // file lists do, since most have no thumbnail at all.
+    static bool isPicture(const ScannedFile& file);
 
 private:
     QSet<qint64> m_inSet;

@@ -1,6 +1,8 @@
 // A file's square thumbnail in the chat: the picture once the shared cache
-// delivers it (asked for once, at three times the tile's size), else a
-// "photo" placeholder.
+// delivers it (asked for once, at three times the tile's size). Until then, or
+// when there is none, a picture shows the "photo" placeholder and any other
+// file its type, as the other file lists show it: the desktop's icon for the
+// type, else the drawn type tile (a folder always the tile).
 import QtQuick
 import Korvane.Theme
 import Korvane.Shell
@@ -8,10 +10,15 @@ import Korvane.Shell
 Item {
     id: tile
     property string path
+    property string ext
     property double modified: 0
     property double fileSize: 0
     property bool isDir: false
+    // The file is a photo or picture (ChatFileRowModel.isPicture).
+    property bool isPicture: false
     property real size: 78
+
+    readonly property string typeIconUrl: isDir || isPicture ? "" : ShellKit.typeIcon(ext)
 
     width: size
     height: size
@@ -22,10 +29,30 @@ Item {
         color: Vesperin.vesperin
         visible: !thumb.hasImage
         Symbol {
+            objectName: "chatTilePhoto"
+            visible: tile.isPicture
             anchors.centerIn: parent
             name: "photo"
             size: 16
             color: Vesperin.fgFaint
+        }
+        Image {
+            objectName: "chatTileTypeIcon"
+            visible: !tile.isPicture && tile.typeIconUrl !== ""
+            anchors.centerIn: parent
+            width: Math.round(tile.size * 0.6)
+            height: width
+            source: tile.typeIconUrl
+            sourceSize: Qt.size(width * 2, height * 2)
+            fillMode: Image.PreserveAspectFit
+        }
+        V2FileIcon {
+            objectName: "chatTileType"
+            visible: !tile.isPicture && tile.typeIconUrl === ""
+            anchors.centerIn: parent
+            ext: tile.ext
+            isDir: tile.isDir
+            big: tile.size >= 60
         }
     }
     ThumbnailImage {

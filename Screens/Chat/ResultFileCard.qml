@@ -18,6 +18,8 @@ Pressable {
     required property double size
     required property double modified
     required property bool isDir
+    required property string ext
+    required property bool isPicture
     required property bool selected
     required property bool inWorkingSet
     required property string cardHelp
@@ -59,6 +61,8 @@ Pressable {
             modified: card.modified
             fileSize: card.size
             isDir: card.isDir
+            ext: card.ext
+            isPicture: card.isPicture
 
             // The pick mark.
             Pressable {

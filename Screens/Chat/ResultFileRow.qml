@@ -19,6 +19,8 @@ Rectangle {
     required property double size
     required property double modified
     required property bool isDir
+    required property string ext
+    required property bool isPicture
     required property bool selected
     required property string sizeText
     signal menuWanted(var file, Item item, real x, real y)
@@ -70,6 +72,8 @@ Rectangle {
             modified: row.modified
             fileSize: row.size
             isDir: row.isDir
+            ext: row.ext
+            isPicture: row.isPicture
         }
         Column {
             Layout.fillWidth: true

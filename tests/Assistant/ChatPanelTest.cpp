@@ -1,7 +1,7 @@
 // What the chat panel reads of a real conversation: the files under a message
 // (paged by the working set while they show it, with the pick and exclusion
-// marks), the panel's derived texts, the toolbar's buttons, and a streamed
-// answer that changes only its own row.
+// marks, and whether a tile waits for a picture), the panel's derived texts,
+// the toolbar's buttons, and a streamed answer that changes only its own row.
 #include "Model/Assistant/ChatFileGrid.h"
 
 #include "tests/Assistant/ConversationDriver.h"
@@ -117,6 +117,50 @@ TEST(ChatPanelTest, AMessageOutsideTheWorkingSetShowsOnePageAndNoControls)
     none.setMessageId(QUuid::createUuid().toString(QUuid::WithoutBraces));
     EXPECT_EQ(none.count(), 0);
     EXPECT_FALSE(none.live());
+}
+
+// A file's tile waits for its picture behind the photo placeholder only when
+// it is a picture; a document or a folder shows its type, as Find shows it.
+TEST(ChatPanelTest, OnlyPicturesWaitBehindThePhotoPlaceholder)
+{
+    struct Kind {
+        const char* name;
+        const char* ext;
+        std::optional<QString> group;
+        bool isDir;
+        bool picture;
+    };
+    const Kind kinds[] = {
+        {"notes.md", "md", QStringLiteral("Documents"), false, false},
+        {"README", "", std::nullopt, false, false},
+        {"todo.txt", "txt", QStringLiteral("Documents"), false, false},
+        {"report.pdf", "pdf", QStringLiteral("PDF"), false, false},
+        {"beach.jpg", "jpg", QStringLiteral("Images"), false, true},
+        {"SCAN.PNG", "PNG", QStringLiteral("Images"), false, true},
+        {"shot.cr2", "cr2", QStringLiteral("RAW"), false, true},
+        // The type the extension names wins over a stale group.
+        {"draft.md", "md", QStringLiteral("Images"), false, false},
+        // An extension of no built-in group: the group the index gave it.
+        {"frame.xyzimg", "xyzimg", QStringLiteral("Images"), false, true},
+        {"Pictures", "", std::nullopt, true, false},
+    };
+    QList<ScannedFile> files;
+    for (const Kind& k : kinds) {
+        ScannedFile f;
+        f.id = files.size() + 1;
+        f.name = QString::fromUtf8(k.name);
+        f.path = QStringLiteral("/h/") + f.name;
+        f.ext = QString::fromUtf8(k.ext);
+        f.group = k.group;
+        f.isDir = k.isDir;
+        files << f;
+    }
+    ChatFileRowModel rows;
+    rows.setFiles(files);
+    const int role = rows.roleNames().key("isPicture");
+    ASSERT_GT(role, 0);
+    for (int i = 0; i < rows.rowCount(); ++i)
+        EXPECT_EQ(rows.data(rows.index(i), role).toBool(), kinds[i].picture) << kinds[i].name;
 }
 
 TEST(ChatPanelTest, ThePanelsTextsFollowTheConversation)

@@ -1047,6 +1047,53 @@ TEST_F(ChatScreenTest, AFileTrashedFromTheChatOrFromFindLeavesTheGridAndThePicks
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// A document in the chat's results shows its type, as Find shows it; only a
+// picture waits behind the photo placeholder.
+TEST_F(ChatScreenTest, ADocumentShowsItsTypeAndOnlyAPictureThePhotoPlaceholder)
+{
+    library(1); // "shot 000.jpg" is indexed but has no picture to show
+    agents({QStringLiteral("claude")});
+    const QString notes = docs() + "/notes.md";
+    ASSERT_TRUE(writeFile(notes, "# Notes\n\nThe roof is due in May.\n"));
+    ScannedFile md = fileEntry(notes, QFileInfo(notes).size());
+    md.group = QStringLiteral("Documents");
+    md.modified = double(now.toSecsSinceEpoch() - 3600);
+    addFiles({md});
+    QQuickWindow* w = openChat(QStringLiteral("dark"));
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+
+    const auto standIn = [this](const QString& card) {
+        QQuickItem* c = item(QStringLiteral("chatCard:") + card);
+        QStringList out;
+        for (const char* part : {"chatTilePhoto", "chatTileTypeIcon", "chatTileType"})
+            if (QQuickItem* p = c ? findItem(c, QString::fromLatin1(part)) : nullptr; p && p->isVisible())
+                out << QString::fromLatin1(part);
+        return out.join(QLatin1Char(','));
+    };
+    send(QStringLiteral("find documents"));
+    answered();
+    ASSERT_TRUE(item(QStringLiteral("chatCard:notes.md"))) << chat().chat().messages.last().text.toStdString();
+    const QString shownForNotes = standIn(QStringLiteral("notes.md"));
+    EXPECT_TRUE(shownForNotes == QStringLiteral("chatTileTypeIcon") || shownForNotes == QStringLiteral("chatTileType"))
+        << shownForNotes.toStdString();
+    // As rows too.
+    click(QStringLiteral("assistantLayoutSwitch"));
+    settle(300);
+    QQuickItem* row = item(QStringLiteral("chatRow:notes.md"));
+    ASSERT_TRUE(row);
+    QQuickItem* photo = findItem(row, QStringLiteral("chatTilePhoto"));
+    EXPECT_TRUE(photo && !photo->isVisible());
+    click(QStringLiteral("assistantLayoutSwitch"));
+    settle(300);
+    chatShots(w, QStringLiteral("chat-document-tiles-dark"));
+
+    send(QStringLiteral("find images"));
+    answered();
+    ASSERT_TRUE(item(QStringLiteral("chatCard:shot 000.jpg")));
+    EXPECT_EQ(standIn(QStringLiteral("shot 000.jpg")), QStringLiteral("chatTilePhoto"));
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 // A confirmed move ends with its receipt in view, Undo on it, below a
 // conversation long enough to scroll; Undo puts every file back as it was.
 TEST_F(ChatScreenTest, AConfirmedMoveShowsItsReceiptInViewAndUndoPutsTheFilesBack)
