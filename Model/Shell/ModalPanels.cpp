@@ -2,6 +2,8 @@
 
 #include "Platform/Log.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -179,6 +181,20 @@ void nameFileParts(QQuickFileDialogImpl* panel)
     QObject::connect(panel, &QQuickPopup::opened, panel, [panel] { keysToFileName(panel); });
 }
 
+// A panel asked to start in a folder that is not there (the models folder
+// before anything made it) or in none starts in the home folder. Qt's shows
+// the application's working folder then, which means nothing to the person.
+void startInAFolderThatIs(QQuickAbstractDialog* dialog)
+{
+    const QUrl shown = dialog->property("currentFolder").toUrl();
+    const QString path = shown.isLocalFile() ? QFileInfo(shown.toLocalFile()).canonicalFilePath() : QString();
+    const QString home = QDir::homePath();
+    if (!path.isEmpty() && QFileInfo(path).isDir()
+        && (path != QDir::current().canonicalPath() || path == QFileInfo(home).canonicalFilePath()))
+        return;
+    dialog->setProperty("currentFolder", QUrl::fromLocalFile(home));
+}
+
 } // namespace
 
 namespace ModalPanels {
@@ -189,6 +205,7 @@ void holdWindow(QObject* object)
     QQuickPopup* popup = dialog ? drawnPopup(dialog) : nullptr;
     if (!popup)
         return;
+    startInAFolderThatIs(dialog);
     const bool modal = dialog->modality() != Qt::NonModal;
     popup->setModal(modal);
     // A modal panel answers only to Escape and its buttons: a press beside

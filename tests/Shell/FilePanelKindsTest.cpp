@@ -271,3 +271,27 @@ TEST_F(FilePanelKinds, TheModelFilePanelListsModelsAndOffersEveryFile)
     EXPECT_EQ(local->error(), QString::fromUtf8("“readme.txt” isn’t a GGUF model (its name must end in .gguf)."));
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
+
+// The model file's panel, asked to start in the models folder before anything
+// made it, starts in the home folder (Qt's showed the application's working
+// folder).
+TEST_F(FilePanelKinds, APanelStartsAtHomeWhereItsFolderIsNotThere)
+{
+    ASSERT_TRUE(openOnScreen("home", "light"));
+    LocalModelState* local = state->preferences()->localModel();
+    ASSERT_FALSE(QFileInfo::exists(local->modelsFolderUrl().toLocalFile()));
+    state->shell()->goScreen("settings");
+    settle(600);
+    readerComes();
+    click(QAccessible::Button, QString::fromUtf8("Choose model file…"));
+    readerComes();
+    QObject* panel = drawnPanel();
+    ASSERT_TRUE(panel) << "the panel did not come up";
+    EXPECT_EQ(QFileInfo(panel->property("currentFolder").toUrl().toLocalFile()).canonicalFilePath(),
+              QFileInfo(home.home()).canonicalFilePath());
+    EXPECT_EQ(listed(), QStringList{"Receipts"});
+    pressKey(Qt::Key_Escape);
+    settle(200);
+    EXPECT_FALSE(drawnPanel());
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
