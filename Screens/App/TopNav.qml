@@ -172,7 +172,14 @@ Item {
                 Accessible.role: Accessible.ButtonMenu
                 Accessible.name: "Menu"
                 Accessible.focusable: true
-                onActivated: navMenu.popup(menuButton, 0, menuButton.height + 4)
+                onActivated: open()
+                // One of the bar's menus at a time: a screen reader's press
+                // reaches this button while More's menu is up (a click
+                // outside a menu puts it away by itself, a press does not).
+                function open() {
+                    moreMenu.close();
+                    navMenu.popup(menuButton, 0, menuButton.height + 4);
+                }
                 Rectangle {
                     anchors.fill: parent
                     radius: 8
@@ -198,7 +205,7 @@ Item {
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: navMenu.popup(menuButton, 0, menuButton.height + 4)
+                    onClicked: menuButton.open()
                 }
                 BarMenu {
                     id: navMenu
@@ -339,7 +346,9 @@ Item {
             Accessible.name: "More"
             Accessible.focusable: true
             onActivated: open()
+            // (The navigation's menu goes as this one comes, as above.)
             function open() {
+                navMenu.close();
                 AppState.shell.moreMenuOpen = true;
                 moreMenu.popup(more, more.width - moreMenu.width, more.height + 4);
             }
