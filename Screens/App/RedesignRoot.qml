@@ -207,8 +207,14 @@ ApplicationWindow {
     // window go to the first control of the screen showing, unless the
     // sheet put them somewhere of its own (its `keysAfter`) or an overlay
     // came as it went; keys back in a popup stay where Qt put them.
+    // A popup that takes the keys while the screen's view is being made
+    // (the loader holds none yet) came with that screen, as a sheet it puts
+    // up on arrival: no control opened it, not even the one whose menu
+    // entry brought the screen, and closing, it (and what was opened from
+    // it) gives the keys to the first control of the screen, unless they
+    // are on a control of the screen by then.
     // Each entry: {frame, opener, keysThen (what had the keys as it
-    // opened)}, the innermost popup last.
+    // opened), withScreen}, the innermost popup last.
     property var keysPopups: []
     property Item keysBefore: null
     function popupOpen(frame: Item): bool {
@@ -233,12 +239,15 @@ ApplicationWindow {
             return;
         if (frame && at < 0) {
             // Into a popup that has just opened.
-            let opener = root.openerOf(before);
+            let withScreen = !screenBody.item;
+            let opener = withScreen ? null : root.openerOf(before);
             for (let i = stack.length - 1; i >= 0; --i)
-                if (!root.popupOpen(stack[i].frame) && root.keyFocusInside(opener, stack[i].frame))
+                if (!root.popupOpen(stack[i].frame) && root.keyFocusInside(opener, stack[i].frame)) {
                     opener = stack[i].opener;
+                    withScreen = stack[i].withScreen;
+                }
             const open = stack.filter(e => root.popupOpen(e.frame));
-            open.push({ frame: frame, opener: opener, keysThen: before });
+            open.push({ frame: frame, opener: opener, keysThen: before, withScreen: withScreen });
             root.keysPopups = open;
             return;
         }
@@ -247,21 +256,25 @@ ApplicationWindow {
         const closed = stack.slice(at + 1);
         root.keysPopups = stack.slice(0, at + 1);
         if (closed.length > 0) {
-            const opener = closed[0].opener;
-            const keysThen = closed[0].keysThen;
-            Qt.callLater(() => root.keysBackFromPopup(opener, keysThen, frame));
+            // (Those under one that came with its screen were the screen
+            // before's, as the menu whose entry brought it.)
+            const lowest = closed.find(e => e.withScreen) ?? closed[0];
+            Qt.callLater(() => root.keysBackFromPopup(lowest.opener, lowest.keysThen, frame, lowest.withScreen));
         }
     }
-    function keysBackFromPopup(opener: Item, keysThen: Item, frame: Item) {
+    function keysBackFromPopup(opener: Item, keysThen: Item, frame: Item, withScreen: bool) {
         if (!root.activeFocusItem || keyFocus.popupFrame() !== frame)
             return;
         // Where Qt put them: on the opener (opened from the keys or a
         // click), on nothing, or on what had them before a screen reader's
         // press. Anywhere else something handed them on as the popup went
         // (a screen to the card that took its place, a new screen to its
-        // first control): they stay there.
+        // first control): they stay there. Out of one that came with its
+        // screen, they stay only on a control of the screen.
         const landed = root.activeFocusItem;
-        if (landed === opener || (root.canTakeKeys(landed) && landed !== keysThen))
+        const stays = withScreen ? root.canTakeKeys(landed) && root.keyFocusInside(landed, screenBody.item as Item)
+                                 : landed === opener || (root.canTakeKeys(landed) && landed !== keysThen);
+        if (stays)
             return;
         if (root.canTakeKeys(opener)) {
             // Ringed, as the keyboard's place shows where the keys did not

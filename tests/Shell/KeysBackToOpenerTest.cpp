@@ -12,6 +12,8 @@
 #include "Model/Collections/CollectionsState.h"
 #include "Model/Collections/PromptHost.h"
 #include "Model/Search/FindState.h"
+#include "Model/Studio/StudioScreenController.h"
+#include "Model/Studio/StudioState.h"
 #include "tests/support/PinnedLocale.h"
 #include "tests/support/WaitUntil.h"
 
@@ -166,6 +168,135 @@ TEST_F(KeysBackToOpener, WhatAScreenReadersPressBroughtUpGivesTheKeysToThePresse
             opener->setVisible(true);
         bundles.setPackageOpen(false);
         settle(300);
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// A sheet a screen puts up by itself as it arrives (the studio's start
+// chooser over saved projects, its new-document sheet over a brand alone)
+// was opened by no control: closed, it gives the keys to the first control
+// of the screen, ringed, not to the bar's "Menu" whose entry brought the
+// screen, however the menu was worked (keys, pointer, screen reader) and the
+// sheet put away. The same sheet a control asked for still gives them back
+// to that control.
+TEST_F(KeysBackToOpener, ASheetThatCameWithItsScreenGivesTheKeysToTheScreen)
+{
+    PinnedLocale english;
+    QQuickWindow* w = openOnScreen("home", "light");
+    ASSERT_TRUE(w);
+    StudioState& studio = *state->studio();
+    w->resize(1180, 800); // narrow enough for the bar's "Menu"
+    settle(300);
+    readerComes();
+    QObject* navMenu = w->findChild<QObject*>("navMenu");
+    ASSERT_TRUE(navMenu);
+    const QString css = home.root() + "/in/Acme.css";
+    ASSERT_TRUE(writeFile(css, "body { color: #1f3a5f; font-family: Inter } h1 { color: #e4572e }"));
+    studio.importBrandKitFrom(css);
+    settle(200);
+
+    enum class Way { keys, pointer, reader };
+    struct Case {
+        const char* what;
+        bool brandOnly; // no saved project, only a brand: the new-document sheet comes
+        Way way; // how the bar's menu is worked
+        QString sheet;
+        QString closer; // pressed by a screen reader; none: Escape
+    };
+    // (A brand alone first; the saved projects come with the chooser.)
+    const std::vector<Case> cases{
+        {"the new-document sheet, the menu by keys", true, Way::keys, "studioNewDocSheet", ""},
+        {"the new-document sheet, the menu by a screen reader, cancelled by it", true, Way::reader,
+         "studioNewDocSheet", "Cancel"},
+        {"the start chooser, the menu by keys", false, Way::keys, "studioStartSheet", ""},
+        {"the start chooser, the menu by the pointer", false, Way::pointer, "studioStartSheet", ""},
+        {"the start chooser, the menu by a screen reader, closed by it", false, Way::reader, "studioStartSheet",
+         "Close"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        state->shell()->goScreen("home");
+        settle(500);
+        if (!c.brandOnly && studio.projectList().isEmpty())
+            saveProjects({"Board pack"});
+        ASSERT_EQ(studio.projectList().isEmpty(), c.brandOnly);
+        studio.promptedNewDoc = false;
+        ASSERT_NO_FATAL_FAILURE(keysOnHome());
+        switch (c.way) {
+        case Way::keys:
+            pressKey(Qt::Key_Tab);
+            ASSERT_EQ(keysName(), "Menu");
+            pressKey(Qt::Key_Return);
+            ASSERT_TRUE(waitUntil([&] { return navMenu->property("opened").toBool(); }));
+            for (int i = 0; i < 12 && keysName() != "Studio"; ++i)
+                pressKey(Qt::Key_Down);
+            ASSERT_EQ(keysName(), "Studio");
+            pressKey(Qt::Key_Return);
+            break;
+        case Way::pointer:
+            click(QAccessible::ButtonMenu, "Menu");
+            ASSERT_TRUE(waitUntil([&] { return navMenu->property("opened").toBool(); }));
+            click(QAccessible::MenuItem, "Studio");
+            break;
+        case Way::reader:
+            press(QAccessible::ButtonMenu, "Menu");
+            ASSERT_TRUE(waitUntil([&] { return navMenu->property("opened").toBool(); }));
+            readerComes();
+            press(QAccessible::MenuItem, "Studio");
+            break;
+        }
+        ASSERT_TRUE(waitUntil([&] { return state->shell()->screen() == AppScreen::studio; }));
+        QObject* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            sheet = item("studioScreen") ? item("studioScreen")->findChild<QObject*>(c.sheet) : nullptr;
+            return sheet && sheet->property("opened").toBool();
+        })) << "no sheet came with the screen";
+        settle(300);
+        readerComes();
+        QQuickItem* frame = sheet->property("contentItem").value<QQuickItem*>()->parentItem();
+        ASSERT_TRUE(frame && frame->isAncestorOf(window()->activeFocusItem())) << keysName().toStdString();
+
+        if (c.closer.isEmpty())
+            pressKey(Qt::Key_Escape);
+        else
+            press(QAccessible::Button, c.closer);
+        ASSERT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
+        settle(500);
+        QQuickItem* first = firstOfScreen();
+        ASSERT_TRUE(first && item("studioScreen")->isAncestorOf(first));
+        EXPECT_EQ(window()->activeFocusItem(), first)
+            << "the keys are on " << nameOf(window()->activeFocusItem()).toStdString() << ", not on "
+            << nameOf(first).toStdString();
+        EXPECT_TRUE(keysRinged());
+        shot(w, QString("keys-arrival-sheet-%1").arg(c.sheet));
+    }
+
+    // On the studio: its page's "New document…", which the sheet's keys go
+    // back to as it closes, by keys (Escape) or a screen reader (Cancel).
+    for (const bool byReader : {false, true}) {
+        SCOPED_TRACE(byReader ? "asked for by a screen reader" : "asked for by keys");
+        QQuickItem* button = item("studioNewDocument");
+        ASSERT_TRUE(button && button->isVisible());
+        QObject* sheet = item("studioScreen")->findChild<QObject*>("studioNewDocSheet");
+        ASSERT_TRUE(sheet);
+        if (byReader) {
+            ASSERT_NO_FATAL_FAILURE(keysOnHome());
+            pressHeard(QString::fromUtf8("New document…"));
+        } else {
+            button->forceActiveFocus(Qt::TabFocusReason);
+            pressKey(Qt::Key_Space);
+        }
+        ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
+        settle(300);
+        readerComes();
+        if (byReader)
+            press(QAccessible::Button, "Cancel");
+        else
+            pressKey(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
+        settle(500);
+        EXPECT_EQ(window()->activeFocusItem(), button)
+            << "the keys are on " << nameOf(window()->activeFocusItem()).toStdString();
     }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
