@@ -36,11 +36,15 @@ bool warming(bool kickingOff, bool bgRunning, bool enrichRunning, qint64 ready)
     return kickingOff || ((bgRunning || enrichRunning) && ready == 0);
 }
 
-Line statusLine(bool idleWaiting, bool warming, qint64 toGo)
+Line statusLine(bool paused, bool idleWaiting, bool warming, qint64 toGo)
 {
     // Nothing left: no wait for idle time, and nothing "to go".
     if (toGo <= 0 && !warming)
         return {QStringLiteral("Nothing left to read — new files are read as they arrive."), QStringLiteral("fgMuted")};
+    // Paused, nothing starts however idle the computer is: no wait to
+    // speak of, only what is left for "Resume".
+    if (paused)
+        return {QStringLiteral("Paused — ") + groupedNumber(toGo) + QStringLiteral(" to go."), QStringLiteral("solar")};
     if (idleWaiting)
         return {QStringLiteral("Waiting until your computer is idle — ") + groupedNumber(toGo)
                     + QStringLiteral(" to go. Heavy work resumes after 5 min of no activity (turn off “Only work when "
@@ -359,7 +363,9 @@ void MakeSearchableView::refresh()
     m_readyText = groupedNumber(m_totals.ready);
     m_totalText = groupedNumber(m_totals.total);
     m_warming = MakeSearchable::warming(e->enrichKickingOff(), e->bgRunning(), e->enrichRunning(), m_totals.ready);
-    m_status = MakeSearchable::statusLine(e->enrichIdleWaiting(), m_warming, m_totals.toGo);
+    // A pass that runs while paused wins, as it does on the card.
+    m_status = MakeSearchable::statusLine(e->enrichPaused() && !e->bgRunning(), e->enrichIdleWaiting(), m_warming,
+                                          m_totals.toGo);
     m_memoryText = memoryLine(e->appMemoryBytes(), e->vlmPassRunning());
     const EnrichmentState::OptText scope = e->enrichScopeLabel();
     m_scopeText = scope ? QStringLiteral("Scoped to ") + *scope : QString();

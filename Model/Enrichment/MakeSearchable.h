@@ -37,13 +37,14 @@ Totals totals(bool scoped, qint64 universeTotal, qint64 universeReady, qint64 to
 // Work has started but nothing can be counted yet.
 bool warming(bool kickingOff, bool bgRunning, bool enrichRunning, qint64 ready);
 
-// The status line under the bar, with its colour token.
+// The status line under the bar, with its colour token: paused by the
+// person, waiting for idle time, still to go, or warming up.
 struct Line {
     QString text;
     QString tone;
     friend bool operator==(const Line&, const Line&) = default;
 };
-Line statusLine(bool idleWaiting, bool warming, qint64 toGo);
+Line statusLine(bool paused, bool idleWaiting, bool warming, qint64 toGo);
 
 // "Using 412 MB" of the application's own memory, then the caption model's
 // note while it runs; empty before the first reading.

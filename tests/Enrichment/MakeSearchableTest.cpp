@@ -51,22 +51,40 @@ TEST(MakeSearchable, WarmingRuleAndStatusLinePriority)
         EXPECT_EQ(warming(c.kickingOff, c.bg, c.drain, c.ready), c.warming)
             << c.kickingOff << c.bg << c.drain << " ready " << c.ready;
 
-    EXPECT_EQ(statusLine(false, false, 1234).text,
-              QLocale().toString(1234) + " still to go · running in the background when your computer is idle.");
-    EXPECT_EQ(statusLine(false, false, 0).tone, "fgMuted");
-    // With every file ready, no line waits for idle time or counts 0 to go.
-    for (const bool idle : {false, true}) {
-        EXPECT_EQ(statusLine(idle, false, 0).text, "Nothing left to read — new files are read as they arrive.") << idle;
-        EXPECT_EQ(statusLine(idle, false, 0).tone, "fgMuted") << idle;
+    // The status line: the first rule that holds decides.
+    const QString waitingFor4 = QStringLiteral(
+        "Waiting until your computer is idle — 4 to go. Heavy work resumes after 5 min of no activity (turn off “Only "
+        "work when your computer is idle” below to run now).");
+    const QString startingLine = QStringLiteral(
+        "Starting — warming up the on-device models and reading the first files. This can take a moment.");
+    const QString nothingLeft = QStringLiteral("Nothing left to read — new files are read as they arrive.");
+    struct LineCase {
+        const char* what;
+        bool paused;
+        bool idle;
+        bool warming;
+        qint64 toGo;
+        QString text;
+        QString tone;
+    };
+    const LineCase lines[] = {
+        {"still to go", false, false, false, 1234,
+         QLocale().toString(1234) + " still to go · running in the background when your computer is idle.", "fgMuted"},
+        // With every file ready, no line waits for idle time or counts 0 to go.
+        {"nothing left", false, false, false, 0, nothingLeft, "fgMuted"},
+        {"nothing left, idle-waiting", false, true, false, 0, nothingLeft, "fgMuted"},
+        {"nothing left, paused", true, true, false, 0, nothingLeft, "fgMuted"},
+        {"warming", false, false, true, 4, startingLine, "aurora"},
+        {"idle-waiting wins over warming", false, true, true, 4, waitingFor4, "solar"},
+        // Paused, nothing waits for idle time: the line says what is left.
+        {"paused while idle-waiting", true, true, false, 4, "Paused — 4 to go.", "solar"},
+        {"paused", true, false, false, 1234, "Paused — " + QLocale().toString(1234) + " to go.", "solar"},
+    };
+    for (const LineCase& c : lines) {
+        const Line line = statusLine(c.paused, c.idle, c.warming, c.toGo);
+        EXPECT_EQ(line.text, c.text) << c.what;
+        EXPECT_EQ(line.tone, c.tone) << c.what;
     }
-    const Line warmingLine = statusLine(false, true, 4);
-    EXPECT_TRUE(warmingLine.text.startsWith("Starting — warming up the on-device models"));
-    EXPECT_EQ(warmingLine.tone, "aurora");
-    // Idle-waiting wins over warming.
-    const Line waiting = statusLine(true, true, 4);
-    EXPECT_TRUE(waiting.text.startsWith("Waiting until your computer is idle — 4 to go.")) << waiting.text.toStdString();
-    EXPECT_TRUE(waiting.text.contains("turn off “Only work when your computer is idle” below to run now"));
-    EXPECT_EQ(waiting.tone, "solar");
 }
 
 TEST(MakeSearchable, MemoryLine)

@@ -369,8 +369,9 @@ TEST_F(PrepScreenTest, EmptyLibrary)
 }
 
 // "Pause" on the "Do everything now" card with background work on (as it is
-// out of the box) pauses it: the card says so and offers "Resume", which
-// picks the work up again and brings back "Pause".
+// out of the box) pauses it: the card and the status line say so (no longer
+// waiting for the computer to be idle) and the card offers "Resume", which
+// picks the work up again and brings back "Pause" and the wait.
 TEST_F(PrepScreenTest, PauseWithBackgroundWorkOnOffersResume)
 {
     fixtureLibrary();
@@ -383,6 +384,9 @@ TEST_F(PrepScreenTest, PauseWithBackgroundWorkOnOffersResume)
     auto button = [&] { return item("doEverythingButton")->property("title").toString(); };
     EXPECT_EQ(subtitle(), "On — runs quietly when your computer is idle.");
     ASSERT_EQ(button(), "Pause");
+    // (The person is at the keyboard: the work waits for idle time.)
+    const QString waiting = QStringLiteral("Waiting until your computer is idle — 4 to go.");
+    EXPECT_EQ(text("statusLine").left(waiting.size()), waiting);
 
     QMetaObject::invokeMethod(item("doEverythingButton"), "clicked");
     settle(100);
@@ -391,6 +395,8 @@ TEST_F(PrepScreenTest, PauseWithBackgroundWorkOnOffersResume)
     EXPECT_EQ(subtitle(), "Paused — pick up where it left off.");
     ASSERT_EQ(button(), "Resume");
     EXPECT_TRUE(shown("stopEverything"));
+    EXPECT_EQ(text("statusLine"), "Paused — 4 to go.");
+    shot(w, "prep-paused-light");
 
     QMetaObject::invokeMethod(item("doEverythingButton"), "clicked");
     settle(100);
@@ -398,5 +404,6 @@ TEST_F(PrepScreenTest, PauseWithBackgroundWorkOnOffersResume)
     EXPECT_TRUE(e->backgroundEnrich());
     EXPECT_EQ(state->shell()->toastMsg().value_or(QString()), "Resumed");
     EXPECT_EQ(button(), "Pause");
+    EXPECT_EQ(text("statusLine").left(waiting.size()), waiting);
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
