@@ -211,12 +211,17 @@ ApplicationWindow {
     // (the loader holds none yet) came with that screen, as a sheet it puts
     // up on arrival: no control opened it, not even the one whose menu
     // entry brought the screen, and closing, it (and what was opened from
-    // it) gives the keys to the first control of the screen, unless they
-    // are on a control of the screen by then.
+    // it, also as the keys come out of it: the studio's new-document sheet
+    // that its start chooser's "Start new" asks for as it closes) gives the
+    // keys to the first control of the screen, unless they are on a control
+    // of the screen by then.
     // Each entry: {frame, opener, keysThen (what had the keys as it
     // opened), withScreen}, the innermost popup last.
     property var keysPopups: []
     property Item keysBefore: null
+    // Where the keys came out of a popup that came with its screen, until
+    // they move on.
+    property Item keysOutOfArrival: null
     function popupOpen(frame: Item): bool {
         return !!frame && frame.visible && frame.parent === keyFocus.Overlay.overlay;
     }
@@ -229,6 +234,8 @@ ApplicationWindow {
             return;
         const before = root.keysBefore;
         root.keysBefore = item;
+        const outOfArrival = root.keysOutOfArrival;
+        root.keysOutOfArrival = null;
         const frame = keyFocus.popupFrame();
         const stack = root.keysPopups;
         let at = -1;
@@ -239,7 +246,7 @@ ApplicationWindow {
             return;
         if (frame && at < 0) {
             // Into a popup that has just opened.
-            let withScreen = !screenBody.item;
+            let withScreen = !screenBody.item || (!!outOfArrival && before === outOfArrival);
             let opener = withScreen ? null : root.openerOf(before);
             for (let i = stack.length - 1; i >= 0; --i)
                 if (!root.popupOpen(stack[i].frame) && root.keyFocusInside(opener, stack[i].frame)) {
@@ -259,6 +266,8 @@ ApplicationWindow {
             // (Those under one that came with its screen were the screen
             // before's, as the menu whose entry brought it.)
             const lowest = closed.find(e => e.withScreen) ?? closed[0];
+            if (lowest.withScreen)
+                root.keysOutOfArrival = item;
             Qt.callLater(() => root.keysBackFromPopup(lowest.opener, lowest.keysThen, frame, lowest.withScreen));
         }
     }

@@ -202,6 +202,7 @@ TEST_F(KeysBackToOpener, ASheetThatCameWithItsScreenGivesTheKeysToTheScreen)
         Way way; // how the bar's menu is worked
         QString sheet;
         QString closer; // pressed by a screen reader; none: Escape
+        bool startNew = false; // the chooser's "Start new" first, by keys: the new-document sheet it asks for is put away
     };
     // (A brand alone first; the saved projects come with the chooser.)
     const std::vector<Case> cases{
@@ -212,6 +213,8 @@ TEST_F(KeysBackToOpener, ASheetThatCameWithItsScreenGivesTheKeysToTheScreen)
         {"the start chooser, the menu by the pointer", false, Way::pointer, "studioStartSheet", ""},
         {"the start chooser, the menu by a screen reader, closed by it", false, Way::reader, "studioStartSheet",
          "Close"},
+        {"the new-document sheet the start chooser's Start new asked for", false, Way::keys, "studioStartSheet", "",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -255,6 +258,14 @@ TEST_F(KeysBackToOpener, ASheetThatCameWithItsScreenGivesTheKeysToTheScreen)
         readerComes();
         QQuickItem* frame = sheet->property("contentItem").value<QQuickItem*>()->parentItem();
         ASSERT_TRUE(frame && frame->isAncestorOf(window()->activeFocusItem())) << keysName().toStdString();
+        if (c.startNew) {
+            ASSERT_EQ(keysName(), "Start new");
+            pressKey(Qt::Key_Return);
+            sheet = item("studioScreen")->findChild<QObject*>("studioNewDocSheet");
+            ASSERT_TRUE(sheet);
+            ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); })) << "no new-document sheet";
+            settle(300);
+        }
 
         if (c.closer.isEmpty())
             pressKey(Qt::Key_Escape);
