@@ -1,15 +1,13 @@
 #include "Platform/Desktop/AppLauncher.h"
 
+#include "Platform/Desktop/WatchedLaunch.h"
 #include "Platform/DesktopApps.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
-
-#include <memory>
 
 namespace AppLauncher {
 
@@ -43,24 +41,16 @@ bool openWebAddress(const QUrl& url)
 void openWebAddress(const QUrl& url, QObject* context, std::function<void(bool opened)> done, const QString& opener,
                     int waitMs)
 {
-    // Told once, whichever of exit, failure or the wait comes first.
-    struct Once {
-        QPointer<QObject> context;
-        std::function<void(bool)> done;
-        bool told = false;
-        void tell(bool opened)
-        {
-            if (told)
-                return;
-            told = true;
-            if (context && done)
-                done(opened);
-        }
+    // Told on the next turn of the event loop, as an opener's answer is.
+    const auto notOpened = [context, done] {
+        QTimer::singleShot(0, context, [done] {
+            if (done)
+                done(false);
+        });
     };
-    auto once = std::make_shared<Once>(Once{context, std::move(done)});
     const QString scheme = url.scheme();
     if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
-        QTimer::singleShot(0, context, [once] { once->tell(false); });
+        notOpened();
         return;
     }
     QString program = opener;
@@ -68,30 +58,15 @@ void openWebAddress(const QUrl& url, QObject* context, std::function<void(bool o
         program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"), {QStringLiteral("/usr/bin")});
     if (program.isEmpty())
         program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (program.isEmpty()) {
-        QTimer::singleShot(0, context, [once] { once->tell(false); });
-        return;
-    }
-    // Unparented, so neither the context's end nor the wait kills a browser
-    // the opener runs in the foreground; it deletes itself when it exits.
-    auto* process = new QProcess;
-    process->setProgram(program);
-    process->setArguments({url.toString(QUrl::FullyEncoded)});
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::finished, process, [process, once](int code, QProcess::ExitStatus status) {
-        once->tell(status == QProcess::NormalExit && code == 0);
-        process->deleteLater();
-    });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, once](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        once->tell(false);
-        process->deleteLater();
-    });
-    QTimer::singleShot(waitMs, context, [once] { once->tell(true); });
-    process->start();
+    // The opener is never stopped from here: one that runs the browser in
+    // the foreground is let go with it once the watch is over.
+    const bool started = WatchedLaunch::start(program, {url.toString(QUrl::FullyEncoded)}, waitMs, context,
+                                              [done](const WatchedLaunch::Outcome& outcome) {
+                                                  if (done)
+                                                      done(outcome.succeeded());
+                                              });
+    if (!started)
+        notOpened();
 }
 
 } // namespace AppLauncher

@@ -1,8 +1,8 @@
 // Bringing another application forward: an installed application by its
 // desktop-file id (launched the way the desktop launches it, which also
 // raises a running one), a program by its path, a web address in the default
-// browser. No shell is involved and failures are not reported beyond the
-// Boolean.
+// browser. No shell reads a path or an address, and failures are not
+// reported beyond the Boolean (or, for a web address, the answer).
 #pragma once
 
 #include <QString>
@@ -31,7 +31,7 @@ bool openWebAddress(const QUrl& url);
 // or crashes. An opener still running after `waitMs` has started a browser
 // that keeps it (some desktops' openers wait for it): that counts as opened.
 // `done` is not called when `context` is destroyed first; the opener itself
-// is never killed.
+// is never killed (WatchedLaunch).
 void openWebAddress(const QUrl& url, QObject* context, std::function<void(bool opened)> done,
                     const QString& opener = {}, int waitMs = 10000);
 
