@@ -42,7 +42,8 @@ void onMainThread(std::function<void()> fn)
 AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_services(std::move(services))
 {
     m_services.fillDefaults();
-    // "Reveal" and "Open in Files" without a file manager say so.
+    // "Reveal" and "Open in Files" without a file manager say so, and so
+    // does "Open" of a file no program opens.
     // What was just done stays in front: after "Restored “a.txt”" the note of
     // the missing file manager follows it instead of taking its place.
     FileOpener::setFailureReporter([self = QPointer<AppState>(this)](const QString& message) {

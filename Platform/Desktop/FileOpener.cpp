@@ -1,5 +1,6 @@
 #include "Platform/Desktop/FileOpener.h"
 
+#include "Platform/Desktop/WatchedLaunch.h"
 #include "Platform/Paths.h"
 
 #include <QDBusConnection>
@@ -127,28 +128,32 @@ void reportFailure(const QString& text)
         failureReporter()(text);
 }
 
-// Opens `folder` with the desktop's opener as a child of ours, so that its
-// answer is heard: xdg-open ends with a non-zero status when no program
-// takes the folder. `failure` is what the user is told then.
-void openFolder(const QString& folder, const QString& failure)
+// How the desktop's opener is used (setOpenerWatchMs, setOpenThroughUrlHandler).
+struct OpenerSettings {
+    int watchMs = 10'000;
+    bool throughUrlHandler = false;
+};
+
+OpenerSettings& openerSettings()
 {
-    auto* opener = new QProcess;
-    opener->setProgram(QStringLiteral("xdg-open"));
-    opener->setArguments({folder});
-    opener->setStandardOutputFile(QProcess::nullDevice());
-    opener->setStandardErrorFile(QProcess::nullDevice());
-    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, failure](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
+    static OpenerSettings settings;
+    return settings;
+}
+
+// Hands `target` (a file or a folder) to the desktop's opener and tells
+// `failure` when it did not open: xdg-open ends with a non-zero status when
+// no program takes the target (3 when it finds none, 4 when the one it found
+// failed). An opener still running when the watch is over has become, or
+// waits on, the program that shows the target, and is let go to stay open.
+void openWithOpener(const QString& target, const QString& failure)
+{
+    const bool started = WatchedLaunch::start(QStringLiteral("xdg-open"), {target}, openerSettings().watchMs, nullptr,
+                                              [failure](const WatchedLaunch::Outcome& outcome) {
+                                                  if (!outcome.succeeded())
+                                                      reportFailure(failure);
+                                              });
+    if (!started)
         reportFailure(failure);
-        opener->deleteLater();
-    });
-    QObject::connect(opener, &QProcess::finished, opener, [opener, failure](int code, QProcess::ExitStatus status) {
-        if (status != QProcess::NormalExit || code != 0)
-            reportFailure(failure);
-        opener->deleteLater();
-    });
-    opener->start();
 }
 
 } // namespace
@@ -218,10 +223,10 @@ void reveal(const QStringList& paths)
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return;
-    openFolder(QFileInfo(paths.first()).absolutePath(), noFileManagerText(paths));
+    openWithOpener(QFileInfo(paths.first()).absolutePath(), noFileManagerText(paths));
 }
 
-void showFolder(const QString& folder) { openFolder(folder, noFileManagerText(folder)); }
+void showFolder(const QString& folder) { openWithOpener(folder, noFileManagerText(folder)); }
 
 QString goneText(const QString& path)
 {
@@ -230,6 +235,17 @@ QString goneText(const QString& path)
     return QStringLiteral("Couldn't open “") + name + QStringLiteral("”: it is no longer in ")
         + QDir::toNativeSeparators(info.absolutePath()) + QStringLiteral(" — moved or deleted since the last scan.");
 }
+
+QString noProgramText(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName().isEmpty() ? path : info.fileName();
+    return QStringLiteral("Couldn't open “") + name + QStringLiteral("” — no program is set up to open it.");
+}
+
+void setOpenThroughUrlHandler(bool on) { openerSettings().throughUrlHandler = on; }
+
+void setOpenerWatchMs(int ms) { openerSettings().watchMs = ms; }
 
 void open(const QString& path, const QString& ext, bool isPackage)
 {
@@ -249,7 +265,10 @@ void open(const QString& path, const QString& ext, bool isPackage)
             QDesktopServices::openUrl(QUrl::fromLocalFile(path));
         return;
     case Action::open:
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        if (openerSettings().throughUrlHandler)
+            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        else
+            openWithOpener(path, noProgramText(path));
         return;
     }
 }

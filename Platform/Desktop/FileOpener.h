@@ -22,9 +22,11 @@ Action decide(const QString& path, const QString& ext, bool isPackage);
 
 // Carries out `decide`. An item that is no longer there (moved or deleted
 // since the index saw it) opens nothing, and the failure reporter says so
-// (`goneText`); other failures are not reported.
+// (`goneText`). A document goes to the desktop's opener (xdg-open); when no
+// program opens it, the failure reporter says so too (`noProgramText`).
 void open(const QString& path, const QString& ext, bool isPackage);
 QString goneText(const QString& path);
+QString noProgramText(const QString& path);
 
 // Shows the item selected in the file manager (FileManager1 over D-Bus),
 // else opens the folder that holds it with the desktop's opener (xdg-open).
@@ -47,5 +49,15 @@ void setFailureReporter(std::function<void(const QString& message)> report);
 // copies of one file: how many, and the folders they are in).
 QString noFileManagerText(const QString& path);
 QString noFileManagerText(const QStringList& paths);
+
+// How long the desktop's opener is watched for its answer (10 s). It fails
+// within moments; one still running after this shows what it opened, or
+// waits on the program that does, and is let go to stay open.
+void setOpenerWatchMs(int ms);
+
+// For tests that catch opened files with QDesktopServices' URL handler of the
+// file scheme: while on, `open` hands documents to QDesktopServices::openUrl
+// (which gives them to that handler) instead of to the desktop's opener.
+void setOpenThroughUrlHandler(bool on);
 
 } // namespace FileOpener

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QUrl>
 #include <QMap>
 #include <QRect>
 #include <QRegularExpression>
@@ -295,6 +296,18 @@ void JourneyDesktop::recordOpener(const QString& record)
     writeFile(script, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\n").arg(record).toUtf8());
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     m_env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + m_env.value(QStringLiteral("PATH")));
+}
+
+QStringList JourneyDesktop::openedFiles(const QString& record)
+{
+    QStringList out;
+    QFile f(record);
+    if (f.open(QIODevice::ReadOnly))
+        for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QUrl address(line.trimmed());
+            out << (address.isLocalFile() ? address.toLocalFile() : line.trimmed());
+        }
+    return out;
 }
 
 void JourneyDesktop::doubleClick(QPoint at) const

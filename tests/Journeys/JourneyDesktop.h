@@ -95,6 +95,9 @@ public:
     // PATH of what starts here from now on; it appends what it is asked to
     // open, a line a call, to `record`, and opens nothing.
     void recordOpener(const QString& record);
+    // What that stand-in was handed, a file a line, each as a local path (a
+    // path or a file:// address).
+    static QStringList openedFiles(const QString& record);
     // Waits for the first of `readings` (the ways text recognition reads one
     // label: "Choose Folder...", "Choose Folder") and clicks it.
     bool clickAnyWords(const QStringList& readings, int timeoutMs, int scale = 2);

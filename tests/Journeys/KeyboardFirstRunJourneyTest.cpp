@@ -27,17 +27,6 @@ namespace {
 
 const QString kApp = QStringLiteral("Korvane");
 
-// The addresses the desktop's opener was handed, a file a line.
-QStringList openedFiles(const QString& record)
-{
-    QStringList out;
-    QFile f(record);
-    if (f.open(QIODevice::ReadOnly))
-        for (const QString& line : QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts))
-            out << QUrl(line.trimmed()).toLocalFile();
-    return out;
-}
-
 } // namespace
 
 TEST(KeyboardFirstRunJourney, OnboardingAFolderTheFirstSearchAndAResultFromTheKeyboardAlone)
@@ -140,7 +129,7 @@ TEST(KeyboardFirstRunJourney, OnboardingAFolderTheFirstSearchAndAResultFromTheKe
         << desktop.screenText().toStdString();
     EXPECT_FALSE(desktop.screenText().contains("groceries")) << desktop.screenText().toStdString();
     desktop.shot("journey-keyboard-firstrun-6-found");
-    EXPECT_EQ(openedFiles(opened), QStringList{}) << "Return in the field only searches";
+    EXPECT_EQ(JourneyDesktop::openedFiles(opened), QStringList{}) << "Return in the field only searches";
 
     // A result opens on Return.
     path.clear();
@@ -149,7 +138,7 @@ TEST(KeyboardFirstRunJourney, OnboardingAFolderTheFirstSearchAndAResultFromTheKe
     desktop.key("Return");
     QStringList asked;
     for (QDeadlineTimer deadline(kHangMs); !deadline.hasExpired() && asked.isEmpty(); QThread::msleep(200))
-        asked = openedFiles(opened);
+        asked = JourneyDesktop::openedFiles(opened);
     EXPECT_EQ(asked, QStringList{projects + "/" + chosen});
 
     EXPECT_EQ(desktop.mappedWindowNames(), QStringList{"Korvane"});

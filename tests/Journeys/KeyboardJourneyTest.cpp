@@ -199,12 +199,8 @@ TEST(KeyboardJourney, AFindSearchAndItsSelectionPanelFromTheKeyboardAlone)
     desktop.key("Return");
     // (The opener is handed the file's address, a line a call.)
     QStringList asked;
-    for (QDeadlineTimer deadline(kHangMs); !deadline.hasExpired() && asked.isEmpty(); QThread::msleep(200)) {
-        QFile f(opened);
-        if (f.open(QIODevice::ReadOnly))
-            for (const QString& line : QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts))
-                asked << QUrl(line.trimmed()).toLocalFile();
-    }
+    for (QDeadlineTimer deadline(kHangMs); !deadline.hasExpired() && asked.isEmpty(); QThread::msleep(200))
+        asked = JourneyDesktop::openedFiles(opened);
     EXPECT_EQ(asked, QStringList{docs + "/" + chosen});
     EXPECT_TRUE(app.quit()) << app.log().toStdString();
     EXPECT_EQ(app.qmlProblems(), QStringList{});
