@@ -12,6 +12,9 @@ QPointer<QQuickItem> g_pressedByScreenReader;
 // Its window then, and whether there was a control at all.
 QPointer<QQuickWindow> g_windowThen;
 bool g_pressedAControl = false;
+// Whether it was in a popup (a menu's entry): it leaves the window as its
+// popup closes, and the popup gives the keys back to its own opener.
+bool g_inPopup = false;
 // The count of the person's presses then: a later key or pointer press
 // forgets the screen reader's.
 unsigned g_pressesThen = 0;
@@ -32,6 +35,9 @@ void pressed(QQuickItem* item)
     g_pressedByScreenReader = control;
     g_windowThen = control ? control->window() : nullptr;
     g_pressedAControl = control != nullptr;
+    g_inPopup = false;
+    for (QQuickItem* up = control; up && !g_inPopup; up = up->parentItem())
+        g_inPopup = up->inherits("QQuickPopupItem");
     g_pressesThen = LastInput::presses();
 }
 
@@ -45,7 +51,7 @@ QQuickItem* in(const QQuickWindow* window)
 
 bool wentFrom(const QQuickWindow* window)
 {
-    if (!g_pressedAControl || !window || g_windowThen != window || LastInput::presses() != g_pressesThen)
+    if (!g_pressedAControl || g_inPopup || !window || g_windowThen != window || LastInput::presses() != g_pressesThen)
         return false;
     // (A control whose screen went is out of the window before it is deleted.)
     const QQuickItem* control = g_pressedByScreenReader;

@@ -25,7 +25,8 @@ QQuickItem* in(const QQuickWindow* window);
 // Whether the control a screen reader pressed last in `window` has left it
 // since, nothing pressed in a window meanwhile: it went with the screen it
 // was on, as a card's "Open" does, and the keys, which stayed where they
-// were, are not where the person is.
+// were, are not where the person is. (Not an entry of a menu: its menu
+// gives the keys back to the menu's button, as it does after the keyboard.)
 bool wentFrom(const QQuickWindow* window);
 
 } // namespace ScreenReaderOpener

@@ -410,5 +410,19 @@ TEST_F(KeysBackToOpener, AScreenAScreenReaderOpensFromTheScreenBeforeHasTheKeys)
     settle(600);
     EXPECT_EQ(state->shell()->screen(), AppScreen::home);
     EXPECT_EQ(keysName(), "Home");
+
+    // The bar's Menu and its entry "Package & transfer", both pressed by the
+    // screen reader: the menu gives the keys back to its button, as it does
+    // after the keyboard chose the entry. (The bar gathers its screens into
+    // Menu at this width.)
+    w->resize(1200, 900);
+    settle(300);
+    readerComes();
+    ASSERT_NO_FATAL_FAILURE(press(QAccessible::ButtonMenu, "Menu"));
+    readerComes();
+    ASSERT_NO_FATAL_FAILURE(press(QAccessible::MenuItem, "Package & transfer"));
+    settle(600);
+    EXPECT_EQ(state->shell()->screen(), AppScreen::package);
+    EXPECT_EQ(keysName(), "Menu");
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
