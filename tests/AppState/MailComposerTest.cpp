@@ -6,6 +6,8 @@
 // nothing is said and the program is left running.
 #include "AppStateFixture.h"
 
+#include "tests/support/StandInTool.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -19,34 +21,16 @@ protected:
     QString record() const { return home.root() + "/args.txt"; }
     QString report() const { return home.root() + "/my report.pdf"; }
 
-    // A stand-in for xdg-email that writes its process id and arguments to
-    // the record, says `complaint` on its error output and ends with
-    // `status`; or, given `seconds`, stays that long instead (as a mail
-    // program stays open).
+    // A stand-in for xdg-email (StandInTool), the share service looking for
+    // it in its folder.
     void installTool(int status, const QByteArray& complaint = {}, int seconds = 0)
     {
-        QFile::remove(record());
-        QByteArray script = "#!/bin/sh\nprintf '%s\\n' \"$$\" \"$@\" > '" + record().toUtf8() + "'\n";
-        if (!complaint.isEmpty())
-            script += "echo '" + complaint + "' >&2\n";
-        if (seconds > 0)
-            script += "exec sleep " + QByteArray::number(seconds) + "\n";
-        script += "exit " + QByteArray::number(status) + "\n";
-        ASSERT_TRUE(writeFile(tools() + "/xdg-email", script));
-        ASSERT_TRUE(QFile::setPermissions(tools() + "/xdg-email", QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        ASSERT_NO_FATAL_FAILURE(tool.install(status, seconds, complaint));
         state->fileActions()->shareService.folders = {tools()};
     }
-    // The tool's arguments once it ran (its process id left out).
-    QStringList toolArgs()
-    {
-        if (!waitUntil([&] { return QFile(record()).size() > 0; }))
-            return {};
-        QStringList lines = QString::fromUtf8(readAll(record())).split('\n', Qt::SkipEmptyParts);
-        if (!lines.isEmpty())
-            lines.removeFirst();
-        return lines;
-    }
-    qint64 toolPid() { return QString::fromUtf8(readAll(record())).section('\n', 0, 0).toLongLong(); }
+    QStringList toolArgs() const { return tool.args(); }
+    qint64 toolPid() const { return tool.pid(); }
+    const StandInTool tool{tools(), QStringLiteral("xdg-email"), record()};
     std::optional<QString> toastWithin(int ms)
     {
         waitUntil([&] { return state->shell()->toastMsg().has_value(); }, ms);

@@ -7,6 +7,7 @@
 #include "AppStateFixture.h"
 
 #include "Platform/Desktop/FileOpener.h"
+#include "tests/support/StandInTool.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,28 +65,11 @@ protected:
     // would read.
     QString file() const { return home.home() + "/Documents/field notes; $(touch pwned) 'v2'.xyz"; }
 
-    // A stand-in for xdg-open that writes its process id and arguments to the
-    // record, then ends with `status`, or given `seconds` stays that long
-    // instead (as a viewer the opener runs in the foreground stays open).
-    void installOpener(int status, int seconds = 0)
-    {
-        QByteArray script = "#!/bin/sh\nprintf '%s\\n' \"$$\" \"$@\" > '" + record().toUtf8() + "'\n";
-        if (seconds > 0)
-            script += "exec sleep " + QByteArray::number(seconds) + "\n";
-        script += "exit " + QByteArray::number(status) + "\n";
-        ASSERT_TRUE(writeFile(tools() + "/xdg-open", script));
-        ASSERT_TRUE(QFile::setPermissions(tools() + "/xdg-open", QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    }
-    QStringList openerArgs()
-    {
-        if (!waitUntil([&] { return QFile(record()).size() > 0; }))
-            return {};
-        QStringList lines = QString::fromUtf8(readAll(record())).split('\n', Qt::SkipEmptyParts);
-        if (!lines.isEmpty())
-            lines.removeFirst();
-        return lines;
-    }
-    qint64 openerPid() { return QString::fromUtf8(readAll(record())).section('\n', 0, 0).toLongLong(); }
+    // A stand-in for xdg-open (StandInTool), first on the PATH.
+    void installOpener(int status, int seconds = 0) { ASSERT_NO_FATAL_FAILURE(opener.install(status, seconds)); }
+    QStringList openerArgs() const { return opener.args(); }
+    qint64 openerPid() const { return opener.pid(); }
+    const StandInTool opener{tools(), QStringLiteral("xdg-open"), record()};
     std::optional<QString> toastWithin(int ms)
     {
         waitUntil([&] { return state->shell()->toastMsg().has_value(); }, ms);
