@@ -2,8 +2,11 @@
 
 #include "Platform/Log.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -63,6 +66,43 @@ void nameRows(QQuickListView* list)
             QQuickAccessibleAttached::setProperty(row, "name", name.toString());
     }
 }
+
+// Tab from a panel's path bar goes on to its list of files or folders. Qt's
+// bar asks for that, but a Tab its buttons do not take moves the keys on
+// from the button itself, past the list to the filter and the buttons, and
+// no Tab came back to the list. So the press is read as it reaches the
+// window, before any item has it.
+class TabToList : public QObject {
+public:
+    TabToList(QQuickItem* bar, QQuickItem* list) : QObject(bar), m_bar(bar), m_list(list)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWindowType() || !m_bar || !m_list
+            || !m_list->isVisible() || !m_bar->window() || watched != m_bar->window())
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Tab || key->modifiers() != Qt::NoModifier)
+            return false;
+        // (From the bar's last control only: Tab goes through the bar first.)
+        QQuickItem* at = m_bar->window()->activeFocusItem();
+        if (!at || !m_bar->isAncestorOf(at))
+            return false;
+        QQuickItem* next = at->nextItemInFocusChain(true);
+        if (next && m_bar->isAncestorOf(next))
+            return false;
+        m_list->forceActiveFocus(Qt::TabFocusReason);
+        return m_list->hasActiveFocus();
+    }
+
+private:
+    QPointer<QQuickItem> m_bar;
+    QPointer<QQuickItem> m_list;
+};
 
 // The ring of a folder panel's list (a property of the list).
 constexpr char kRing[] = "korvaneListRing";
@@ -167,6 +207,8 @@ void nameFileParts(QQuickFileDialogImpl* panel)
     if (!parts)
         return;
     nameUpButton(parts->breadcrumbBar());
+    if (parts->breadcrumbBar() && parts->fileDialogListView())
+        new TabToList(parts->breadcrumbBar(), parts->fileDialogListView());
     if (QQuickItem* field = parts->fileNameTextField()) {
         const QString label = parts->fileNameLabel() ? parts->fileNameLabel()->property("text").toString() : QString();
         QQuickAccessibleAttached::setProperty(field, "name", label.isEmpty() ? QStringLiteral("File name") : label);
@@ -237,6 +279,8 @@ void holdWindow(QObject* object)
             auto* parts = qobject_cast<QQuickFolderDialogImplAttached*>(
                 qmlAttachedPropertiesObject<QQuickFolderDialogImpl>(folders, false));
             nameUpButton(parts ? parts->breadcrumbBar() : nullptr);
+            if (parts && parts->breadcrumbBar() && folderList(folders))
+                new TabToList(parts->breadcrumbBar(), folderList(folders));
         }
         chooseShownFolder(folders);
     }

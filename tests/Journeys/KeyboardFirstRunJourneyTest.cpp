@@ -77,7 +77,8 @@ TEST(KeyboardFirstRunJourney, OnboardingAFolderTheFirstSearchAndAResultFromTheKe
         << why.toStdString();
     desktop.shot("journey-keyboard-firstrun-3-typed");
     path.clear();
-    ASSERT_TRUE(moveFocusTo(desktop, "Tab", "Choose", 8, &path, "push button")) << path.join(" | ").toStdString();
+    // Through the path bar's buttons and the list of folders.
+    ASSERT_TRUE(moveFocusTo(desktop, "Tab", "Choose", 12, &path, "push button")) << path.join(" | ").toStdString();
     desktop.key("space");
     // The dialog goes; the folder waits on the card.
     ASSERT_TRUE(waitForAtspi(kApp, "list item", QRegularExpression("^~/Work/Projects$"), 1, kHangMs, &why))

@@ -295,3 +295,68 @@ TEST_F(FilePanelKinds, APanelStartsAtHomeWhereItsFolderIsNotThere)
     EXPECT_FALSE(drawnPanel());
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
+
+// Once Tab or Shift+Tab has taken the keys from a panel's list to its path
+// bar, filter or buttons, they come round to the list again: in a file panel
+// (the on-device model's) and in a folder panel (Sources' "Add a folder…").
+TEST_F(FilePanelKinds, TabAndShiftTabComeRoundToThePanelsList)
+{
+    ASSERT_TRUE(openOnScreen("home", "light"));
+    const struct {
+        const char* what;
+        QString screen;
+        QString opener;
+        const char* list;
+    } panels[] = {
+        {"a file panel", "settings", QString::fromUtf8("Choose model file…"), "fileDialogListView"},
+        {"a folder panel", "locations", QString::fromUtf8("Add a folder…"), "fileDialogListView"}, // (so named by Qt)
+    };
+    for (const auto& p : panels) {
+        SCOPED_TRACE(p.what);
+        state->shell()->goScreen(p.screen);
+        settle(600);
+        readerComes();
+        click(QAccessible::Button, p.opener);
+        readerComes();
+        QQuickItem* list = nullptr;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+            if (!i || list)
+                return;
+            if (i->objectName() == QLatin1String(p.list) && i->isVisible())
+                list = i;
+            for (QQuickItem* c : i->childItems())
+                walk(c);
+        };
+        walk(window()->contentItem());
+        ASSERT_TRUE(list) << "the panel did not come up";
+        const auto inList = [&] {
+            QQuickItem* at = window()->activeFocusItem();
+            return at && (at == list || list->isAncestorOf(at));
+        };
+        ASSERT_TRUE(inList()) << "the keys are not on the list as it shows";
+        for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+            SCOPED_TRACE(mods == Qt::NoModifier ? "Tab" : "Shift+Tab");
+            // (A folder panel's keys start on the list itself, and Tab goes
+            // through its first row on the way out.)
+            for (int presses = 0; inList() && presses < 3; ++presses)
+                pressKey(Qt::Key_Tab, mods);
+            EXPECT_FALSE(inList()) << "Tab did not leave the list";
+            QStringList passed;
+            for (int presses = 0; !inList() && presses < 15; ++presses) {
+                pressKey(Qt::Key_Tab, mods);
+                passed << keysName();
+            }
+            EXPECT_TRUE(inList()) << "Tab never came back to the list; it went " << passed.join(", ").toStdString();
+            // On the way, through the path bar's buttons (its crumbs come
+            // after "Parent folder", the list after the crumbs).
+            if (mods == Qt::NoModifier) {
+                const qsizetype up = passed.indexOf("Parent folder");
+                EXPECT_TRUE(up >= 0 && up < passed.size() - 2) << passed.join(", ").toStdString();
+            }
+        }
+        pressKey(Qt::Key_Escape);
+        settle(300);
+        EXPECT_FALSE(list->isVisible());
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
