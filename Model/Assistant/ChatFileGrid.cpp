@@ -37,16 +37,7 @@ QHash<int, QByteArray> ChatFileRowModel::roleNames() const
     return names;
 }
 
-bool ChatFileRowModel::isPicture(const ScannedFile& file)
-{
-    if (file.isDir)
-        return false;
-    // The type the extension names, else the group the index gave the file.
-    QString group = TypeGroups::map().value(file.ext.toLower());
-    if (group.isEmpty())
-        group = file.group.value_or(QString());
-    return group == QLatin1String("Images") || group == QLatin1String("RAW");
-}
+bool ChatFileRowModel::isPicture(const ScannedFile& file) { return TypeGroups::isPicture(file.ext, file.group, file.isDir); }
 
 void ChatFileRowModel::setWorkingSetIds(const QSet<qint64>& ids)
 {

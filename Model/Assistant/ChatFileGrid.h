@@ -40,10 +40,7 @@ public:
 
     // Marks the rows of the working set's files (only changed rows are reported).
     void setWorkingSetIds(const QSet<qint64>& ids);
-    // Whether `file` is a picture (its type is of the Images or RAW group):
-    // its tile waits for the thumbnail behind the photo placeholder. Any
-    // other file (a document, a folder) shows its type instead, as the other
-    // file lists do, since most have no thumbnail at all.
+    // Whether `file` is a picture (TypeGroups::isPicture).
     static bool isPicture(const ScannedFile& file);
 
 private:

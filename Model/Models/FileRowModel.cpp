@@ -1,5 +1,7 @@
 #include "Model/Models/FileRowModel.h"
 
+#include "Model/Models/TypeGroups.h"
+
 #include <cmath>
 
 bool FileRowModel::sameValues(const ScannedFile& a, const ScannedFile& b)
@@ -142,6 +144,7 @@ QVariantMap FileRowModel::toMap(const ScannedFile& f)
                        {"modified", f.modified},
                        {"isPackage", f.isPackage},
                        {"isDir", f.isDir},
+                       {"isPicture", TypeGroups::isPicture(f.ext, f.group, f.isDir)},
                        {"accessed", f.accessed},
                        {"row", QVariant::fromValue(FileRow(f))}};
 }

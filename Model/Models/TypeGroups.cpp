@@ -145,6 +145,16 @@ void setCustomGroups(const QList<CustomGroup>& groups)
     customStorage() = groups;
 }
 
+bool isPicture(const QString& ext, const std::optional<QString>& indexedGroup, bool isDir)
+{
+    if (isDir)
+        return false;
+    QString name = map().value(ext.toLower());
+    if (name.isEmpty())
+        name = indexedGroup.value_or(QString());
+    return name == QLatin1String("Images") || name == QLatin1String("RAW");
+}
+
 std::optional<QString> group(const QString& ext)
 {
     const QString lower = ext.toLower();

@@ -54,6 +54,11 @@ void setCustomGroups(const QList<CustomGroup>& groups);
 
 // The group of an extension (any case, no dot); custom groups first.
 std::optional<QString> group(const QString& ext);
+// Whether a file is a picture (a photo or image: the Images or RAW group of
+// its extension's built-in type, else the group the index gave it), whose
+// tile waits for its thumbnail behind a photo placeholder; any other file, a
+// folder too, shows its type instead.
+bool isPicture(const QString& ext, const std::optional<QString>& indexedGroup, bool isDir);
 // Built-in groups in order, then the custom groups in list order.
 QList<Entry> order();
 // Every extension of the named group: built-in ones (in no particular order),

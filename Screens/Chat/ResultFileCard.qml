@@ -54,7 +54,7 @@ Pressable {
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 3
 
-        ChatPhotoTile {
+        FileTile {
             id: tile
             size: 78
             path: card.path

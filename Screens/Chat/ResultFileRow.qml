@@ -66,7 +66,7 @@ Rectangle {
                 onActivated: row.assistant.toggleSelection(row.fileId)
             }
         }
-        ChatPhotoTile {
+        FileTile {
             size: 42
             path: row.path
             modified: row.modified

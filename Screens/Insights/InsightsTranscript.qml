@@ -140,7 +140,16 @@ Flickable {
                                         id: cellColumn
                                         width: parent.width
                                         spacing: 3
-                                        InsightsPhotoTile { file: cell.modelData; anchors.horizontalCenter: parent.horizontalCenter }
+                                        FileTile {
+                                            anchors.horizontalCenter: parent.horizontalCenter
+                                            fill: Vesperin.onyx
+                                            path: cell.modelData.path || ""
+                                            ext: cell.modelData.ext || ""
+                                            modified: cell.modelData.modified || 0
+                                            fileSize: cell.modelData.size || 0
+                                            isDir: !!cell.modelData.isDir
+                                            isPicture: !!cell.modelData.isPicture
+                                        }
                                         Text {
                                             width: 78
                                             anchors.horizontalCenter: parent.horizontalCenter

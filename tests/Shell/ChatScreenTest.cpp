@@ -1065,7 +1065,7 @@ TEST_F(ChatScreenTest, ADocumentShowsItsTypeAndOnlyAPictureThePhotoPlaceholder)
     const auto standIn = [this](const QString& card) {
         QQuickItem* c = item(QStringLiteral("chatCard:") + card);
         QStringList out;
-        for (const char* part : {"chatTilePhoto", "chatTileTypeIcon", "chatTileType"})
+        for (const char* part : {"tilePhoto", "tileTypeIcon", "tileType"})
             if (QQuickItem* p = c ? findItem(c, QString::fromLatin1(part)) : nullptr; p && p->isVisible())
                 out << QString::fromLatin1(part);
         return out.join(QLatin1Char(','));
@@ -1074,14 +1074,14 @@ TEST_F(ChatScreenTest, ADocumentShowsItsTypeAndOnlyAPictureThePhotoPlaceholder)
     answered();
     ASSERT_TRUE(item(QStringLiteral("chatCard:notes.md"))) << chat().chat().messages.last().text.toStdString();
     const QString shownForNotes = standIn(QStringLiteral("notes.md"));
-    EXPECT_TRUE(shownForNotes == QStringLiteral("chatTileTypeIcon") || shownForNotes == QStringLiteral("chatTileType"))
+    EXPECT_TRUE(shownForNotes == QStringLiteral("tileTypeIcon") || shownForNotes == QStringLiteral("tileType"))
         << shownForNotes.toStdString();
     // As rows too.
     click(QStringLiteral("assistantLayoutSwitch"));
     settle(300);
     QQuickItem* row = item(QStringLiteral("chatRow:notes.md"));
     ASSERT_TRUE(row);
-    QQuickItem* photo = findItem(row, QStringLiteral("chatTilePhoto"));
+    QQuickItem* photo = findItem(row, QStringLiteral("tilePhoto"));
     EXPECT_TRUE(photo && !photo->isVisible());
     click(QStringLiteral("assistantLayoutSwitch"));
     settle(300);
@@ -1090,7 +1090,7 @@ TEST_F(ChatScreenTest, ADocumentShowsItsTypeAndOnlyAPictureThePhotoPlaceholder)
     send(QStringLiteral("find images"));
     answered();
     ASSERT_TRUE(item(QStringLiteral("chatCard:shot 000.jpg")));
-    EXPECT_EQ(standIn(QStringLiteral("shot 000.jpg")), QStringLiteral("chatTilePhoto"));
+    EXPECT_EQ(standIn(QStringLiteral("shot 000.jpg")), QStringLiteral("tilePhoto"));
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 

@@ -271,3 +271,39 @@ TEST_F(InsightsScreenTest, AScreenReaderHearsEachAnswerOnceAsItIsComplete)
     EXPECT_EQ(said.size(), 1) << said.join(" | ").toStdString();
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
+
+// An answer's files show as the chat shows them: a document its type, only a
+// picture the photo placeholder until its thumbnail comes.
+TEST_F(InsightsScreenTest, AnAnswersDocumentsShowTheirTypeAndOnlyPicturesThePhotoPlaceholder)
+{
+    fillLibrary();
+    llm->isAvailable = true;
+    QQuickWindow* w = open(true, "dark");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    state->shell()->setLaunching(false);
+    state->shell()->setShowWalkthrough(false);
+    ChatMsg ask = chatMessage(ChatMsg::Role::user, "What is in my notes?");
+    ChatMsg answer = chatMessage(ChatMsg::Role::assistant, "Two documents and a photo.");
+    // (A photo, "trip notes.md" and "supplier contract.pdf".)
+    answer.files = QList<ScannedFile>{*openStore().fileRow(files[0].path), *openStore().fileRow(files[4].path),
+                                      *openStore().fileRow(files[5].path)};
+    InsightsStateTestPeer::show(*state->insights(), {ask, answer});
+    state->shell()->goScreen("insights");
+    settle(800);
+    int photos = 0, types = 0;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+        if (!i || !i->isVisible())
+            return;
+        if (i->objectName() == QLatin1String("tilePhoto"))
+            ++photos;
+        if (i->objectName() == QLatin1String("tileType") || i->objectName() == QLatin1String("tileTypeIcon"))
+            ++types;
+        for (QQuickItem* c : i->childItems())
+            walk(c);
+    };
+    walk(w->contentItem());
+    EXPECT_EQ(types, 2) << "the two documents show their type";
+    EXPECT_LE(photos, 1) << "only the photo waits behind the photo placeholder";
+    shots(w, "insights-answer-tiles-dark");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}

@@ -1,8 +1,9 @@
-// A file's square thumbnail in the chat: the picture once the shared cache
-// delivers it (asked for once, at three times the tile's size). Until then, or
-// when there is none, a picture shows the "photo" placeholder and any other
-// file its type, as the other file lists show it: the desktop's icon for the
-// type, else the drawn type tile (a folder always the tile).
+// A file's square thumbnail (the chat's grids, Insights' answers): the
+// picture once the shared cache delivers it (asked for once, at three times
+// the tile's size, cut to fill the square). Until then, or when there is
+// none, a picture shows the "photo" placeholder and any other file its type,
+// as the other file lists show it: the desktop's icon for the type, else the
+// drawn type tile (a folder always the tile).
 import QtQuick
 import Korvane.Theme
 import Korvane.Shell
@@ -14,9 +15,12 @@ Item {
     property double modified: 0
     property double fileSize: 0
     property bool isDir: false
-    // The file is a photo or picture (ChatFileRowModel.isPicture).
+    // The file is a photo or picture (TypeGroups::isPicture, a file row's
+    // "isPicture").
     property bool isPicture: false
     property real size: 78
+    // Behind the placeholder.
+    property color fill: Vesperin.vesperin
 
     readonly property string typeIconUrl: isDir || isPicture ? "" : ShellKit.typeIcon(ext)
 
@@ -26,10 +30,10 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 8
-        color: Vesperin.vesperin
+        color: tile.fill
         visible: !thumb.hasImage
         Symbol {
-            objectName: "chatTilePhoto"
+            objectName: "tilePhoto"
             visible: tile.isPicture
             anchors.centerIn: parent
             name: "photo"
@@ -37,7 +41,7 @@ Item {
             color: Vesperin.fgFaint
         }
         Image {
-            objectName: "chatTileTypeIcon"
+            objectName: "tileTypeIcon"
             visible: !tile.isPicture && tile.typeIconUrl !== ""
             anchors.centerIn: parent
             width: Math.round(tile.size * 0.6)
@@ -47,7 +51,7 @@ Item {
             fillMode: Image.PreserveAspectFit
         }
         V2FileIcon {
-            objectName: "chatTileType"
+            objectName: "tileType"
             visible: !tile.isPicture && tile.typeIconUrl === ""
             anchors.centerIn: parent
             ext: tile.ext
@@ -57,7 +61,7 @@ Item {
     }
     ThumbnailImage {
         id: thumb
-        objectName: "chatTileImage"
+        objectName: "tileThumb"
         anchors.fill: parent
         active: !tile.isDir
         once: true
