@@ -99,6 +99,9 @@ Column {
                 objectName: "localModelChoose"
                 small: true
                 title: "Choose model file\u2026"
+                // The keys come back here from the panel: a refusal is said
+                // with the button, not only as it shows.
+                Accessible.description: panel.local.error
                 onClicked: picker.open()
             }
             CTA {

@@ -272,6 +272,10 @@ TEST_F(SettingsPanels, TheOnDeviceModelPanelShowsTheFileInUseAndWhyNot)
     EXPECT_TRUE(findItem(&view, "localModelError")->isVisible());
     EXPECT_EQ(text("localModelError"),
               QString::fromUtf8("“renamed photo.gguf” isn’t a GGUF model, only named like one. Choose a GGUF model file."));
+    // The button the keys come back to from the panel says it too.
+    QAccessibleInterface* choose = QAccessible::queryAccessibleInterface(findItem(&view, "localModelChoose"));
+    ASSERT_TRUE(choose);
+    EXPECT_EQ(choose->text(QAccessible::Description), local->error());
 
     // "Use models folder" forgets the file.
     QQuickItem* useFolder = findItem(&view, "localModelUseFolder");
