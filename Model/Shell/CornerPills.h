@@ -7,7 +7,6 @@
 
 namespace CornerPills {
 
-inline constexpr int kInset = 18;
 inline constexpr int kStep = 56;
 
 // How far the archive's pill sits above the corner's first place.

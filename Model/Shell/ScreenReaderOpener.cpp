@@ -9,9 +9,8 @@
 namespace {
 
 QPointer<QQuickItem> g_pressedByScreenReader;
-// Its window then, and whether there was a control at all.
+// Its window then (none when no control was pressed).
 QPointer<QQuickWindow> g_windowThen;
-bool g_pressedAControl = false;
 // Whether it was in a popup (a menu's entry): it leaves the window as its
 // popup closes, and the popup gives the keys back to its own opener.
 bool g_inPopup = false;
@@ -34,7 +33,6 @@ void pressed(QQuickItem* item)
         control = nullptr;
     g_pressedByScreenReader = control;
     g_windowThen = control ? control->window() : nullptr;
-    g_pressedAControl = control != nullptr;
     g_inPopup = false;
     for (QQuickItem* up = control; up && !g_inPopup; up = up->parentItem())
         g_inPopup = up->inherits("QQuickPopupItem");
@@ -51,7 +49,7 @@ QQuickItem* in(const QQuickWindow* window)
 
 bool wentFrom(const QQuickWindow* window)
 {
-    if (!g_pressedAControl || g_inPopup || !window || g_windowThen != window || LastInput::presses() != g_pressesThen)
+    if (g_inPopup || !window || g_windowThen != window || LastInput::presses() != g_pressesThen)
         return false;
     // (A control whose screen went is out of the window before it is deleted.)
     const QQuickItem* control = g_pressedByScreenReader;
