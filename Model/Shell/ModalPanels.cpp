@@ -1,15 +1,15 @@
 #include "Model/Shell/ModalPanels.h"
 
+#include "Model/Shell/AppEventFilter.h"
 #include "Platform/Log.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalBlocker>
 #include <QtQml/qqml.h>
 
@@ -66,43 +66,6 @@ void nameRows(QQuickListView* list)
             QQuickAccessibleAttached::setProperty(row, "name", name.toString());
     }
 }
-
-// Tab from a panel's path bar goes on to its list of files or folders. Qt's
-// bar asks for that, but a Tab its buttons do not take moves the keys on
-// from the button itself, past the list to the filter and the buttons, and
-// no Tab came back to the list. So the press is read as it reaches the
-// window, before any item has it.
-class TabToList : public QObject {
-public:
-    TabToList(QQuickItem* bar, QQuickItem* list) : QObject(bar), m_bar(bar), m_list(list)
-    {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress || !watched->isWindowType() || !m_bar || !m_list
-            || !m_list->isVisible() || !m_bar->window() || watched != m_bar->window())
-            return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_Tab || key->modifiers() != Qt::NoModifier)
-            return false;
-        // (From the bar's last control only: Tab goes through the bar first.)
-        QQuickItem* at = m_bar->window()->activeFocusItem();
-        if (!at || !m_bar->isAncestorOf(at))
-            return false;
-        QQuickItem* next = at->nextItemInFocusChain(true);
-        if (next && m_bar->isAncestorOf(next))
-            return false;
-        m_list->forceActiveFocus(Qt::TabFocusReason);
-        return m_list->hasActiveFocus();
-    }
-
-private:
-    QPointer<QQuickItem> m_bar;
-    QPointer<QQuickItem> m_list;
-};
 
 // The ring of a folder panel's list (a property of the list).
 constexpr char kRing[] = "korvaneListRing";
@@ -207,8 +170,6 @@ void nameFileParts(QQuickFileDialogImpl* panel)
     if (!parts)
         return;
     nameUpButton(parts->breadcrumbBar());
-    if (parts->breadcrumbBar() && parts->fileDialogListView())
-        new TabToList(parts->breadcrumbBar(), parts->fileDialogListView());
     if (QQuickItem* field = parts->fileNameTextField()) {
         const QString label = parts->fileNameLabel() ? parts->fileNameLabel()->property("text").toString() : QString();
         QQuickAccessibleAttached::setProperty(field, "name", label.isEmpty() ? QStringLiteral("File name") : label);
@@ -237,6 +198,54 @@ void startInAFolderThatIs(QQuickAbstractDialog* dialog)
     dialog->setProperty("currentFolder", QUrl::fromLocalFile(home));
 }
 
+// The list of files or folders of the panel whose path bar `bar` is.
+QQuickListView* listBelow(QQuickFolderBreadcrumbBar* bar)
+{
+    if (auto* files = qobject_cast<QQuickFileDialogImpl*>(bar->dialog())) {
+        QQuickFileDialogImplAttached* parts = fileParts(files);
+        return parts ? parts->fileDialogListView() : nullptr;
+    }
+    if (auto* folders = qobject_cast<QQuickFolderDialogImpl*>(bar->dialog()))
+        return folderList(folders);
+    return nullptr;
+}
+
+// Tab from a panel's path bar goes on to its list of files or folders. Qt's
+// bar asks for that, but a Tab its buttons do not take moves the keys on
+// from the button itself, past the list to the filter and the buttons, and
+// no Tab came back to the list. So the press is read as it reaches the
+// window, before any item has it; one watch serves every panel.
+class TabToList : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = event->type() == QEvent::KeyPress ? qobject_cast<QQuickWindow*>(watched) : nullptr;
+        if (!window)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Tab || key->modifiers() != Qt::NoModifier)
+            return false;
+        QQuickItem* at = window->activeFocusItem();
+        QQuickFolderBreadcrumbBar* bar = nullptr;
+        for (QQuickItem* up = at; up && !bar; up = up->parentItem())
+            bar = qobject_cast<QQuickFolderBreadcrumbBar*>(up);
+        if (!bar)
+            return false;
+        // (From the bar's last control only: Tab goes through the bar first.)
+        QQuickItem* next = at->nextItemInFocusChain(true);
+        if (next && bar->isAncestorOf(next))
+            return false;
+        QQuickListView* list = listBelow(bar);
+        if (!list || !list->isVisible())
+            return false;
+        list->forceActiveFocus(Qt::TabFocusReason);
+        return list->hasActiveFocus();
+    }
+};
+
 } // namespace
 
 namespace ModalPanels {
@@ -247,6 +256,7 @@ void holdWindow(QObject* object)
     QQuickPopup* popup = dialog ? drawnPopup(dialog) : nullptr;
     if (!popup)
         return;
+    installAppEventFilterOnce<TabToList>();
     startInAFolderThatIs(dialog);
     const bool modal = dialog->modality() != Qt::NonModal;
     popup->setModal(modal);
@@ -279,8 +289,6 @@ void holdWindow(QObject* object)
             auto* parts = qobject_cast<QQuickFolderDialogImplAttached*>(
                 qmlAttachedPropertiesObject<QQuickFolderDialogImpl>(folders, false));
             nameUpButton(parts ? parts->breadcrumbBar() : nullptr);
-            if (parts && parts->breadcrumbBar() && folderList(folders))
-                new TabToList(parts->breadcrumbBar(), folderList(folders));
         }
         chooseShownFolder(folders);
     }
