@@ -102,9 +102,15 @@ void EnrichmentState::setVLMAuto(bool on)
         startVLMDeepPass();
         return;
     }
+    stopVLMAuto();
+    m_context.flashToast(QStringLiteral("Photo descriptions off"));
+}
+
+void EnrichmentState::stopVLMAuto()
+{
+    setVlmAutoDescribe(false);
     vlmBackgroundEnabled = false;
     m_context.settings->setBool(SettingsKeys::vlmAuto, false);
-    m_context.flashToast(QStringLiteral("Photo descriptions off"));
     ++vlmPassToken; // a running pass ends at its next checkpoint
     setVlmPassRunning(false);
 }
@@ -190,11 +196,8 @@ void EnrichmentState::vlmDownloadFailed(const QString& why)
     m_context.flashFailure(QStringLiteral("Couldn\u2019t download the image AI model: ") + why);
     // Without the model no photo is described, so the switch doesn't stay on
     // as if they were; turning it on again tries the download again.
-    if (vlmAutoDescribe() && !vlmDownloaded()) {
-        setVlmAutoDescribe(false);
-        vlmBackgroundEnabled = false;
-        m_context.settings->setBool(SettingsKeys::vlmAuto, false);
-    }
+    if (vlmAutoDescribe() && !vlmDownloaded())
+        stopVLMAuto();
 }
 
 void EnrichmentState::removeVLM()

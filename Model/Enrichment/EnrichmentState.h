@@ -515,6 +515,8 @@ private:
     // Says why the download failed; automatic descriptions, which wait for
     // it, are turned off (and saved so).
     void vlmDownloadFailed(const QString& why);
+    // Automatic descriptions off, saved so, and a running pass told to end.
+    void stopVLMAuto();
     bool vlmPassMayGoOn(qint64 token) const;
     // `previous`: the paths of the batch just described; the same batch again
     // means nothing could be saved, and the pass ends instead of looping.
