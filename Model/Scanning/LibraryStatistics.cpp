@@ -39,6 +39,11 @@ void LibraryStatistics::inBackground(std::function<std::function<void()>()> work
 void LibraryStatistics::refreshIndexStats()
 {
     Q_EMIT indexFilesChanged();
+    readIndexStats();
+}
+
+void LibraryStatistics::readIndexStats()
+{
     if (m_refreshing) {
         m_refreshAgain = true;
         return;
@@ -76,9 +81,10 @@ void LibraryStatistics::refreshIndexStats()
             m_facts->setRootRecentBytes(toMap(stats.rootRecentBytes));
             refreshEnrichUniverse();
             m_refreshing = false;
+            // (Its request was told as it came.)
             if (m_refreshAgain) {
                 m_refreshAgain = false;
-                refreshIndexStats();
+                readIndexStats();
             }
         };
     });

@@ -57,6 +57,8 @@ public:
 
 private:
     void inBackground(std::function<std::function<void()>()> work);
+    // The read behind refreshIndexStats; a request while one runs reads once more after it.
+    void readIndexStats();
 
     FeatureContext m_context;
     LibraryFacts* m_facts;

@@ -4,6 +4,7 @@
 
 #include "tests/Search/SearchTestSupport.h"
 
+#include <QSignalSpy>
 #include <QThreadPool>
 #include <QUrl>
 
@@ -30,6 +31,7 @@ TEST_F(Statistics, OverlappingRequestsCollapseIntoOneMore)
     b.path = QStringLiteral("/src/b");
     state->sources()->setRoots({a, b});
 
+    QSignalSpy told(state->statistics(), &LibraryStatistics::indexFilesChanged);
     state->statistics()->refreshIndexStats();
     state->statistics()->refreshIndexStats();
     state->statistics()->refreshIndexStats();
@@ -39,6 +41,8 @@ TEST_F(Statistics, OverlappingRequestsCollapseIntoOneMore)
     ASSERT_EQ(exec->jobs.size(), 2u); // exactly one follow-up
     exec->finish(1);
     EXPECT_EQ(exec->jobs.size(), 2u);
+    // Each request is told once, as it comes; the follow-up tells nothing more.
+    EXPECT_EQ(told.count(), 4);
     EXPECT_FALSE(state->statistics()->refreshing());
 
     EXPECT_EQ(state->facts()->totalIndexed(), 2);
