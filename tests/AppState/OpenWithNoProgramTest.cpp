@@ -7,6 +7,7 @@
 #include "AppStateFixture.h"
 
 #include "Platform/Desktop/FileOpener.h"
+#include "tests/support/ProcessProbe.h"
 #include "tests/support/StandInTool.h"
 
 #include <QDir>
@@ -17,30 +18,14 @@
 
 namespace {
 
-// The parent of process `pid`, 0 when it is gone.
-pid_t parentOf(qint64 pid)
-{
-    const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(pid));
-    // "pid (name) state ppid ...": the name may hold spaces and brackets.
-    const qsizetype end = stat.lastIndexOf(')');
-    if (end < 0)
-        return 0;
-    const QList<QByteArray> fields = stat.mid(end + 2).split(' ');
-    return fields.size() > 1 ? pid_t(fields[1].toLongLong()) : 0;
-}
-
-// Children of this test process whose command line names `text`.
-QList<qint64> ourChildrenNaming(const QString& text)
+// Children of this test process running `program` (the shell that watches
+// it, the script itself).
+QList<qint64> ourChildrenRunning(const QString& program)
 {
     QList<qint64> found;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool isPid = false;
-        const qint64 pid = entry.toLongLong(&isPid);
-        if (!isPid || parentOf(pid) != ::getpid())
-            continue;
-        if (readAll(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains(text.toUtf8()))
+    for (const qint64 pid : pidsWithArgument(program.toUtf8()))
+        if (parentOf(pid) == ::getpid())
             found << pid;
-    }
     return found;
 }
 
@@ -119,7 +104,7 @@ TEST_F(OpenWithNoProgramTest, OpeningAFileNoProgramOpensSaysSoWhereItWasAsked)
         } else {
             EXPECT_FALSE(toast.has_value()) << toast->toStdString();
         }
-        EXPECT_TRUE(waitUntil([&] { return ourChildrenNaming(tools()).isEmpty(); }, 5000))
+        EXPECT_TRUE(waitUntil([&] { return ourChildrenRunning(opener.path()).isEmpty(); }, 5000))
             << "no child of ours is left running";
         if (c.seconds > 0 && viewer > 0) {
             EXPECT_EQ(::kill(pid_t(viewer), 0), 0) << "the viewer keeps running";

@@ -2,7 +2,7 @@
 // exits and signals, launch failures, the time limit over the whole process
 // group, the environment and resource limits.
 #include "Model/Preferences/ProcessRun.h"
-#include "tests/Preferences/ProcessProbe.h"
+#include "tests/support/ProcessProbe.h"
 
 #include <QFile>
 #include <QTemporaryDir>

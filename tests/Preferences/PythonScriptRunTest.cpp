@@ -2,7 +2,7 @@
 // set-up) inside the sandbox: what the script is given, what it reports back,
 // and what it cannot reach.
 #include "Model/Preferences/PythonRuntime.h"
-#include "tests/Preferences/ProcessProbe.h"
+#include "tests/support/ProcessProbe.h"
 #include "tests/support/SandboxedPython.h"
 #include "tests/support/TempHome.h"
 

@@ -1,6 +1,6 @@
 // Looking at this machine's processes from outside: which ones have a given
-// argument, and whether one is still running (a zombie left for a parent that
-// never reaps it does not count).
+// argument, whether one is still running (a zombie left for a parent that
+// never reaps it does not count), and its parent.
 #pragma once
 
 #include <QDir>
@@ -23,12 +23,30 @@ inline QList<qint64> pidsWithArgument(const QByteArray& argument)
     return pids;
 }
 
-inline bool isRunning(qint64 pid)
+// What /proc/<pid>/stat says after the process's name: "state ppid ...".
+// (The name, in brackets, may hold spaces and brackets itself.) Empty when
+// the process is gone.
+inline QList<QByteArray> statAfterName(qint64 pid)
 {
     QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!f.open(QIODevice::ReadOnly))
-        return false;
+        return {};
     const QByteArray stat = f.readAll();
     const qsizetype close = stat.lastIndexOf(')');
-    return close > 0 && stat.size() > close + 2 && stat.at(close + 2) != 'Z' && stat.at(close + 2) != 'X';
+    if (close <= 0 || stat.size() <= close + 2)
+        return {};
+    return stat.mid(close + 2).split(' ');
+}
+
+inline bool isRunning(qint64 pid)
+{
+    const QList<QByteArray> fields = statAfterName(pid);
+    return !fields.isEmpty() && !fields[0].startsWith('Z') && !fields[0].startsWith('X');
+}
+
+// The parent of process `pid`, 0 when it is gone.
+inline qint64 parentOf(qint64 pid)
+{
+    const QList<QByteArray> fields = statAfterName(pid);
+    return fields.size() > 1 ? fields[1].toLongLong() : 0;
 }
